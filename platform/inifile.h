@@ -1,0 +1,45 @@
+#pragma once
+// Windows profile (ini) files as GetPrivateProfileString and WritePrivateProfileString
+// treat them: sections in brackets, "key=value" lines, section and key names matched
+// without regard to case, the first match wins, values trimmed and freed of one pair
+// of enclosing quotes, strings read up to 2047 characters.
+//
+// Nothing is cached: every call reads the file anew, so a write by anyone else (the
+// support library, another program) is seen by the next read. A write rewrites the
+// file with every other line as it was; the file is created by the first write.
+// Text goes through the codec of textcodec.h.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class IniFile {
+public:
+    static constexpr int MaxStringLength = 2047;
+
+    explicit IniFile(QString fileName) : fileName_(std::move(fileName)) {}
+    const QString& FileName() const { return fileName_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // Decimal; "0x.." (more than two characters) or "$.." hexadecimal; a missing key,
+    // an empty value or one that does not convert yields defaultValue.
+    std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    bool SectionExists(const QString& section) const;
+    QStringList ReadSections() const;
+    // The key names of a section, in file order.
+    QStringList ReadSection(const QString& section) const;
+
+    // Each returns false when the file could not be written (nothing changes then).
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, std::int32_t value);
+    bool DeleteKey(const QString& section, const QString& key);
+    bool EraseSection(const QString& section);
+
+private:
+    QString fileName_;
+};
+
+// The integer conversion of ReadInteger on its own (Delphi's StrToIntDef after the
+// "0x" rule); nullopt-like failure reported through ok.
+std::int32_t ProfileTextToInt(const QString& text, std::int32_t defaultValue, bool* ok = nullptr);

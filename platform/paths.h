@@ -1,0 +1,31 @@
+#pragma once
+// Where the system's folders lie on this machine, and the path helpers the system's
+// code uses. Folder paths end in "/" wherever the system's end in a backslash.
+// File-name and extension comparisons are case-insensitive where the system says so;
+// use SameText / SameFileName for them.
+
+#include <QString>
+
+// APPDATA when it is set and not empty, else $XDG_CONFIG_HOME, else $HOME/.config;
+// without a trailing "/".
+QString AppDataFolder();
+// <AppDataFolder>/Tovren/ : the per-user settings folder, shared with the support library.
+QString SettingsFolderPath();
+// The running program's full file name (what Windows' ParamStr(0) gives).
+QString ProgramFilePath();
+
+QString IncludeTrailingPathDelimiter(const QString& path);
+// Everything up to and including the last "/"; empty when there is none.
+QString ExtractFilePath(const QString& fileName);
+QString ExtractFileName(const QString& fileName);
+// The extension with its dot (".jpg"), or empty; as the class library's ExtractFileExt.
+QString ExtractFileExt(const QString& fileName);
+QString ChangeFileExt(const QString& fileName, const QString& extension);
+
+bool SameText(const QString& a, const QString& b);
+bool SameFileName(const QString& a, const QString& b);
+
+bool FileExists(const QString& fileName);
+bool DirectoryExists(const QString& folder);
+// Creates one folder level (its parent must exist); true when the folder exists afterwards.
+bool CreateDir(const QString& folder);

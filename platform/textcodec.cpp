@@ -1,0 +1,124 @@
+#include "textcodec.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+
+namespace {
+
+// "SHIFT_JIS" is not what Windows writes: it lacks the NEC and IBM extensions and maps
+// 0x8160 to U+301C instead of U+FF5E. glibc's "CP932" is Windows' own table.
+constexpr const char* kCp932 = "CP932";
+
+struct IconvCloser {
+    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+using IconvHandle = std::unique_ptr<void, IconvCloser>;
+
+IconvHandle openIconv(const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    return IconvHandle(cd);
+}
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+} // namespace
+
+bool IsValidUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+QString FromCp932(const QByteArray& bytes) {
+    IconvHandle cd = openIconv("UTF-16LE", kCp932);
+    if (!cd)
+        return QString::fromLatin1(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    char16_t buffer[512];
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buffer);
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
+        out.append(reinterpret_cast<const QChar*>(buffer),
+                   static_cast<qsizetype>((sizeof buffer - outLeft) / sizeof(char16_t)));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            // EILSEQ or a lead byte cut off at the end: one replacement, one byte on.
+            out.append(QChar(0xFFFD));
+            ++in;
+            --inLeft;
+            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+std::optional<QByteArray> ToCp932(const QString& text) {
+    IconvHandle cd = openIconv(kCp932, "UTF-16LE");
+    if (!cd)
+        return std::nullopt;
+    QByteArray out;
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(QChar);
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG)
+            return std::nullopt;
+    }
+    return out;
+}
+
+QString DecodeText(const QByteArray& bytes) {
+    if (bytes.startsWith(kUtf8Bom))
+        return QString::fromUtf8(bytes.constData() + kUtf8Bom.size(), bytes.size() - kUtf8Bom.size());
+    if (IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return FromCp932(bytes);
+}
+
+QByteArray EncodeText(const QString& text) {
+    if (auto cp932 = ToCp932(text))
+        return *cp932;
+    return kUtf8Bom + text.toUtf8();
+}

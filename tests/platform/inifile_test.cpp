@@ -1,0 +1,114 @@
+#include "platform/inifile.h"
+#include "platform/textcodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("Tovren.ini")); }
+    void put(const QByteArray& content) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray contents() const {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsAsWindowsProfileFilesAreRead) {
+    put("; comment\r\n[Other]\r\nKey=other\r\n[ tovrenkw ]\r\n  CgScale =  1  \r\nquoted=\"  a b \"\r\n"
+        "single='x'\r\nhalf=\"x\r\nfirst=1\r\nFIRST=2\r\nempty=\r\n[TovrenKW]\r\nlate=1\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "cgscale", 7), 1);
+    EXPECT_EQ(ini.ReadString("TovrenKW", "quoted", ""), "  a b ");
+    EXPECT_EQ(ini.ReadString("TovrenKW", "single", ""), "x");
+    EXPECT_EQ(ini.ReadString("TovrenKW", "half", ""), "\"x");
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "first", 0), 1);
+    EXPECT_EQ(ini.ReadString("TovrenKW", "empty", "dflt"), "");
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "empty", 9), 9);
+    // the first section of a name wins, as the key does
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "late", 5), 5);
+    EXPECT_EQ(ini.ReadString("TovrenKW", "missing", "d"), "d");
+    EXPECT_EQ(ini.ReadString("Missing", "Key", "d"), "d");
+    EXPECT_EQ(ini.ReadSection("other"), QStringList{"Key"});
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Other", "tovrenkw", "TovrenKW"}));
+}
+
+TEST(ProfileTextToInt, FollowsTheIntegerRules) {
+    struct Case { const char* text; std::int32_t expected; };
+    const Case cases[] = {
+        {"0x10", 16},   {"0X1f", 31},  {"$10", 16},      {"-$10", -16},   {"42", 42},
+        {"-7", -7},     {"+7", 7},     {"0x", -1},       {"0", 0},        {"abc", -1},
+        {"12abc", -1},  {"", -1},      {"1.5", -1},      {"2147483647", 2147483647},
+        {"2147483648", -1}, {"-2147483648", -2147483647 - 1}, {"$FFFFFFFF", -1},
+        {"0xFFFFFFFF", -1}, {"$100000000", -1}, {"0x7fffffff", 2147483647},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProfileTextToInt(QString::fromLatin1(c.text), -1), c.expected) << c.text;
+    bool ok = true;
+    EXPECT_EQ(ProfileTextToInt("$FFFFFFFF", 3, &ok), -1);
+    EXPECT_TRUE(ok);
+    ProfileTextToInt("nope", 3, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(IniFileTest, StringsAreReadUpTo2047Characters) {
+    IniFile ini(path());
+    ASSERT_TRUE(ini.WriteString("S", "long", QString(3000, QLatin1Char('a'))));
+    EXPECT_EQ(ini.ReadString("S", "long", "").size(), 2047);
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLine) {
+    put("; keep me\r\n[A]\r\nx=1\r\nunrelated line\r\n\r\n[TovrenKW]\r\nCgScale=0\r\nUndoMax=10\r\n\r\n[Z]\r\nz=3\r\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.WriteInteger("tovrenkw", "cgscale", 1));
+    ASSERT_TRUE(ini.WriteString("TovrenKW", "NewKey", "新しい"));
+    ASSERT_TRUE(ini.WriteString("New", "k", "v"));
+    ASSERT_TRUE(ini.DeleteKey("TovrenKW", "UndoMax"));
+    EXPECT_EQ(DecodeText(contents()),
+              "; keep me\r\n[A]\r\nx=1\r\nunrelated line\r\n\r\n[TovrenKW]\r\nCgScale=1\r\nNewKey=新しい\r\n"
+              "\r\n[Z]\r\nz=3\r\n[New]\r\nk=v\r\n");
+    ASSERT_TRUE(ini.EraseSection("A"));
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_EQ(ini.ReadString("Z", "z", ""), "3");
+}
+
+TEST_F(IniFileTest, TheFileIsCreatedByTheFirstWriteAndNeverCached) {
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "UndoMax", 10), 10);
+    EXPECT_FALSE(QFile::exists(path()));
+    ASSERT_TRUE(ini.WriteInteger("TovrenKW", "UndoMax", 15));
+    EXPECT_EQ(contents(), "[TovrenKW]\r\nUndoMax=15\r\n");
+    // another program writes the file: the next read sees it
+    put("[TovrenKW]\r\nUndoMax=20\r\n");
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "UndoMax", 10), 20);
+}
+
+TEST_F(IniFileTest, FilesStayInTheWindowsCodePageWhenTheyCan) {
+    IniFile ini(path());
+    ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperSizeName", "はがき横 148x100mm"));
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nPaperSizeName=はがき横 148x100mm\r\n"));
+    // a Windows-written file is read as CP932
+    put(*ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\n"));
+    EXPECT_EQ(ini.ReadString("TovrenKW", "DefaultFontName", ""), "ＭＳ Ｐゴシック");
+    // a character without a CP932 form turns the file into UTF-8 with a mark, losing nothing
+    ASSERT_TRUE(ini.WriteString("TovrenKW", "SendFile", "/home/ü/😀.jpg"));
+    EXPECT_TRUE(contents().startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(ini.ReadString("TovrenKW", "DefaultFontName", ""), "ＭＳ Ｐゴシック");
+    EXPECT_EQ(ini.ReadString("TovrenKW", "SendFile", ""), "/home/ü/😀.jpg");
+}
+
+TEST_F(IniFileTest, AWriteIntoAMissingFolderFailsAndChangesNothing) {
+    IniFile ini(dir.filePath("missing/Tovren.ini"));
+    EXPECT_FALSE(ini.WriteInteger("TovrenKW", "CgScale", 1));
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", 0), 0);
+}

@@ -1,0 +1,62 @@
+#include "platform/textcodec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray bytes(std::initializer_list<unsigned char> b) {
+    QByteArray out;
+    for (unsigned char c : b)
+        out.append(static_cast<char>(c));
+    return out;
+}
+} // namespace
+
+TEST(TextCodec, Cp932RoundTripsWindowsTexts) {
+    struct Case { QString text; QByteArray cp932; };
+    const Case cases[] = {
+        // "ＭＳ Ｐゴシック", the default font face of the system
+        {QStringLiteral("ＭＳ Ｐゴシック"),
+         bytes({0x82, 0x6C, 0x82, 0x72, 0x20, 0x82, 0x6F, 0x83, 0x53, 0x83, 0x56, 0x83, 0x62, 0x83, 0x4E})},
+        // the wave dash as Windows maps it (Shift_JIS proper would give U+301C)
+        {QString(QChar(0xFF5E)), bytes({0x81, 0x60})},
+        // half-width katakana are single bytes
+        {QStringLiteral("ｶﾀｶﾅ"), bytes({0xB6, 0xC0, 0xB6, 0xC5})},
+        // NEC special characters exist only in CP932
+        {QStringLiteral("①"), bytes({0x87, 0x40})},
+        {QStringLiteral("範囲指定.bmp"), bytes({0x94, 0xCD, 0x88, 0xCD, 0x8E, 0x77, 0x92, 0xE8, '.', 'b', 'm', 'p'})},
+    };
+    for (const Case& c : cases) {
+        auto encoded = ToCp932(c.text);
+        ASSERT_TRUE(encoded.has_value()) << c.text.toStdString();
+        EXPECT_EQ(*encoded, c.cp932) << c.text.toStdString();
+        EXPECT_EQ(FromCp932(c.cp932), c.text);
+        EXPECT_EQ(EncodeText(c.text), c.cp932);
+        EXPECT_EQ(DecodeText(c.cp932), c.text);
+    }
+}
+
+TEST(TextCodec, TextWithoutCp932FormIsWrittenAsUtf8WithMark) {
+    const QString text = QStringLiteral("emoji 😀 and ümlaut ő");
+    EXPECT_FALSE(ToCp932(text).has_value());
+    const QByteArray written = EncodeText(text);
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(DecodeText(written), text);
+}
+
+TEST(TextCodec, ReadingPicksUtf8OnlyWhenTheBytesAreUtf8) {
+    EXPECT_EQ(DecodeText(QStringLiteral("用紙").toUtf8()), QStringLiteral("用紙"));
+    EXPECT_EQ(DecodeText(QByteArray("plain ascii")), QStringLiteral("plain ascii"));
+    EXPECT_TRUE(DecodeText(QByteArray()).isEmpty());
+    // Overlong and surrogate forms are not UTF-8.
+    EXPECT_FALSE(IsValidUtf8(bytes({0xC0, 0xAF})));
+    EXPECT_FALSE(IsValidUtf8(bytes({0xED, 0xA0, 0x80})));
+    EXPECT_FALSE(IsValidUtf8(bytes({0xE3, 0x81})));
+}
+
+TEST(TextCodec, BrokenCp932NeverStopsTheText) {
+    // 0x82 then end of text: a lead byte cut off; 0xFF is no CP932 byte at all
+    EXPECT_EQ(FromCp932(bytes({'a', 0x82})), QStringLiteral("a") + QChar(0xFFFD));
+    const QString mixed = FromCp932(bytes({'x', 0xFF, 0x82, 0xA0, 'y'}));
+    EXPECT_TRUE(mixed.startsWith(QLatin1Char('x')));
+    EXPECT_TRUE(mixed.endsWith(QStringLiteral("あy")));
+}
