@@ -29,3 +29,9 @@ class EOutOfMemory : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A picture file that a picture class cannot read (corrupt, truncated, unsupported).
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};

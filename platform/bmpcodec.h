@@ -1,0 +1,44 @@
+#pragma once
+// The BMP format as Windows writes it. One reader for every variant (1, 4, 8, 16, 24
+// and 32 bits per pixel, RLE4 and RLE8, bit-field masks, OS/2 core headers, top-down
+// rows) that yields 24-bit blue-green-red pixels, and the 24-bit writer: bottom-up
+// rows padded to 4 bytes, as Windows writes them. Every picture class and TBigBitmap
+// reads and writes BMP files through these.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+struct BmpInfo {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0; // always positive; TopDown tells the row order
+    int BitCount = 0;        // 1, 4, 8, 16, 24 or 32
+    std::uint32_t Compression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 bit fields (6 alpha bit fields)
+    bool TopDown = false;
+};
+
+// The header of a BMP file, or nullopt when the bytes are not a BMP file it can read.
+std::optional<BmpInfo> ReadBmpInfo(const QByteArray& bytes);
+
+// Decodes the file's bytes into a QImage of Format_BGR888 (rows padded to 4 bytes).
+// Throws EInvalidGraphic for anything it cannot read, and for pictures whose 24-bit
+// buffer would exceed MaxBmpPixelBytes; never reads outside the bytes given.
+QImage ReadBmp(const QByteArray& bytes);
+QImage ReadBmpFile(const QString& fileName);
+
+inline constexpr std::int64_t MaxBmpPixelBytes = std::int64_t(1) << 30;
+
+// Writes a 24-bit bottom-up BMP of width x height. row(y) returns the y-th row from
+// the top: width * 3 bytes blue, green, red. Returns false when the device fails.
+bool WriteBmp24(QIODevice& out, std::int32_t width, std::int32_t height,
+                const std::function<const std::uint8_t*(std::int32_t y)>& row);
+// The same into a file, replaced only once the whole picture is written.
+bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t height,
+                    const std::function<const std::uint8_t*(std::int32_t y)>& row);
+// Convenience for a picture held as a QImage (converted to 24 bits when needed).
+bool WriteBmp24File(const QString& fileName, const QImage& image);
