@@ -173,7 +173,9 @@ void TForm1::FormCreate() {
     if (registry.OpenKey(KwRegistryKey, true))
         registry.WriteString(QStringLiteral("KwNo"), handle);
     ini.WriteString(SettingsSection, QStringLiteral("KwNo"), handle);
-    if (!fxCommRX1->Listen(ApplicationHandle()))
+    if (fxCommRX1->Listen(ApplicationHandle()))
+        qCInfo(lcHandover).noquote() << "listening:" << handle;
+    else
         qCWarning(lcHandover) << "cannot listen for other instances on" << MessageChannelName(ApplicationHandle());
 
     // 14. Window geometry.
