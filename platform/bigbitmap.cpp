@@ -176,13 +176,17 @@ void TBigBitmap::SaveToFile(const QString& fileName) const {
 void TBigBitmap::StretchDrawTo(QPainter& painter, const QRect& target) const {
     if (image_.isNull() || target.isEmpty())
         return;
-    const std::int32_t rows = stripRows(image_.bytesPerLine());
-    for (std::int32_t y0 = 0; y0 < height_; y0 += rows) {
-        const std::int32_t y1 = std::min<std::int64_t>(height_, std::int64_t(y0) + rows);
-        const int t0 = target.y() + int(std::int64_t(y0) * target.height() / height_);
-        const int t1 = target.y() + int(std::int64_t(y1) * target.height() / height_);
-        if (t1 > t0)
-            painter.drawImage(QRect(target.x(), t0, target.width(), t1 - t0), image_, QRect(0, y0, width_, y1 - y0));
+    // The strips are cut at whole target rows, each drawn from the exact (fractional)
+    // source rows it covers, so every target row samples as a single drawing would.
+    const std::int64_t strips = std::min<std::int64_t>(target.height(), (height_ + stripRows(image_.bytesPerLine()) - 1) / stripRows(image_.bytesPerLine()));
+    const qreal sourcePerTarget = qreal(height_) / target.height();
+    for (std::int64_t i = 0; i < strips; ++i) {
+        const int t0 = int(i * target.height() / strips);
+        const int t1 = int((i + 1) * target.height() / strips);
+        if (t1 <= t0)
+            continue;
+        painter.drawImage(QRectF(target.x(), target.y() + t0, target.width(), t1 - t0), image_,
+                          QRectF(0, t0 * sourcePerTarget, width_, (t1 - t0) * sourcePerTarget));
     }
 }
 
