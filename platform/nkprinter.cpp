@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace {
@@ -261,7 +262,18 @@ bool TNkPrinter::ExecuteSetupDialog(QWidget* parent) {
     return true;
 }
 
+namespace {
+TNkPrinter* programPrinter = nullptr;
+}
+
 TNkPrinter& NkPrinter() {
-    static TNkPrinter printer;
-    return printer;
+    // Released with the application object, while Qt's printing support still exists.
+    if (!programPrinter) {
+        programPrinter = new TNkPrinter;
+        qAddPostRoutine([] {
+            delete programPrinter;
+            programPrinter = nullptr;
+        });
+    }
+    return *programPrinter;
 }

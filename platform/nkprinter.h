@@ -129,5 +129,6 @@ private:
     QPageSize::PageSizeId paperId_ = QPageSize::A4;
 };
 
-// The program's one printer object.
+// The program's one printer object, made on first use once the application object
+// exists and freed with it.
 TNkPrinter& NkPrinter();
