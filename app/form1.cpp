@@ -9,11 +9,14 @@
 #include "app/modeflags.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
+#include "document/deleteall.h"
 #include "platform/inifile.h"
 #include "platform/messagetext.h"
+#include "platform/nkprinter.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/textcodec.h"
+#include "printing/sizetext.h"
 #include "ui_mainwindow.h"
 
 #include <QActionGroup>
@@ -22,6 +25,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
@@ -39,14 +44,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QStringList DeleteAllDisabledItems{
-    QStringLiteral("R5"), QStringLiteral("ReLoad1"), QStringLiteral("Copy1"), QStringLiteral("I2"),
-    QStringLiteral("Save1"), QStringLiteral("Save2"), QStringLiteral("S3"), QStringLiteral("V3"),
-    QStringLiteral("V4"), QStringLiteral("N40"), QStringLiteral("N41"), QStringLiteral("D3"),
-    QStringLiteral("R8"), QStringLiteral("Z1"), QStringLiteral("R1"), QStringLiteral("C2"),
-    QStringLiteral("B1"), QStringLiteral("N6"), QStringLiteral("M1"), QStringLiteral("O2"),
-    QStringLiteral("G1"), QStringLiteral("N5"), QStringLiteral("U1"), QStringLiteral("U2")};
-
 QString qName(std::string_view name) {
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
@@ -56,26 +53,24 @@ void deleteIfExists(const QString& fileName) {
         QFile::remove(fileName);
 }
 
-// The size list's fixed head until the print-size part fills it for real.
-void FillSizeCombo(QComboBox* combo, std::int32_t) {
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    combo->addItem(QStringLiteral("----"));
-    combo->addItem(QStringLiteral("自由"));
-}
-
-void InsertSizeText(QComboBox* combo, const QString& text) {
-    const QSignalBlocker blocker(combo);
-    if (combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-        combo->addItem(text);
+Real screenPixelsPerInch() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? static_cast<Real>(screen->logicalDotsPerInch()) : 96.0L;
 }
 
 } // namespace
 
 TForm1::TForm1(QStringList arguments, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), arguments_(std::move(arguments)) {
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), QuickRep1(screenPixelsPerInch()),
+      arguments_(std::move(arguments)) {
     Form1 = this;
     ui->setupUi(this);
+    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+        statusPanels_[i] = new QLabel(ui->StatusBar1);
+        statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels_[i]->setFixedWidth(i < 3 ? 180 : 50);
+        ui->StatusBar1->addWidget(statusPanels_[i]);
+    }
     QFont windowFont = font();
     windowFont.setPixelSize(12);
     setFont(windowFont);
@@ -119,13 +114,13 @@ void TForm1::FormCreate() {
     RegisterFileFormat(QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"));
 
     // 4. The editor's option word; the out-of-sight controls.
-    HorizontalEditOptions = 0;
+    document_.HorizontalEditOptions = 0;
     for (QWidget* w : {static_cast<QWidget*>(ui->RichEdit2), static_cast<QWidget*>(ui->BitBtn2),
                        static_cast<QWidget*>(ui->PanelRichInput)})
         w->move(w->x(), -9999);
 
     // 5.
-    StartupDone = false;
+    ::StartupDone = false;
     PageReady = false;
     PageSetupFailed = false;
     PreviewOffAtStart = false;
@@ -147,10 +142,14 @@ void TForm1::FormCreate() {
     // 8.
     CreateUndoMenuItems(options.UndoMax);
 
-    // 9. A new document; this also creates and empties the work folders.
+    // 9. A new document; this also creates and empties the work folders. The default
+    // size is read at step 20; until then the size list holds 100 % in the units.
+    options.CgDefaultSize = StartupDefaultSizeText(QStringLiteral("100%"), options.CgScale);
     D1Click();
 
-    // 10. The page model's zoom at 120 pixels per inch waits for the page model.
+    // 10.
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInch() == 120)
+        QuickRep1.SetZoom(80);
 
     // 11.
     ui->NkTransparent1->move(0, 0);
@@ -191,7 +190,7 @@ void TForm1::FormCreate() {
     resize(width, height);
 
     // 15, 16. Paper list and current paper.
-    const TStartupPaper paper = ReadStartupPaper(ini, ParsePaperEntry);
+    const TStartupPaper paper = ReadStartupPaper(ini);
     {
         const QSignalBlocker blocker(ui->ComboBox3);
         ui->ComboBox3->clear();
@@ -213,7 +212,7 @@ void TForm1::FormCreate() {
     ReadStartupOptions(ini, options);
 
     // 20. Default print size, in the units in force.
-    options.CgDefaultSize = StartupDefaultSizeText(ReadStartupSizeText(ini), options.CgScale, PercentToDpi, DpiToPercent);
+    options.CgDefaultSize = StartupDefaultSizeText(ReadStartupSizeText(ini), options.CgScale);
     InsertSizeText(ui->ComboBox1, options.CgDefaultSize);
     SelectComboText(ui->ComboBox1, options.CgDefaultSize);
 
@@ -225,7 +224,11 @@ void TForm1::FormCreate() {
 
     // 23. The page picture.
     try {
-        const QSize page = PageModelPixelSize();
+        const QSize page(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
+        // The page picture itself is made with the page composition; a size it could
+        // not hold fails here as it would fail there.
+        if (page.isEmpty() || QImage(page, QImage::Format_RGB888).isNull())
+            throw EOutOfMemory(QStringLiteral("page picture"));
         ui->PaintBox1->setGeometry(0, 0, page.width(), page.height());
         ui->NkTransparent1->resize(page);
     } catch (const std::exception&) {
@@ -262,7 +265,7 @@ void TForm1::FormCreate() {
 
     // 28. Vertical-writing probe of the hidden editor.
     ui->RichEdit2->hide();
-    VerticalEditOptions = HorizontalEditOptions ^ 0x400000u;
+    document_.VerticalEditOptions = document_.HorizontalEditOptions ^ 0x400000u;
     ui->RichEdit2->setEnabled(false);
 
     // 29. The command line.
@@ -271,7 +274,7 @@ void TForm1::FormCreate() {
         if (open.Several) {
             OpenImageFiles(open.Items);
         } else {
-            CurrentFileName = open.Name;
+            document_.CurrentFileName = open.Name;
             OpenImageFile(open.Name);
         }
     }
@@ -279,7 +282,7 @@ void TForm1::FormCreate() {
     // 30, 31.
     deleteIfExists(folders.ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
     EnableMainControls(true);
-    StartupDone = true;
+    ::StartupDone = true;
 }
 
 void TForm1::CreateUndoMenuItems(std::int32_t undoMax) {
@@ -301,13 +304,31 @@ void TForm1::CreateUndoMenuItems(std::int32_t undoMax) {
 }
 
 void TForm1::ReadPrinterGeometry() {
-    // The printer object is not there yet: the margins of a machine without a printer.
-    AppOptions().NonPrintableW = 69;
-    AppOptions().NonPrintableH = 109;
-    topMargin_ = 3.033888888888889L;
-    leftMargin_ = 3.457222222222222L;
-    bottomMargin_ = AppOptions().NonPrintableH / 10.0L - topMargin_;
-    rightMargin_ = AppOptions().NonPrintableW / 10.0L - leftMargin_;
+    TAppOptions& options = AppOptions();
+    Real top = 0, left = 0;
+    try {
+        TNkPrinter& printer = NkPrinter();
+        printer.SetPaperSizeNumber(9); // A4
+        printer.ApplySettings();
+        const QSize paper = printer.PaperSize();
+        const QSize printable = printer.PrintableSize();
+        options.NonPrintableW = paper.width() - printable.width();
+        options.NonPrintableH = paper.height() - printable.height();
+        const QPoint offset = printer.PrintableOffset();
+        top = offset.y() * 25.4L / printer.YDpi();
+        left = offset.x() * 25.4L / printer.XDpi();
+    } catch (const std::exception&) {
+        // No printer, or a driver that cannot take the paper: the margins of a typical
+        // A4 printer, no message.
+        options.NonPrintableW = 69;
+        options.NonPrintableH = 109;
+        top = 3.033888888888889L;
+        left = 3.457222222222222L;
+    }
+    QuickRep1.SetPageValue(TQuickRep::TopMargin, top);
+    QuickRep1.SetPageValue(TQuickRep::LeftMargin, left);
+    QuickRep1.SetPageValue(TQuickRep::BottomMargin, options.NonPrintableH / 10.0L - top);
+    QuickRep1.SetPageValue(TQuickRep::RightMargin, options.NonPrintableW / 10.0L - left);
 }
 
 void TForm1::S1Click() {}
@@ -324,7 +345,7 @@ void TForm1::FormDestroy() {
     WriteIniInteger(SettingsSection, QStringLiteral("WindowWidth"), width());
     WriteIniInteger(SettingsSection, QStringLiteral("WindowHeight"), height());
     ClearWorkFolders();
-    StartupDone = false;
+    ::StartupDone = false;
     PageReady = false;
 }
 
@@ -359,7 +380,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 bool TForm1::HandoverBlocked() const {
     // Nothing opens before start-up has finished or in the middle of a print, a wizard
     // run or a resize of the working element.
-    return !StartupDone || PrintRunning || WizardRunning || ResizeMode;
+    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode;
 }
 
 std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
@@ -395,7 +416,7 @@ void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
         OpenImageFiles(open.Items);
     } else {
         qCInfo(lcHandover).noquote() << "one:" << open.Name;
-        CurrentFileName = open.Name;
+        document_.CurrentFileName = open.Name;
         OpenImageFile(open.Name);
     }
     deleteIfExists(AppFolders().ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
@@ -404,7 +425,7 @@ void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
 }
 
 void TForm1::WMDropFiles(const QStringList& fileNames) {
-    if (!StartupDone || PrintRunning || ResizeMode)
+    if (!::StartupDone || PrintRunning || ResizeMode)
         return;
     OpenDroppedFiles(fileNames);
 }
@@ -418,7 +439,7 @@ void TForm1::WMUser() {
     qCInfo(lcHandover).noquote() << "sendfile:" << name;
     if (name.isEmpty())
         return;
-    CurrentFileName = name;
+    document_.CurrentFileName = name;
     OpenImageFile(name);
 }
 
@@ -517,9 +538,9 @@ void TForm1::EnableMainControls(bool enabled) {
     for (std::string_view name : {"File1", "Edit1", "I1", "O1", "ComboBox2", "ComboBox3", "SpeedButton3",
                                   "SpeedButton4", "SpeedButton5"})
         SetItemEnabled(name, enabled);
-    const std::int32_t kind = WorkingElementKind();
-    SetEditModeMenus(kind == 1 ? EditModeText : kind == 2 ? EditModeFigure : EditModeImage);
-    if (kind == 0) {
+    const TLayerKind kind = document_.Layers[0].LayerType;
+    SetEditModeMenus(kind == lkText ? EditModeText : kind == lkFigure ? EditModeFigure : EditModeImage);
+    if (kind == lkImage) {
         ui->ComboBox1->setEnabled(enabled);
         if (!WorkingElementFacts().TransparentSource) {
             ui->SpeedButton1->setEnabled(enabled);
@@ -529,9 +550,9 @@ void TForm1::EnableMainControls(bool enabled) {
 }
 
 void TForm1::ShowLayerToolbar(bool show) {
-    const std::int32_t kind = WorkingElementKind();
-    const bool text = kind == 1;
-    if (!show || AppOptions().ShowToolChip == 0 || BringingUpLayers || (kind != 1 && kind != 2)) {
+    const TLayerKind kind = document_.Layers[0].LayerType;
+    const bool text = kind == lkText;
+    if (!show || AppOptions().ShowToolChip == 0 || BringingUpLayers || (kind != lkText && kind != lkFigure)) {
         ui->Panel3->hide();
         return;
     }
@@ -561,7 +582,7 @@ void TForm1::ShowLayerToolbar(bool show) {
             ui->RightBtn->setChecked(true);
         else
             ui->LeftBtn->setChecked(true);
-        if (WorkingElementVertical())
+        if (document_.Layers[0].Text.Vertical == 1)
             ui->TateBtn->setChecked(true);
         ui->BackBtn->setEnabled(true);
     } else {
@@ -590,7 +611,7 @@ void TForm1::ShowLayerToolbar(bool show) {
 }
 
 void TForm1::SetDocumentCaption(const QString& name) {
-    setWindowTitle(DocumentCaptionText(name, EditDataFileName, AppOptions().PutTitleKwdName == 1, BringingUpLayers,
+    setWindowTitle(DocumentCaptionText(name, document_.EditDataFileName, AppOptions().PutTitleKwdName == 1, BringingUpLayers,
                                        ReducedModeSuffix));
 }
 
@@ -607,32 +628,25 @@ void TForm1::BringMainWindowToFront() {
 // The delete-all command
 
 void TForm1::D1Click() {
-    // The layer table's steps (slots, attributes, corner maps, undo rows, document
-    // values) are the document's; here the window follows in the command's order.
-    MoveImage1(-100, -100);
-    if (WorkingElementKind() == 1 && WorkingElementVertical())
-        SetRichEditOptions(HorizontalEditOptions);
-    RefillSizeCombo(AppOptions().CgScale, AppOptions().CgDefaultSize);
-    SelectSizeText(AppOptions().CgDefaultSize);
-    SelectFirstPosition();
-    EditDataFileName.clear();
-    ClearWorkFolders();
-    ResizeImage1(40, 40);
-    RenderWorkingElement();
-    SetImage1Visible(false);
-    UpdateStatusBar();
-    ParkRichEdit();
-    HideUndoMenuItems();
-    SetEditModeMenus(EditModeImage);
-    DisableMenuItems(DeleteAllDisabledItems);
-    ShowLayerToolbar(false);
-    ShowProgramTitle();
-    ClearStatusPanels();
-    if (StartupDone) {
-        RecomposePage();
-        DrawPreviewWindow();
-        FocusPage();
-    }
+    TDeleteAllSettings settings;
+    settings.CgScale = AppOptions().CgScale;
+    settings.CgDefaultSize = AppOptions().CgDefaultSize;
+    settings.Folders = &AppFolders();
+    DeleteAll(document_, *this, settings);
+}
+
+TEditModeFacts TForm1::WorkingElementFacts() const {
+    const TLayer& working = document_.Layers[0];
+    TEditModeFacts facts;
+    facts.DocumentLoaded = document_.DocumentLoaded == 1;
+    facts.TransparentSource = working.MetaData == 1 || working.HsPng == 1 || working.HsGif == 1;
+    for (int n = 1; n <= LastLayer && !facts.ImageLayerExists; ++n)
+        facts.ImageLayerExists = document_.Layers[n].Existence == 1 && document_.Layers[n].LayerType == lkImage;
+    facts.FileName0 = working.FileName;
+    facts.FileName0Exists = !working.FileName.isEmpty() && FileExists(working.FileName);
+    facts.EditDataFileName = document_.EditDataFileName;
+    facts.EditDataReloadable = document_.EditDataVersion > 1 && FileExists(document_.EditDataFileName);
+    return facts;
 }
 
 void TForm1::MoveImage1(int left, int top) { ui->Image1->move(left, top); }
@@ -670,9 +684,33 @@ void TForm1::SelectFirstPosition() {
         ui->ComboBox2->setCurrentIndex(0);
 }
 
+void TForm1::FillSizeCombo(QComboBox* combo, std::int32_t units) {
+    const TSizeUnits unit = units == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
+    {
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        combo->addItems(SizeListItems(unit));
+    }
+    for (int n = 1; n <= LastLayer; ++n) {
+        TLayer& layer = document_.Layers[n];
+        if (layer.Existence != 1 || layer.LayerType != lkImage)
+            continue;
+        layer.ImgSize = ConvertSizeText(layer.ImgSize, unit);
+        InsertSizeText(combo, layer.ImgSize);
+    }
+    if (document_.Layers[0].LayerType == lkImage)
+        UpdateSizeCombo();
+}
+
+void TForm1::RenderWorkingElement() { ::RenderWorkingElement(); }
+void TForm1::UpdateStatusBar() { ::UpdateStatusBar(); }
+void TForm1::RecomposePage() { ::RecomposePage(); }
+void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
+bool TForm1::StartupDone() const { return ::StartupDone; }
+
 void TForm1::ClearStatusPanels() {
-    // The status bar's four panels are laid out with the status bar itself.
-    ui->StatusBar1->clearMessage();
+    for (QLabel* panel : statusPanels_)
+        panel->clear();
 }
 
 void TForm1::HideUndoMenuItems() {
@@ -696,6 +734,18 @@ void ShowError(const QString& message) {
         Form1->BringMainWindowToFront();
     QMessageBox box(QMessageBox::Critical, ProgramTitle, MessageText(message), QMessageBox::Ok, Form1);
     box.exec();
+}
+
+void InsertSizeText(QComboBox* combo, const QString& text) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.append(combo->itemText(i));
+    const qsizetype before = items.size();
+    const int index = InsertSizeText(items, text);
+    if (items.size() > before && index >= 0) {
+        const QSignalBlocker blocker(combo);
+        combo->insertItem(index, text);
+    }
 }
 
 bool SelectComboText(QComboBox* combo, const QString& text) {

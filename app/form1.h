@@ -3,24 +3,30 @@
 // the state of its menus, tool buttons, caption and layer toolbar. The controls are
 // laid out in mainwindow.ui under the component names the rest of the program uses.
 
+#include "app/editmodemenus.h"
+#include "document/documentui.h"
+#include "document/layertable.h"
 #include "platform/messagechannel.h"
+#include "platform/quickrep.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QWidget;
 
 namespace Ui {
 class TForm1;
 }
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public TDocumentUi {
     Q_OBJECT
 public:
     // Creates the window and runs the whole start-up (FormCreate) with the program's
@@ -30,6 +36,10 @@ public:
     ~TForm1() override;
 
     const Ui::TForm1& Controls() const { return *ui; }
+    // The page document, owned by the main window for the life of the program.
+    TDocument& Document() { return document_; }
+    // The page model (kept out of sight on the window).
+    TQuickRep& PageModel() { return QuickRep1; }
 
     // The window handle other instances find in KwNo.
     std::uintptr_t ApplicationHandle() const;
@@ -44,31 +54,42 @@ public:
     void FormResize();
 
     // The state of the menus and controls.
-    void SetEditModeMenus(int mode);
+    void SetEditModeMenus(int mode) override;
     void EnableMainControls(bool enabled);
-    void ShowLayerToolbar(bool show);
+    void ShowLayerToolbar(bool show) override;
     void SetDocumentCaption(const QString& name);
     // A long operation's progress text in the caption ("データ保存中(1/3)"...).
     void ShowProgressCaption(const QString& text);
     void BringMainWindowToFront();
+    // What the edit-mode menus need to know of the document.
+    TEditModeFacts WorkingElementFacts() const;
 
     // The delete-all command; also the new document of start-up.
     void D1Click();
 
-    // What the delete-all command does to the window, in its order.
-    void MoveImage1(int left, int top);
-    void ResizeImage1(int width, int height);
-    void SetImage1Visible(bool visible);
-    void SetRichEditOptions(std::uint32_t options);
-    void ParkRichEdit();
-    void RefillSizeCombo(std::int32_t cgScale, const QString& defaultSize);
-    void SelectSizeText(const QString& text);
-    void SelectFirstPosition();
-    void ClearStatusPanels();
-    void HideUndoMenuItems();
-    void DisableMenuItems(const QStringList& names);
-    void ShowProgramTitle();
-    void FocusPage();
+    // What the document's commands do to the window.
+    void MoveImage1(int left, int top) override;
+    void ResizeImage1(int width, int height) override;
+    void SetImage1Visible(bool visible) override;
+    void SetRichEditOptions(std::uint32_t options) override;
+    void ParkRichEdit() override;
+    void RefillSizeCombo(std::int32_t cgScale, const QString& defaultSize) override;
+    void SelectSizeText(const QString& text) override;
+    void SelectFirstPosition() override;
+    void RenderWorkingElement() override;
+    void UpdateStatusBar() override;
+    void ClearStatusPanels() override;
+    void HideUndoMenuItems() override;
+    void DisableMenuItems(const QStringList& names) override;
+    void ShowProgramTitle() override;
+    bool StartupDone() const override;
+    void RecomposePage() override;
+    void DrawPreviewWindow() override;
+    void FocusPage() override;
+
+    // The size list for a print unit: "----", "自由", the unit's presets, and every
+    // used image layer's size text, converted to the unit.
+    void FillSizeCombo(QComboBox* combo, std::int32_t units);
 
     // A menu item, tool button or combo by its component name: menu items are actions,
     // a submenu is its menu's action. nullptr/false when there is no such component.
@@ -100,11 +121,12 @@ private:
     bool HandoverBlocked() const;
 
     std::unique_ptr<Ui::TForm1> ui;
+    TDocument document_;
+    TQuickRep QuickRep1;
+    std::array<QLabel*, 4> statusPanels_{};
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
     QList<QAction*> undoItems_;
-    // The page model's margins in millimetres, from the printer at start-up.
-    long double topMargin_ = 0, leftMargin_ = 0, bottomMargin_ = 0, rightMargin_ = 0;
 };
 
 // The one main window while it exists (the error box and other parts reach it here).
@@ -118,3 +140,7 @@ void ShowError(const QString& message);
 // selection unchanged when there is none. Like every fill from code, it fires no
 // change handler.
 bool SelectComboText(QComboBox* combo, const QString& text);
+
+// Inserts a size text into a size list in numeric order (nothing for "----" or a text
+// of a value already there), without firing a change handler.
+void InsertSizeText(QComboBox* combo, const QString& text);

@@ -2,6 +2,7 @@
 
 #include "app/appsettings.h"
 #include "platform/paths.h"
+#include "printing/sizetext.h"
 
 #include <algorithm>
 
@@ -35,60 +36,25 @@ QPoint LayerToolbarPosition(const QRect& anchor, QSize toolbar, QSize page) {
     return {std::max(x, 0), y};
 }
 
-const QStringList& BuiltInPaperList() {
-    static const QStringList list{A4PaperEntry,
-                                  QStringLiteral("A5 148x210mm"),
-                                  QStringLiteral("A5横 210x148mm"),
-                                  QStringLiteral("B5 182x257mm"),
-                                  QStringLiteral("はがき 100x148mm"),
-                                  QStringLiteral("はがき横 148x100mm"),
-                                  UserPaperEntry};
-    return list;
-}
-
-QString PaperEntryForPaperNumber(const QString& code) {
-    static const char* const codes[] = {"DMPAPER_A4", "DMPAPER_A5", "DMPAPER_A5_ROTATED", "DMPAPER_B5",
-                                        "DMPAPER_JAPANESE_POSTCARD", "DMPAPER_DBL_JAPANESE_POSTCARD_ROTATED",
-                                        "DMPAPER_USER"};
-    if (code.isEmpty())
-        return A4PaperEntry;
-    for (int i = 0; i < 7; ++i)
-        if (code == QLatin1String(codes[i]))
-            return BuiltInPaperList().at(i);
-    return QString();
-}
-
-TStartupPaper ReadStartupPaper(IniFile& ini, const TPaperParser& parse) {
+TStartupPaper ReadStartupPaper(IniFile& ini) {
     TStartupPaper result;
     result.Entries = BuiltInPaperList();
-
-    const std::int32_t count = ReadStartupInteger(ini, "PaperDefineCount");
-    if (count >= 0) {
-        QStringList stored;
-        bool failed = false;
-        for (std::int32_t i = 0; i <= count && !failed; ++i) {
-            const QString entry = ini.ReadString(SettingsSection, QStringLiteral("PaperDefine%1").arg(i), QString());
-            const TPaper paper = entry.isEmpty() ? TPaper{} : parse(entry);
-            failed = entry.isEmpty() || paper.Width == -1 || paper.Height == -1;
-            stored.append(entry);
-        }
-        if (!failed && stored.last() == UserPaperEntry) {
-            result.Entries = stored;
-            result.StoredList = true;
-        }
+    if (const std::optional<QStringList> stored = ReadStoredPaperList(ini)) {
+        result.Entries = *stored;
+        result.StoredList = true;
     }
 
     QString name = ini.ReadString(SettingsSection, QStringLiteral("PaperSizeName"), QString());
     if (name.isEmpty()) {
-        name = PaperEntryForPaperNumber(
+        name = PaperEntryForOldNumber(
             ini.ReadString(SettingsSection, QStringLiteral("PaperSizeNumber"), QStringLiteral("DMPAPER_A4")));
         ini.DeleteKey(SettingsSection, QStringLiteral("PaperSizeNumber"));
     }
-    TPaper paper = parse(name);
+    TPaper paper = ParsePaperEntry(name);
     if (paper.Width == -1) {
         name = A4PaperEntry;
         ini.WriteString(SettingsSection, QStringLiteral("PaperSizeName"), name);
-        paper = parse(name);
+        paper = ParsePaperEntry(name);
     }
     if (result.Entries.contains(name)) {
         result.Selected = name;
@@ -100,17 +66,9 @@ TStartupPaper ReadStartupPaper(IniFile& ini, const TPaperParser& parse) {
     return result;
 }
 
-QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale,
-                               const std::function<std::int32_t(std::int32_t)>& percentToDpi,
-                               const std::function<std::int32_t(std::int32_t)>& dpiToPercent) {
-    const bool isPercent = stored.endsWith(QLatin1Char('%'));
-    const bool wantPercent = cgScale == 0;
-    if (isPercent == wantPercent)
-        return stored;
-    bool ok = false;
-    std::int32_t n = stored.left(stored.size() - (isPercent ? 1 : 3)).toInt(&ok);
-    if (!ok || n <= 0)
-        return wantPercent ? QStringLiteral("100%") : QString::number(percentToDpi(100)) + QStringLiteral("dpi");
-    return wantPercent ? QString::number(dpiToPercent(n)) + QLatin1Char('%')
-                       : QString::number(percentToDpi(n)) + QStringLiteral("dpi");
+QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale) {
+    QString text = stored;
+    if (const std::optional<std::int32_t> n = SizeTextNumber(text); !n || *n <= 0)
+        text = QStringLiteral("100%");
+    return ConvertSizeText(text, cgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent);
 }

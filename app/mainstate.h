@@ -4,6 +4,7 @@
 // and the paper list and current paper read at start-up.
 
 #include "platform/inifile.h"
+#include "printing/paper.h"
 
 #include <QPoint>
 #include <QRect>
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 
 inline const QString ProgramTitle = QStringLiteral("Tovren Layzel");
 
@@ -26,23 +26,6 @@ QString DocumentCaptionText(const QString& name, const QString& editDataFileName
 // page's right edge, never left of 0.
 QPoint LayerToolbarPosition(const QRect& anchor, QSize toolbar, QSize page);
 
-// A paper entry parsed; -1 where the text did not give a number.
-struct TPaper {
-    QString Name;
-    QString PaperCode;
-    std::int32_t Width = -1;
-    std::int32_t Height = -1;
-};
-using TPaperParser = std::function<TPaper(const QString& entry)>;
-
-inline const QString UserPaperEntry = QStringLiteral("ユーザー定義");
-inline const QString A4PaperEntry = QStringLiteral("A4 210x297mm");
-
-// The seven entries of a fresh installation, "ユーザー定義" last.
-const QStringList& BuiltInPaperList();
-// The older key PaperSizeNumber's text as a paper entry: empty for an unknown code.
-QString PaperEntryForPaperNumber(const QString& code);
-
 struct TStartupPaper {
     QStringList Entries;  // the paper combo's items
     QString Selected;     // the entry to select
@@ -54,11 +37,10 @@ struct TStartupPaper {
 // PaperSizeNumber, which is then deleted; an unparsable name becomes A4 and is
 // written; a name not in the list selects "ユーザー定義" and its size becomes the
 // user-defined size.
-TStartupPaper ReadStartupPaper(IniFile& ini, const TPaperParser& parse);
+// ParsePaperEntry reads the user-defined size through the program's settings file.
+TStartupPaper ReadStartupPaper(IniFile& ini);
 
 // The default print size of start-up: the stored text (already "100%" unless it ends in
 // "%" or "dpi") in the print units in force (0 percent, 1 dpi). A text whose number is
 // not a positive whole number cannot be converted and counts as "100%".
-QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale,
-                               const std::function<std::int32_t(std::int32_t)>& percentToDpi,
-                               const std::function<std::int32_t(std::int32_t)>& dpiToPercent);
+QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale);

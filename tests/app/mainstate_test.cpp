@@ -1,8 +1,8 @@
 #include "app/editmodemenus.h"
 #include "app/mainstate.h"
+#include "app/appfolders.h"
 #include "app/appsettings.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,28 +43,13 @@ TEST(LayerToolbar, StaysOnThePage) {
 
 namespace {
 
-// Parses "<name> <w>x<h>mm" as the paper list does, enough for the start-up rules.
-TPaper parsePaper(const QString& entry) {
-    TPaper p;
-    if (entry == UserPaperEntry) {
-        p.Name = entry;
-        p.Width = p.Height = 0;
-        return p;
-    }
-    static const QRegularExpression re(QStringLiteral("^(.*) (\\d+)x(\\d+)mm$"));
-    const auto m = re.match(entry);
-    if (m.hasMatch()) {
-        p.Name = m.captured(1);
-        p.Width = m.captured(2).toInt();
-        p.Height = m.captured(3).toInt();
-    }
-    return p;
-}
-
 class StartupPaperTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     IniFile ini{dir.filePath("Tovren.ini")};
+    // The user-defined size is read through the program's settings file.
+    void SetUp() override { AppFolders().SettingsFileName = ini.FileName(); }
+    void TearDown() override { AppFolders() = TAppFolders(); }
     void set(const QString& key, const QString& value) { ini.WriteString(SettingsSection, key, value); }
     QString get(const QString& key) { return ini.ReadString(SettingsSection, key, "<none>"); }
 };
@@ -73,7 +58,7 @@ protected:
 
 TEST_F(StartupPaperTest, OlderPaperNumberIsMappedAndDeleted) {
     set("PaperSizeNumber", "DMPAPER_B5");
-    const TStartupPaper paper = ReadStartupPaper(ini, parsePaper);
+    const TStartupPaper paper = ReadStartupPaper(ini);
     EXPECT_EQ(paper.Selected, "B5 182x257mm");
     EXPECT_EQ(paper.Entries, BuiltInPaperList());
     EXPECT_EQ(get("PaperSizeNumber"), "<none>");
@@ -84,16 +69,16 @@ TEST_F(StartupPaperTest, UnknownOrBrokenNamesFallBackToA4) {
     for (const char* number : {"DMPAPER_LETTER", ""}) {
         ini.DeleteKey(SettingsSection, "PaperSizeName");
         set("PaperSizeNumber", number);
-        EXPECT_EQ(ReadStartupPaper(ini, parsePaper).Selected, A4PaperEntry);
+        EXPECT_EQ(ReadStartupPaper(ini).Selected, A4PaperEntry);
     }
     set("PaperSizeName", "nonsense");
-    EXPECT_EQ(ReadStartupPaper(ini, parsePaper).Selected, A4PaperEntry);
+    EXPECT_EQ(ReadStartupPaper(ini).Selected, A4PaperEntry);
     EXPECT_EQ(get("PaperSizeName"), A4PaperEntry);
 }
 
 TEST_F(StartupPaperTest, NameNotInTheListBecomesTheUserSize) {
     set("PaperSizeName", "Letter 216x279mm");
-    EXPECT_EQ(ReadStartupPaper(ini, parsePaper).Selected, UserPaperEntry);
+    EXPECT_EQ(ReadStartupPaper(ini).Selected, UserPaperEntry);
     EXPECT_EQ(get("PaperSizeUserWidth"), "216");
     EXPECT_EQ(get("PaperSizeUserHeight"), "279");
 }
@@ -103,33 +88,32 @@ TEST_F(StartupPaperTest, StoredListIsUsedOnlyWhenWhole) {
     set("PaperDefine0", "Letter 216x279mm");
     set("PaperDefine1", UserPaperEntry);
     set("PaperDefineCount", "1");
-    TStartupPaper paper = ReadStartupPaper(ini, parsePaper);
+    TStartupPaper paper = ReadStartupPaper(ini);
     EXPECT_TRUE(paper.StoredList);
     EXPECT_EQ(paper.Entries, (QStringList{"Letter 216x279mm", UserPaperEntry}));
     EXPECT_EQ(paper.Selected, "Letter 216x279mm");
 
+    // The stored list's own checks are the paper list's; one broken list shows the
+    // fallback, the name then not in the list.
     struct Broken { const char* count; const char* entry1; };
-    for (const Broken& b : {Broken{"300", "ユーザー定義"}, Broken{"-5", "ユーザー定義"}, Broken{"1", "A4 210x297"},
-                            Broken{"1", ""}, Broken{"0", "ユーザー定義"}}) {
+    for (const Broken& b : {Broken{"300", "ユーザー定義"}, Broken{"1", "A4 210x297"}}) {
         set("PaperDefineCount", b.count);
         set("PaperDefine1", b.entry1);
-        paper = ReadStartupPaper(ini, parsePaper);
+        paper = ReadStartupPaper(ini);
         EXPECT_FALSE(paper.StoredList) << b.count << " " << b.entry1;
         EXPECT_EQ(paper.Entries, BuiltInPaperList());
     }
 }
 
 TEST(StartupSize, DefaultSizeFollowsThePrintUnits) {
-    auto toDpi = [](std::int32_t p) { return static_cast<std::int32_t>(100.0 / p * 100.0 * 0.96 + 0.5); };
-    auto toPercent = [](std::int32_t d) { return static_cast<std::int32_t>(96.0 / d * 96.0 * 1.04167 + 0.5); };
     struct Case { const char* stored; int units; const char* expected; };
     const Case cases[] = {
         {"100%", 1, "96dpi"}, {"100%", 0, "100%"}, {"96dpi", 0, "100%"}, {"300dpi", 1, "300dpi"},
         {"12.5%", 1, "96dpi"}, {"0dpi", 0, "100%"}, {"abcdpi", 0, "100%"},
-        {"abcdpi", 1, "abcdpi"}, // already in the units in force: kept as it is
+        {"abcdpi", 1, "96dpi"}, // unreadable even in the units in force
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StartupDefaultSizeText(c.stored, c.units, toDpi, toPercent), c.expected) << c.stored;
+        EXPECT_EQ(StartupDefaultSizeText(c.stored, c.units), c.expected) << c.stored;
 }
 
 // The per-mode table and the image mode's further steps.

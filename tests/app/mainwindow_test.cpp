@@ -183,18 +183,19 @@ TEST_F(MainWindowTest, DeleteAllAndLockingTheControls) {
 TEST_F(MainWindowTest, HandoverAndSendFileWaitForNoModeFlag) {
     TForm1 form({});
     settings().WriteString(SettingsSection, "SendFile", "/p/sent.jpg");
+    QString& current = form.Document().CurrentFileName;
     for (bool* flag : {&PrintRunning, &WizardRunning, &ResizeMode}) {
-        CurrentFileName = "before";
+        current = "before";
         *flag = true;
         form.fxCommRX1CommReceived("/p/one.jpg");
         form.WMUser();
-        EXPECT_EQ(CurrentFileName, "before");
+        EXPECT_EQ(current, "before");
         *flag = false;
     }
     form.fxCommRX1CommReceived("/p/one.jpg");
-    EXPECT_EQ(CurrentFileName, "/p/one.jpg");
+    EXPECT_EQ(current, "/p/one.jpg");
     form.WMUser();
-    EXPECT_EQ(CurrentFileName, "/p/sent.jpg");
+    EXPECT_EQ(current, "/p/sent.jpg");
 }
 
 TEST_F(MainWindowTest, SelectComboTextTakesTheFirstExactMatch) {
@@ -227,4 +228,43 @@ TEST_F(MainWindowTest, StaleHandleEndsTheSecondStartAtOnce) {
     timer.start();
     EXPECT_EQ(HandOverToRunningInstance({"/p/a.jpg"}), 0);
     EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(MainWindowTest, LayerToolbarFollowsTheWorkingElement) {
+    TForm1 form({});
+    const Ui::TForm1& ui = form.Controls();
+    TLayer& working = form.Document().Layers[0];
+
+    working.LayerType = lkText;
+    ui.RichEdit1->setGeometry(700, 100, 90, 40);
+    form.ShowLayerToolbar(true);
+    EXPECT_FALSE(ui.Panel3->isHidden());
+    EXPECT_EQ(ui.Panel3->geometry(), QRect(591, 140, 203, 20));
+    EXPECT_FALSE(ui.FontBtn->isHidden());
+    EXPECT_TRUE(ui.ZukeiBtn->isHidden());
+    EXPECT_EQ(ui.NewBtn->toolTip(), "新規文字レイヤー作成");
+    EXPECT_TRUE(ui.LeftBtn->isChecked());
+
+    working.LayerType = lkFigure;
+    ui.Image1->setGeometry(10, 1090, 100, 30);
+    form.SetItemEnabled("D3", false);
+    form.ShowLayerToolbar(true);
+    EXPECT_EQ(ui.Panel3->geometry(), QRect(10, 1070, 123, 20));
+    EXPECT_TRUE(ui.FontBtn->isHidden());
+    EXPECT_FALSE(ui.ZukeiBtn->isHidden());
+    EXPECT_FALSE(ui.BackBtn->isEnabled());
+    EXPECT_EQ(ui.MoveBtn2->toolTip(), "拡大縮小");
+
+    form.ShowLayerToolbar(false);
+    EXPECT_TRUE(ui.Panel3->isHidden());
+    working.LayerType = lkImage;
+    form.ShowLayerToolbar(true);
+    EXPECT_TRUE(ui.Panel3->isHidden());
+
+    // The menus follow the kind when the controls are unlocked.
+    working.LayerType = lkText;
+    form.EnableMainControls(true);
+    EXPECT_TRUE(form.ItemVisible("Cut2"));
+    EXPECT_FALSE(form.ItemVisible("Copy1"));
+    EXPECT_FALSE(form.ItemEnabled("ComboBox1"));
 }
