@@ -32,6 +32,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 #include <tuple>
@@ -349,13 +351,25 @@ void TForm1::FormDestroy() {
     PageReady = false;
 }
 
+void TForm1::BitBtn1Click() {}
+
 void TForm1::FormClose() {
-    // A running print job is asked to stop through the print button, which is written
-    // with the print runner.
     ReleasePreviewWindow();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The print loop runs below this event and uses the window: the running job is
+    // asked to stop, and the window closes once the loop has let go of it.
+    if (PrintRunning) {
+        if (!abortRequestedByClose_) {
+            abortRequestedByClose_ = true;
+            BitBtn1Click();
+        }
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
+    abortRequestedByClose_ = false;
     FormClose();
     event->accept();
 }
@@ -622,6 +636,21 @@ void TForm1::BringMainWindowToFront() {
         showNormal();
     raise();
     activateWindow();
+}
+
+void TForm1::SetTextAlignment(QTextEdit* editor, int alignment) {
+    editor->hide();
+    document_.Layers[0].Text.Vertical = 0;
+    SetRichEditOptions(document_.HorizontalEditOptions);
+    const QSignalBlocker blocker(editor);
+    QTextCursor cursor = editor->textCursor();
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setAlignment(alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    cursor.mergeBlockFormat(format);
+    cursor.movePosition(QTextCursor::Start);
+    editor->setTextCursor(cursor);
+    editor->show();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QTextEdit;
 class QWidget;
 
 namespace Ui {
@@ -61,6 +62,9 @@ public:
     // A long operation's progress text in the caption ("データ保存中(1/3)"...).
     void ShowProgressCaption(const QString& text);
     void BringMainWindowToFront();
+    // Alignment 0 left, 1 right, 2 centre; ends vertical writing. Every caller passes
+    // RichEdit1.
+    void SetTextAlignment(QTextEdit* editor, int alignment);
     // What the edit-mode menus need to know of the document.
     TEditModeFacts WorkingElementFacts() const;
 
@@ -114,9 +118,11 @@ private:
     void FormDestroy();
     void CreateUndoMenuItems(std::int32_t undoMax);
     void ReadPrinterGeometry();
-    // Reduced mode and the paper-change handler; written with their parts.
+    // Reduced mode, the paper-change handler and the print button; written with
+    // their parts.
     void S1Click();
     void ComboBox3Change();
+    void BitBtn1Click();
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
     bool HandoverBlocked() const;
 
@@ -127,6 +133,7 @@ private:
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
     QList<QAction*> undoItems_;
+    bool abortRequestedByClose_ = false;
 };
 
 // The one main window while it exists (the error box and other parts reach it here).

@@ -13,6 +13,7 @@ void RenderWorkingElement() {}
 void RecomposePage() {}
 void DrawPreviewWindow() {}
 void CreatePreviewWindow() {}
+void ShowPreviewWindow() {}
 void ReleasePreviewWindow() {}
 void FitPreviewToWindow() {}
 void UpdateStatusBar() {}

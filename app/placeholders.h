@@ -26,6 +26,7 @@ void RenderWorkingElement();
 void RecomposePage();
 void DrawPreviewWindow();
 void CreatePreviewWindow();
+void ShowPreviewWindow();
 void ReleasePreviewWindow();
 void FitPreviewToWindow();
 void UpdateStatusBar();

@@ -46,7 +46,8 @@ int ProgramMainBlock(int argc, char** argv) {
 
     TForm1 form(QApplication::arguments().mid(1));
     form.show();
-    // The preview window is shown with its own part unless it was off at start-up.
+    if (!PreviewOffAtStart)
+        ShowPreviewWindow();
     form.activateWindow();
     form.FocusPage();
     return QApplication::exec();

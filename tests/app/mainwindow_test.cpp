@@ -17,6 +17,8 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -267,4 +269,38 @@ TEST_F(MainWindowTest, LayerToolbarFollowsTheWorkingElement) {
     EXPECT_TRUE(form.ItemVisible("Cut2"));
     EXPECT_FALSE(form.ItemVisible("Copy1"));
     EXPECT_FALSE(form.ItemEnabled("ComboBox1"));
+}
+
+// The print loop uses the window below the close request: the window stays until the
+// job has ended.
+TEST_F(MainWindowTest, ClosingWhilePrintingWaitsForThePrintToEnd) {
+    TForm1 form({});
+    form.show();
+    PrintRunning = true;
+    EXPECT_FALSE(form.close());
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(form.isVisible());
+    PrintRunning = false;
+    timer.restart();
+    while (form.isVisible() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainWindowTest, TextAlignmentEndsVerticalWriting) {
+    TForm1 form({});
+    QTextEdit* editor = form.Controls().RichEdit1;
+    editor->setPlainText("one\ntwo");
+    form.Document().Layers[0].Text.Vertical = 1;
+    for (auto [alignment, expected] : {std::pair{1, Qt::AlignRight}, std::pair{2, Qt::AlignHCenter},
+                                       std::pair{0, Qt::AlignLeft}}) {
+        form.SetTextAlignment(editor, alignment);
+        EXPECT_EQ(form.Document().Layers[0].Text.Vertical, 0);
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+            EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, expected) << alignment;
+        EXPECT_EQ(editor->textCursor().position(), 0);
+    }
 }
