@@ -73,6 +73,12 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
         statusPanels_[i]->setFixedWidth(i < 3 ? 180 : 50);
         ui->StatusBar1->addWidget(statusPanels_[i]);
     }
+    // The page lies on a silver ground; its container draws nothing of its own.
+    QPalette silver = ui->ScrollBox1->viewport()->palette();
+    silver.setColor(QPalette::Window, QColor(192, 192, 192));
+    ui->ScrollBox1->viewport()->setPalette(silver);
+    ui->ScrollBox1->viewport()->setAutoFillBackground(true);
+    ui->NkTransparent1->setAutoFillBackground(false);
     QFont windowFont = font();
     windowFont.setPixelSize(12);
     setFont(windowFont);
