@@ -1,8 +1,12 @@
 #include "imaging/smoothstretch.h"
 
 #include "platform/numeric.h"
+#include "platform/pixelmemory.h"
 
 #include <QElapsedTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +31,49 @@ constexpr std::int32_t kEnlargeMax = 255 * kWeightOne;  // 267386880
 constexpr std::uint32_t kCoverOne = 1u << 18;          // reduction coverage: 1/2^18
 constexpr std::uint64_t kReduceRound = 1u << 17;
 constexpr int kNormShift = 40;                         // coverage 2^18 x norm 2^22
+
+std::atomic<int> threadSetting{0};
+
+// Runs rows(begin, end, first) over 0..count in contiguous blocks, one per thread; the
+// calling thread takes the first block (first = true) and is the one that reports
+// progress. Every output row is computed by the same code whichever block it falls
+// in, so the thread count never changes a byte.
+template <typename Rows>
+void ForRowBlocks(std::int32_t count, std::int64_t bytesPerRow, Rows&& rows) {
+    int threads = threadSetting.load();
+    if (threads <= 0)
+        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    // Below about a megabyte of output a thread costs more than it saves.
+    const std::int64_t total = bytesPerRow * count;
+    threads = static_cast<int>(std::min<std::int64_t>({threads, count, std::max<std::int64_t>(1, total >> 20)}));
+    if (threads <= 1) {
+        rows(0, count, true);
+        return;
+    }
+    std::vector<std::thread> workers;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto block = [&](int i) { return static_cast<std::int32_t>(static_cast<std::int64_t>(count) * i / threads); };
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back([&, i] {
+            try {
+                rows(block(i), block(i + 1), false);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                failure = std::current_exception();
+            }
+        });
+    try {
+        rows(0, block(1), true);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        failure = std::current_exception();
+    }
+    for (std::thread& t : workers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 std::mutex tickMutex;
 TStretchTicks tickSource;
@@ -170,10 +217,13 @@ void EnlargeWidth(const TBgrConstView& s, const TBgrView& t, ProgressClock& prog
             taps[x].w[i] = tap.w[i];
         }
     }
-    for (std::int32_t y = 0; y < t.Height; ++y) {
-        EnlargeRow(s.Row(y), t.Row(y), taps.data(), t.Width);
-        progress.ReportStep(y + 1, t.Height, 0);
-    }
+    ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(t.Width), [&](std::int32_t begin, std::int32_t end, bool first) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            EnlargeRow(s.Row(y), t.Row(y), taps.data(), t.Width);
+            if (first)
+                progress.ReportStep(y + 1, end, 0);
+        }
+    });
 }
 
 // ---- Height enlargement ---------------------------------------------------------
@@ -193,18 +243,21 @@ void EnlargeHeight(const TBgrConstView& s, const TBgrView& t, ProgressClock& pro
     progress.Report(50);
     const std::int32_t last = s.Height - 1;
     const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
-    for (std::int32_t y = 0; y < t.Height; ++y) {
-        const CubicTap tap = EnlargeTap(s.Height, t.Height, y);
-        if (tap.identity) {
-            std::memcpy(t.Row(y), s.Row(std::clamp(tap.base + 1, 0, last)), static_cast<std::size_t>(bytes));
-        } else {
-            const std::uint8_t* r[4];
-            for (int i = 0; i < 4; ++i)
-                r[i] = s.Row(std::clamp(tap.base + i, 0, last));
-            EnlargeRows(r[0], r[1], r[2], r[3], t.Row(y), bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
+    ForRowBlocks(t.Height, bytes, [&](std::int32_t begin, std::int32_t end, bool first) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            const CubicTap tap = EnlargeTap(s.Height, t.Height, y);
+            if (tap.identity) {
+                std::memcpy(t.Row(y), s.Row(std::clamp(tap.base + 1, 0, last)), static_cast<std::size_t>(bytes));
+            } else {
+                const std::uint8_t* r[4];
+                for (int i = 0; i < 4; ++i)
+                    r[i] = s.Row(std::clamp(tap.base + i, 0, last));
+                EnlargeRows(r[0], r[1], r[2], r[3], t.Row(y), bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
+            }
+            if (first)
+                progress.ReportStep(y + 1, end, 50);
         }
-        progress.ReportStep(y + 1, t.Height, 50);
-    }
+    });
 }
 
 // ---- Width reduction ------------------------------------------------------------
@@ -259,10 +312,13 @@ void ReduceWidth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progr
     progress.Report(0);
     const std::uint32_t norm = ReduceNorm(s.Width, t.Width);
     const std::vector<Span> spans = ReduceSpans(s.Width, t.Width);
-    for (std::int32_t y = 0; y < t.Height; ++y) {
-        ReduceRow(s.Row(y), t.Row(y), spans.data(), t.Width, norm);
-        progress.ReportStep(y + 1, t.Height, 0);
-    }
+    ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(s.Width), [&](std::int32_t begin, std::int32_t end, bool first) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            ReduceRow(s.Row(y), t.Row(y), spans.data(), t.Width, norm);
+            if (first)
+                progress.ReportStep(y + 1, end, 0);
+        }
+    });
 }
 
 // ---- Height reduction -----------------------------------------------------------
@@ -290,17 +346,20 @@ void ReduceHeight(const TBgrConstView& s, const TBgrView& t, ProgressClock& prog
     const std::uint32_t norm = ReduceNorm(s.Height, t.Height);
     const std::vector<Span> spans = ReduceSpans(s.Height, t.Height);
     const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
-    std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
-    for (std::int32_t y = 0; y < t.Height; ++y) {
-        const Span& sp = spans[y];
-        std::fill(inner.begin(), inner.end(), 0u);
-        for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
-            AddRow(inner.data(), s.Row(k), bytes);
-        // A bottom edge without coverage is not read (it may be one past the last row).
-        const std::uint8_t* bottom = sp.rightWeight != 0 ? s.Row(sp.right) : s.Row(sp.left);
-        FinishRows(inner.data(), s.Row(sp.left), sp.leftWeight, bottom, sp.rightWeight, t.Row(y), bytes, norm);
-        progress.ReportStep(y + 1, t.Height, 50);
-    }
+    ForRowBlocks(t.Height, bytes * (s.Height / t.Height), [&](std::int32_t begin, std::int32_t end, bool first) {
+        std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
+        for (std::int32_t y = begin; y < end; ++y) {
+            const Span& sp = spans[y];
+            std::fill(inner.begin(), inner.end(), 0u);
+            for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
+                AddRow(inner.data(), s.Row(k), bytes);
+            // A bottom edge without coverage is not read (it may be one past the last row).
+            const std::uint8_t* bottom = sp.rightWeight != 0 ? s.Row(sp.right) : s.Row(sp.left);
+            FinishRows(inner.data(), s.Row(sp.left), sp.leftWeight, bottom, sp.rightWeight, t.Row(y), bytes, norm);
+            if (first)
+                progress.ReportStep(y + 1, end, 50);
+        }
+    });
 }
 
 void CopyRows(const TBgrConstView& s, const TBgrView& t) {
@@ -352,13 +411,8 @@ void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, cons
     const bool heightChanges = source.Height != target.Height;
     if (widthChanges && heightChanges) {
         const std::int64_t stride = (3 * static_cast<std::int64_t>(target.Width) + 3) & ~std::int64_t{3};
-        std::vector<std::uint8_t> work;
-        try {
-            work.resize(static_cast<std::size_t>(stride * source.Height));
-        } catch (const std::bad_alloc&) {
-            throw EOutOfMemory(QStringLiteral("Out of memory for a %1 x %2 work bitmap").arg(target.Width).arg(source.Height));
-        }
-        const TBgrView middle{work.data(), target.Width, source.Height, stride};
+        const TPixelMemory work = AllocatePixelMemory(static_cast<std::size_t>(stride * source.Height));
+        const TBgrView middle{work.get(), target.Width, source.Height, stride};
         WidthPass(source, middle, clock);
         HeightPass(middle, target, clock);
     } else if (widthChanges) {
@@ -384,9 +438,7 @@ void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32
         return;
     if (newWidth < 1 || newHeight < 1)
         throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(newWidth).arg(newHeight));
-    QImage result(newWidth, newHeight, QImage::Format_BGR888);
-    if (result.isNull())
-        throw EOutOfMemory(QStringLiteral("Out of memory for a %1 x %2 bitmap").arg(newWidth).arg(newHeight));
+    QImage result = NewBgrImage(newWidth, newHeight);
     const QImage& source = bitmap;
     SmoothStretchView(TBgrConstView(source.constBits(), source.width(), source.height(), source.bytesPerLine()),
                       ViewOf(result), progress);
@@ -397,6 +449,10 @@ void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32
 
 void SmoothStretch(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight) {
     SmoothStretchWithProgress(bitmap, newWidth, newHeight, {});
+}
+
+int SetStretchThreads(int threads) {
+    return threadSetting.exchange(threads);
 }
 
 TStretchTicks SetStretchTickSource(TStretchTicks ticks) {

@@ -73,3 +73,8 @@ void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32
 // reports reproducible. Returns the previous source.
 using TStretchTicks = std::function<std::int64_t()>;
 TStretchTicks SetStretchTickSource(TStretchTicks ticks);
+
+// How many threads a stretch may use: 0 (the default) for one per core up to 8, 1 for
+// the calling thread alone. The output is the same for every setting. Returns the
+// previous setting.
+int SetStretchThreads(int threads);

@@ -187,3 +187,24 @@ TEST(SmoothStretch, OneRowAndOnePixelTargetsWithProgress) {
     ASSERT_EQ(image.size(), QSize(1, 1));
     EXPECT_EQ(image.pixelColor(0, 0), QColor(10, 20, 30));
 }
+
+// Rows are shared out among threads; no thread count may change a byte.
+TEST(SmoothStretch, SameBytesForEveryThreadCount) {
+    std::mt19937 random(11);
+    QImage source(700, 500, QImage::Format_BGR888);
+    for (int y = 0; y < source.height(); ++y)
+        for (int i = 0; i < 3 * source.width(); ++i)
+            source.scanLine(y)[i] = static_cast<std::uint8_t>(random());
+    const QSize targets[] = {{2100, 1300}, {233, 170}, {1500, 90}};
+    for (const QSize& size : targets) {
+        QImage results[3];
+        const int settings[3] = {1, 3, 8};
+        for (int i = 0; i < 3; ++i) {
+            const int previous = SetStretchThreads(settings[i]);
+            results[i] = source;
+            SmoothStretch(results[i], size.width(), size.height());
+            SetStretchThreads(previous);
+        }
+        EXPECT_TRUE(results[0] == results[1] && results[0] == results[2]) << size.width() << "x" << size.height();
+    }
+}
