@@ -382,10 +382,6 @@ void HeightPass(const TBgrConstView& s, const TBgrView& t, ProgressClock& progre
         ReduceHeight(s, t, progress);
 }
 
-TBgrView ViewOf(QImage& image) {
-    return {image.bits(), image.width(), image.height(), image.bytesPerLine()};
-}
-
 }  // namespace
 
 std::array<std::int32_t, 4> ComputeCubicWeights(std::int32_t scale, long double t) {
@@ -440,8 +436,7 @@ void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32
         throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(newWidth).arg(newHeight));
     QImage result = NewBgrImage(newWidth, newHeight);
     const QImage& source = bitmap;
-    SmoothStretchView(TBgrConstView(source.constBits(), source.width(), source.height(), source.bytesPerLine()),
-                      ViewOf(result), progress);
+    SmoothStretchView(BgrViewOf(source), BgrViewOf(result), progress);
     result.setDotsPerMeterX(bitmap.dotsPerMeterX());
     result.setDotsPerMeterY(bitmap.dotsPerMeterY());
     bitmap = std::move(result);
