@@ -1,6 +1,9 @@
 #include "imaging/figureblend.h"
 
+#include "platform/numeric.h"
+
 #include <algorithm>
+#include <cstdlib>
 
 std::uint8_t BlendFigureChannel(std::int32_t op, std::uint8_t p, std::uint8_t channel, std::int32_t trans) {
     const std::int32_t t = trans, v = 100 - trans, px = p;
@@ -50,4 +53,36 @@ void BlendFigurePixels(const TBgrView& target, const TBgrConstView& mask, COLORR
                 px[c] = BlendFigureChannel(op, px[c], fill[c], trans);
         }
     }
+}
+
+std::int32_t FigurePenWidth(bool boxLine, float penWidthMm, double zoom) {
+    if (!boxLine)
+        return 0;
+    const float mm = static_cast<float>(static_cast<Real>(penWidthMm) * static_cast<Real>(zoom));
+    const std::int32_t p = RealMmToPixels(mm);
+    return p == 0 ? 1 : p;
+}
+
+void FitSquare(std::int32_t& x, std::int32_t& y, std::int32_t& r, std::int32_t& b) {
+    const std::int32_t w = std::abs(r - x), h = std::abs(b - y);
+    if (w > h) {
+        x = x + w / 2 - h / 2;
+        r = x + h;
+    } else if (w < h) {
+        y = y + h / 2 - w / 2;
+        b = y + w;
+    }
+}
+
+std::vector<TFigureBand> FigureBands(std::int32_t height, std::int32_t bandRows) {
+    std::vector<TFigureBand> bands;
+    // Left open for figures with no rows or a band height below 1: no bands, rather
+    // than a division by zero.
+    if (height <= 0 || bandRows <= 0)
+        return bands;
+    const std::int32_t n = height / bandRows + 1;
+    const std::int32_t step = Trunc(100.0L / (static_cast<Real>(height) / bandRows));
+    for (std::int32_t i = 0; i < n; ++i)
+        bands.push_back({i == n - 1 ? height % bandRows : bandRows, std::min((i + 1) * step, 100)});
+    return bands;
 }

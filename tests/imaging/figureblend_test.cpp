@@ -47,3 +47,26 @@ TEST(FigureBlend, OnlyUnderTheMaskAndChannelsInPlace) {
     EXPECT_EQ(target.pixelColor(0, 0), QColor(0, 0, 0));
     EXPECT_EQ(target.pixelColor(2, 0), QColor(100, 100, 100));
 }
+
+TEST(FigureGeometry, PenWidthSquareAndBands) {
+    EXPECT_EQ(FigurePenWidth(false, 2.0f, 1.0), 0);
+    EXPECT_EQ(FigurePenWidth(true, 0.1f, 1.0), 1);  // 0.378 truncates to 0, raised to 1
+    EXPECT_EQ(FigurePenWidth(true, 0.5f, 1.0), 1);
+    EXPECT_EQ(FigurePenWidth(true, 2.0f, 1.0), 7);
+    EXPECT_EQ(FigurePenWidth(true, 2.0f, 0.5), 3);
+
+    std::int32_t x = 0, y = 0, r = 100, b = 60;
+    FitSquare(x, y, r, b);
+    EXPECT_EQ(QRect(QPoint(x, y), QPoint(r, b)), QRect(QPoint(20, 0), QPoint(80, 60)));
+    x = 10, y = 10, r = 40, b = 101;
+    FitSquare(x, y, r, b);
+    EXPECT_EQ(QRect(QPoint(x, y), QPoint(r, b)), QRect(QPoint(10, 40), QPoint(40, 70)));
+
+    auto rows = [](const std::vector<TFigureBand>& v) { std::vector<int> o; for (auto& b : v) o.push_back(b.Rows); return o; };
+    auto pct = [](const std::vector<TFigureBand>& v) { std::vector<int> o; for (auto& b : v) o.push_back(b.Percent); return o; };
+    EXPECT_EQ(rows(FigureBands(1700, 800)), (std::vector<int>{800, 800, 100}));
+    EXPECT_EQ(pct(FigureBands(1700, 800)), (std::vector<int>{47, 94, 100}));
+    EXPECT_EQ(rows(FigureBands(1600, 800)), (std::vector<int>{800, 800, 0}));
+    EXPECT_EQ(pct(FigureBands(1600, 800)), (std::vector<int>{50, 100, 100}));
+    EXPECT_TRUE(FigureBands(0, 800).empty());
+}
