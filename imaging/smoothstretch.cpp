@@ -1,5 +1,6 @@
 #include "imaging/smoothstretch.h"
 
+#include "platform/bigbitmap.h"
 #include "platform/numeric.h"
 #include "platform/pixelmemory.h"
 
@@ -443,6 +444,25 @@ void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32
 }
 
 void SmoothStretch(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight) {
+    SmoothStretchWithProgress(bitmap, newWidth, newHeight, {});
+}
+
+void SmoothStretchWithProgress(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHeight,
+                               const TStretchProgress& progress) {
+    if (bitmap.Width() == 0 || bitmap.Height() == 0)
+        return;
+    if (bitmap.Width() == newWidth && bitmap.Height() == newHeight)
+        return;
+    if (newWidth < 1 || newHeight < 1)
+        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(newWidth).arg(newHeight));
+    TBigBitmap result(newWidth, newHeight);
+    const TBigBitmap& source = bitmap;
+    SmoothStretchView(TBgrConstView(source.GetScanline(0), source.Width(), source.Height(), source.BytesPerLine()),
+                      TBgrView{result.GetScanline(0), newWidth, newHeight, result.BytesPerLine()}, progress);
+    bitmap.Assign(result);
+}
+
+void SmoothStretch(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHeight) {
     SmoothStretchWithProgress(bitmap, newWidth, newHeight, {});
 }
 

@@ -13,6 +13,8 @@
 
 #include <QImage>
 
+class TBigBitmap;
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -42,6 +44,11 @@ void SmoothStretchView(const TBgrConstView& source, const TBgrView& target,
 // its size stays; a null or empty bitmap is left alone.
 void SmoothStretch(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight);
 void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight,
+                               const TStretchProgress& progress);
+
+// The same for a big bitmap (the working image and the print work bitmap).
+void SmoothStretch(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHeight);
+void SmoothStretchWithProgress(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHeight,
                                const TStretchProgress& progress);
 
 // The tick source of the 50-ms progress clock; tests replace it to make progress

@@ -1,4 +1,5 @@
 #include "imaging/smoothstretch.h"
+#include "platform/bigbitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -207,4 +208,17 @@ TEST(SmoothStretch, SameBytesForEveryThreadCount) {
         }
         EXPECT_TRUE(results[0] == results[1] && results[0] == results[2]) << size.width() << "x" << size.height();
     }
+}
+
+TEST(SmoothStretch, BigBitmapGivesTheSameBytes) {
+    QImage picture = Line({0, 100, 0, 100}, false);
+    TBigBitmap big;
+    big.Assign(picture);
+    SmoothStretch(big, 7, 3);
+    SmoothStretch(picture, 7, 3);
+    ASSERT_EQ(big.Width(), 7);
+    ASSERT_EQ(big.Height(), 3);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(std::memcmp(big.GetScanline(y), picture.constScanLine(y), 21), 0);
+    EXPECT_THROW(SmoothStretch(big, 0, 3), EStretchSize);
 }
