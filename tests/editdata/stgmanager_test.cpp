@@ -1,0 +1,3 @@
+#include "editdata/stgmanager.h"
+#include <gtest/gtest.h>
+TEST(X, Y) {}
