@@ -15,6 +15,12 @@ constexpr std::uint32_t kHeaderDifatEntries = 109;
 constexpr std::uint32_t kDirEntrySize = 128;
 constexpr std::uint32_t kMiniSectorSize = 64;
 constexpr std::uint32_t kMiniStreamCutoff = 4096;
+constexpr std::uint32_t kBadChain = 0xFFFFFFFFu;
+constexpr std::uint32_t kUnknown = 0xFFFFFFFEu;
+constexpr std::uint32_t kInProgress = 0xFFFFFFFDu;
+// libgsf builds each chain it follows afresh; files whose chains share long tails could
+// make that quadratic, so the sum of the chains followed is bounded.
+constexpr std::uint64_t kMaxChainWork = std::uint64_t(1) << 25;
 
 const std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
@@ -31,48 +37,78 @@ struct Checker {
     std::uint32_t sectorSize = 0;
     std::uint32_t sectorCount = 0; // whole sectors after the header
     std::vector<std::uint32_t> fat;
-    std::vector<bool> claimed; // sectors already part of a structure or chain
+    std::vector<bool> claimed; // the FAT's own sectors and its extension's
     std::vector<std::uint32_t> miniFat;
-    std::vector<bool> miniClaimed;
     std::uint64_t miniSectorCount = 0;
     std::vector<std::uint32_t> dirSectors;
     std::uint32_t dirEntryCount = 0;
+    // Length of the chain from each sector to its end, filled as chains are asked for.
+    std::vector<std::uint32_t> fatLength, miniLength;
+    // Sectors the reader steps through, over all the chains it follows.
+    std::uint64_t chainWork = 0;
 
     const std::uint8_t* Sector(std::uint32_t s) const {
         return data + (std::size_t(s) + 1) * sectorSize;
     }
 
-    // Follows a chain through table, claiming each sector; fails on a sector outside
-    // limit, on one claimed before (a loop or a chain crossing another), or on a marker
-    // other than the end of the chain.
-    bool Walk(std::uint32_t start, const std::vector<std::uint32_t>& table, std::uint64_t limit,
-              std::vector<bool>& used, std::vector<std::uint32_t>* out) const {
+    // The number of sectors in the chain from start, or kBadChain when the chain leaves
+    // the table or the file, meets a marker other than its end, or loops. Chains may share
+    // their tails (some writers end every chain at the file's last sector), so each
+    // sector's length is worked out once and kept; the whole table costs linear time.
+    static std::uint32_t ChainLength(std::uint32_t start, const std::vector<std::uint32_t>& table,
+                                     std::uint64_t limit, std::vector<std::uint32_t>& length) {
+        if (start == kEndOfChain)
+            return 0;
+        if (start >= limit || start >= table.size())
+            return kBadChain;
+        std::vector<std::uint32_t> path;
         std::uint32_t s = start;
-        while (s != kEndOfChain) {
-            if (s >= limit || s >= table.size() || used[s])
-                return false;
-            used[s] = true;
-            if (out)
-                out->push_back(s);
+        std::uint32_t tail = 0;
+        while (true) {
+            if (s == kEndOfChain) {
+                tail = 0;
+                break;
+            }
+            if (s >= limit || s >= table.size()) {
+                tail = kBadChain;
+                break;
+            }
+            if (length[s] == kInProgress) { // a loop through the path being followed
+                tail = kBadChain;
+                break;
+            }
+            if (length[s] != kUnknown) {
+                tail = length[s];
+                break;
+            }
+            length[s] = kInProgress;
+            path.push_back(s);
             s = table[s];
         }
-        return true;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            if (tail != kBadChain)
+                ++tail;
+            length[*it] = tail;
+        }
+        return length[start];
     }
 
-    // An empty stream's start may still name a chain that readers follow; it may share
-    // sectors with others, so it is walked on its own, bounded by the table.
-    bool WalkUnclaimed(std::uint32_t start, const std::vector<std::uint32_t>& table,
-                       std::uint64_t limit) const {
-        if (start == kEndOfChain || start == kFreeSect)
-            return true;
-        std::unordered_set<std::uint32_t> seen;
-        std::uint32_t s = start;
-        while (s != kEndOfChain) {
-            if (s >= limit || s >= table.size() || !seen.insert(s).second)
-                return false;
-            s = table[s];
-        }
-        return true;
+    std::uint32_t FatChain(std::uint32_t start) {
+        const std::uint32_t n = ChainLength(start, fat, sectorCount, fatLength);
+        chainWork += n == kBadChain ? 0 : n;
+        return n;
+    }
+    std::uint32_t MiniChain(std::uint32_t start) {
+        const std::uint32_t n = ChainLength(start, miniFat, miniSectorCount, miniLength);
+        chainWork += n == kBadChain ? 0 : n;
+        return n;
+    }
+    std::vector<std::uint32_t> Collect(std::uint32_t start, std::uint32_t count) const {
+        std::vector<std::uint32_t> out;
+        out.reserve(count);
+        for (std::uint32_t s = start; out.size() < count; s = fat[s])
+            out.push_back(s);
+        return out;
     }
 
     const std::uint8_t* Entry(std::uint32_t e) const {
@@ -128,17 +164,12 @@ bool Checker::StreamSound(const std::uint8_t* entry, bool version3) {
     const std::uint64_t size = sizeLow;
     if (size > this->size)
         return false;
-    if (size == 0)
-        return WalkUnclaimed(start, miniFat, miniSectorCount);
-    std::vector<std::uint32_t> chain;
     if (size < kMiniStreamCutoff) {
-        if (!Walk(start, miniFat, miniSectorCount, miniClaimed, &chain))
-            return false;
-        return std::uint64_t(chain.size()) * kMiniSectorSize >= size;
+        const std::uint32_t n = MiniChain(start);
+        return n != kBadChain && std::uint64_t(n) * kMiniSectorSize >= size;
     }
-    if (!Walk(start, fat, sectorCount, claimed, &chain))
-        return false;
-    return std::uint64_t(chain.size()) * sectorSize >= size;
+    const std::uint32_t n = FatChain(start);
+    return n != kBadChain && std::uint64_t(n) * sectorSize >= size;
 }
 
 HRESULT Checker::CheckTree(std::uint32_t rootChild, bool version3) {
@@ -166,7 +197,7 @@ HRESULT Checker::CheckTree(std::uint32_t rootChild, bool version3) {
             return STG_E_DOCFILECORRUPT;
         const std::uint32_t child = Le32(e + 0x4C);
         if (type == STGTY_STREAM) {
-            if (child != kNoStream || !StreamSound(e, version3))
+            if (child != kNoStream || !StreamSound(e, version3) || chainWork > kMaxChainWork)
                 return STG_E_DOCFILECORRUPT;
         } else {
             stack.push_back({child, item.depth + 1});
@@ -238,15 +269,18 @@ HRESULT Checker::Run() {
     }
     if (!TableEntriesSound(fat))
         return STG_E_DOCFILECORRUPT;
+    fatLength.assign(sectorCount, kUnknown);
 
-    if (!Walk(dirStart, fat, sectorCount, claimed, &dirSectors) || dirSectors.empty())
+    const std::uint32_t dirLength = FatChain(dirStart);
+    if (dirLength == kBadChain || dirLength == 0)
         return STG_E_DOCFILECORRUPT;
+    dirSectors = Collect(dirStart, dirLength);
     dirEntryCount = std::uint32_t(dirSectors.size() * (sectorSize / kDirEntrySize));
 
-    std::vector<std::uint32_t> miniFatSectors;
-    if (!Walk(miniFatStart, fat, sectorCount, claimed, &miniFatSectors))
+    const std::uint32_t miniFatLength = FatChain(miniFatStart);
+    if (miniFatLength == kBadChain)
         return STG_E_DOCFILECORRUPT;
-    for (std::uint32_t s : miniFatSectors) {
+    for (std::uint32_t s : Collect(miniFatStart, miniFatLength)) {
         const std::uint8_t* p = Sector(s);
         for (std::uint32_t i = 0; i < perSector; ++i)
             miniFat.push_back(Le32(p + 4 * i));
@@ -261,12 +295,12 @@ HRESULT Checker::Run() {
     const std::uint32_t miniStreamSize = Le32(root + 0x78);
     if (!version3 && Le32(root + 0x7C) != 0)
         return STG_E_DOCFILECORRUPT;
-    std::vector<std::uint32_t> miniStream;
-    if (!Walk(Le32(root + 0x74), fat, sectorCount, claimed, &miniStream) ||
-        std::uint64_t(miniStream.size()) * sectorSize < miniStreamSize)
+    const std::uint32_t miniStreamLength = FatChain(Le32(root + 0x74));
+    if (miniStreamLength == kBadChain ||
+        std::uint64_t(miniStreamLength) * sectorSize < miniStreamSize)
         return STG_E_DOCFILECORRUPT;
     miniSectorCount = miniStreamSize / kMiniSectorSize;
-    miniClaimed.assign(miniFat.size(), false);
+    miniLength.assign(miniFat.size(), kUnknown);
 
     return CheckTree(Le32(root + 0x4C), version3);
 }

@@ -5,9 +5,10 @@
 // cycling directory would hang it or exhaust memory. The check accepts only files in which
 //  - the header is one of the two standard forms (512-byte sectors, version 3, or
 //    4096-byte sectors, version 4; 64-byte mini sectors; 4096-byte mini-stream limit);
-//  - every sector named by the header, the FAT extension chain and every chain that the
-//    reader follows lies inside the file, and no sector belongs to two chains, so chains
-//    are bounded and acyclic;
+//  - every sector named by the header and the FAT extension lies inside the file, once;
+//  - every chain that the reader follows stays inside the file and ends without looping
+//    (chains may share tails, as some writers leave them), and all of them together are
+//    bounded in length;
 //  - every FAT and mini-FAT entry either names an entry of its table or is a marker;
 //  - the directory tree reached from the root visits each entry once, holds only
 //    storages and streams with terminated UTF-16 names, and is at most kMaxDirectoryDepth
