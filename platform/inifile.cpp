@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "numeric.h"
 #include "textcodec.h"
 
 #include <QFile>
@@ -142,55 +143,6 @@ std::optional<QString> lookUp(const QString& fileName, const QString& section, c
 
 } // namespace
 
-std::int32_t ProfileTextToInt(const QString& input, std::int32_t defaultValue, bool* ok) {
-    auto fail = [&] {
-        if (ok)
-            *ok = false;
-        return defaultValue;
-    };
-    QString text = input;
-    if (text.size() > 2 && text[0] == QLatin1Char('0') && (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X')))
-        text = QLatin1Char('$') + text.mid(2);
-
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    bool hex = false;
-    if (i < text.size() && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
-        hex = true;
-        ++i;
-    }
-    if (i >= text.size())
-        return fail();
-    // Decimal values must fit the signed 32-bit range; hexadecimal ones may use all
-    // 32 bits and wrap, as the class library's conversion does.
-    const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-    std::uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (hex && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (hex && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return fail();
-        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-        if (value > limit)
-            return fail();
-    }
-    if (ok)
-        *ok = true;
-    const auto bits = static_cast<std::uint32_t>(value);
-    const auto magnitude = static_cast<std::int32_t>(bits);
-    return negative ? static_cast<std::int32_t>(0u - bits) : magnitude;
-}
-
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
     auto value = lookUp(fileName_, section, key);
     if (!value)
@@ -199,7 +151,7 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 }
 
 std::int32_t IniFile::ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const {
-    return ProfileTextToInt(ReadString(section, key, QString()), defaultValue);
+    return StrToIntDef(ReadString(section, key, QString()), defaultValue);
 }
 
 bool IniFile::ValueExists(const QString& section, const QString& key) const {

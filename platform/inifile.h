@@ -39,7 +39,3 @@ public:
 private:
     QString fileName_;
 };
-
-// The integer conversion of ReadInteger on its own (Delphi's StrToIntDef after the
-// "0x" rule); nullopt-like failure reported through ok.
-std::int32_t ProfileTextToInt(const QString& text, std::int32_t defaultValue, bool* ok = nullptr);

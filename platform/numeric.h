@@ -12,6 +12,8 @@
 #include <limits>
 #include <optional>
 
+class QString;
+
 using Real = long double;
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the system's reals need the 80-bit extended type (64-bit mantissa)");
@@ -25,3 +27,9 @@ std::int64_t Trunc64(Real value);
 // Half to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); nullopt or EInvalidOp as Trunc.
 std::optional<std::int32_t> TryRound(Real value);
 std::int32_t Round(Real value);
+
+// Whole numbers as the class library's StrToInt reads them: leading blanks, a sign, then
+// decimal digits or hexadecimal after "$", "x" or "0x"; nothing may follow. Decimal
+// values must fit 32 bits signed; hexadecimal ones may use all 32 bits and wrap.
+std::optional<std::int32_t> TryStrToInt(const QString& text);
+std::int32_t StrToIntDef(const QString& text, std::int32_t defaultValue);

@@ -1,4 +1,5 @@
 #include "platform/inifile.h"
+#include "platform/numeric.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
@@ -43,7 +44,7 @@ TEST_F(IniFileTest, ReadsAsWindowsProfileFilesAreRead) {
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Other", "tovrenkw", "TovrenKW"}));
 }
 
-TEST(ProfileTextToInt, FollowsTheIntegerRules) {
+TEST(StrToIntDef, FollowsTheClassLibraryIntegerRules) {
     struct Case { const char* text; std::int32_t expected; };
     const Case cases[] = {
         {"0x10", 16},   {"0X1f", 31},  {"$10", 16},      {"-$10", -16},   {"42", 42},
@@ -53,12 +54,9 @@ TEST(ProfileTextToInt, FollowsTheIntegerRules) {
         {"0xFFFFFFFF", -1}, {"$100000000", -1}, {"0x7fffffff", 2147483647},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProfileTextToInt(QString::fromLatin1(c.text), -1), c.expected) << c.text;
-    bool ok = true;
-    EXPECT_EQ(ProfileTextToInt("$FFFFFFFF", 3, &ok), -1);
-    EXPECT_TRUE(ok);
-    ProfileTextToInt("nope", 3, &ok);
-    EXPECT_FALSE(ok);
+        EXPECT_EQ(StrToIntDef(QString::fromLatin1(c.text), -1), c.expected) << c.text;
+    EXPECT_EQ(TryStrToInt("$FFFFFFFF"), -1);
+    EXPECT_EQ(TryStrToInt("nope"), std::nullopt);
 }
 
 TEST_F(IniFileTest, StringsAreReadUpTo2047Characters) {

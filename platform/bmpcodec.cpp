@@ -1,0 +1,356 @@
+#include "bmpcodec.h"
+
+#include "errors.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+constexpr int kFileHeaderSize = 14;
+
+// Little-endian reads that never leave the buffer: the caller checks the range first.
+std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t u32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+[[noreturn]] void invalid(const char* why) {
+    throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid (%1)").arg(QLatin1String(why)));
+}
+
+struct Header {
+    BmpInfo info;
+    std::uint32_t headerSize = 0;
+    std::uint32_t pixelOffset = 0;
+    std::uint32_t colorsUsed = 0;
+    std::array<std::uint32_t, 3> masks{}; // red, green, blue
+    std::size_t paletteAt = 0;
+    int paletteEntrySize = 4;
+};
+
+std::optional<Header> parseHeader(const std::uint8_t* d, std::size_t n) {
+    if (n < kFileHeaderSize + 12 || d[0] != 'B' || d[1] != 'M')
+        return std::nullopt;
+    Header h;
+    h.pixelOffset = u32(d + 10);
+    h.headerSize = u32(d + 14);
+    const std::uint8_t* ih = d + kFileHeaderSize;
+    if (h.headerSize == 12) {
+        h.info.Width = u16(ih + 4);
+        h.info.Height = u16(ih + 6);
+        h.info.BitCount = u16(ih + 10);
+        h.paletteEntrySize = 3;
+    } else if (h.headerSize >= 40 && h.headerSize <= 124) {
+        if (n < kFileHeaderSize + h.headerSize)
+            return std::nullopt;
+        h.info.Width = static_cast<std::int32_t>(u32(ih + 4));
+        const auto height = static_cast<std::int32_t>(u32(ih + 8));
+        if (height == INT32_MIN)
+            return std::nullopt;
+        h.info.TopDown = height < 0;
+        h.info.Height = height < 0 ? -height : height;
+        h.info.BitCount = u16(ih + 14);
+        h.info.Compression = u32(ih + 16);
+        h.colorsUsed = u32(ih + 32);
+        // OS/2 2.x headers (64 bytes) number their Huffman and RLE24 compressions 3 and 4.
+        if (h.headerSize == 64 && h.info.Compression >= BI_BITFIELDS)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    h.paletteAt = kFileHeaderSize + h.headerSize;
+
+    const int bits = h.info.BitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return std::nullopt;
+    if (h.info.Width <= 0 || h.info.Height <= 0)
+        return std::nullopt;
+    switch (h.info.Compression) {
+    case BI_RGB:
+        break;
+    case BI_RLE8:
+        if (bits != 8)
+            return std::nullopt;
+        break;
+    case BI_RLE4:
+        if (bits != 4)
+            return std::nullopt;
+        break;
+    case BI_BITFIELDS:
+    case BI_ALPHABITFIELDS:
+        if (bits != 16 && bits != 32)
+            return std::nullopt;
+        break;
+    default:
+        return std::nullopt; // embedded JPEG or PNG, which Windows' bitmaps do not draw
+    }
+
+    if (bits == 16)
+        h.masks = {0x7C00, 0x03E0, 0x001F};
+    else if (bits == 32)
+        h.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    if (h.info.Compression == BI_BITFIELDS || h.info.Compression == BI_ALPHABITFIELDS) {
+        // In a 40-byte header the masks follow it; the later headers carry them inside.
+        const std::size_t at = kFileHeaderSize + 40;
+        if (n < at + 12)
+            return std::nullopt;
+        h.masks = {u32(d + at), u32(d + at + 4), u32(d + at + 8)};
+        if (h.headerSize == 40)
+            h.paletteAt += h.info.Compression == BI_ALPHABITFIELDS ? 16 : 12;
+    }
+    return h;
+}
+
+// One channel of a bit-field pixel widened to 8 bits by repeating its bits, as GDI does.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(std::uint32_t m) : mask(m) {
+        if (m) {
+            shift = std::countr_zero(m);
+            bits = std::popcount(m >> shift);
+            // A mask with holes is not a channel Windows draws; use its lowest run only.
+            if (std::countr_one(m >> shift) != bits)
+                bits = std::countr_one(m >> shift);
+        }
+    }
+    std::uint8_t operator()(std::uint32_t px) const {
+        if (bits == 0)
+            return 0;
+        std::uint32_t v = (px >> shift) & ((bits >= 32) ? 0xFFFFFFFFu : ((1u << bits) - 1));
+        if (bits >= 8)
+            return static_cast<std::uint8_t>(v >> (bits - 8));
+        std::uint32_t out = 0;
+        int have = 0;
+        while (have < 8) {
+            out = (out << bits) | v;
+            have += bits;
+        }
+        return static_cast<std::uint8_t>(out >> (have - 8));
+    }
+};
+
+} // namespace
+
+std::optional<BmpInfo> ReadBmpInfo(const QByteArray& bytes) {
+    auto h = parseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    if (!h)
+        return std::nullopt;
+    return h->info;
+}
+
+QImage ReadBmp(const QByteArray& bytes) {
+    const auto* d = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const auto n = static_cast<std::size_t>(bytes.size());
+    const auto parsed = parseHeader(d, n);
+    if (!parsed)
+        invalid("header");
+    const Header& h = *parsed;
+    const std::int64_t width = h.info.Width, height = h.info.Height;
+    const int bits = h.info.BitCount;
+
+    const std::int64_t outStride = (width * 3 + 3) & ~std::int64_t(3);
+    if (outStride * height > MaxBmpPixelBytes)
+        invalid("picture too large");
+
+    // Palette (1, 4 and 8 bits): missing entries are black.
+    std::array<std::array<std::uint8_t, 3>, 256> palette{};
+    if (bits <= 8) {
+        std::size_t count = h.colorsUsed ? h.colorsUsed : (std::size_t(1) << bits);
+        count = std::min<std::size_t>(count, 256);
+        if (h.pixelOffset > h.paletteAt)
+            count = std::min<std::size_t>(count, (h.pixelOffset - h.paletteAt) / static_cast<std::size_t>(h.paletteEntrySize));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = h.paletteAt + i * static_cast<std::size_t>(h.paletteEntrySize);
+            if (at + 3 > n)
+                break;
+            palette[i] = {d[at], d[at + 1], d[at + 2]};
+        }
+    }
+
+    std::size_t pixelAt = h.pixelOffset;
+    if (pixelAt < h.paletteAt || pixelAt >= n)
+        invalid("pixel offset");
+
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_BGR888);
+    if (image.isNull())
+        throw EOutOfMemory(QStringLiteral("Out of memory while reading a bitmap"));
+    // Rows the file leaves out (RLE skips) show palette colour 0, as GDI paints them.
+    auto rowOut = [&](std::int64_t fileRow) {
+        const std::int64_t y = h.info.TopDown ? fileRow : height - 1 - fileRow;
+        return image.scanLine(static_cast<int>(y));
+    };
+
+    if (h.info.Compression == BI_RLE8 || h.info.Compression == BI_RLE4) {
+        for (std::int64_t y = 0; y < height; ++y) {
+            std::uint8_t* row = rowOut(y);
+            for (std::int64_t x = 0; x < width; ++x)
+                std::memcpy(row + x * 3, palette[0].data(), 3);
+        }
+        const bool four = h.info.Compression == BI_RLE4;
+        std::int64_t x = 0, y = 0;
+        std::size_t p = pixelAt;
+        auto plot = [&](unsigned index) {
+            if (x < width && y < height)
+                std::memcpy(rowOut(y) + x * 3, palette[index & 0xFF].data(), 3);
+            ++x;
+        };
+        while (p + 1 < n && y < height) {
+            const unsigned count = d[p], value = d[p + 1];
+            p += 2;
+            if (count > 0) {
+                for (unsigned i = 0; i < count && x < width; ++i)
+                    plot(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
+                continue;
+            }
+            if (value == 0) { // end of line
+                x = 0;
+                ++y;
+            } else if (value == 1) { // end of bitmap
+                break;
+            } else if (value == 2) { // delta
+                if (p + 1 >= n)
+                    break;
+                x += d[p];
+                y += d[p + 1];
+                p += 2;
+            } else { // absolute run of `value` pixels, padded to a 16-bit boundary
+                const std::size_t dataBytes = four ? (value + 1) / 2 : value;
+                if (p + dataBytes > n)
+                    invalid("truncated run");
+                for (unsigned i = 0; i < value; ++i) {
+                    const std::uint8_t b = d[p + (four ? i / 2 : i)];
+                    plot(four ? ((i & 1) ? (b & 0x0F) : (b >> 4)) : b);
+                }
+                p += (dataBytes + 1) & ~std::size_t(1);
+            }
+        }
+        return image;
+    }
+
+    const std::int64_t inStride = ((width * bits + 31) / 32) * 4;
+    const std::int64_t lastRowBytes = (width * bits + 7) / 8;
+    // The last row's padding may be missing; anything shorter is a truncated file.
+    if (static_cast<std::int64_t>(n - pixelAt) < inStride * (height - 1) + lastRowBytes)
+        invalid("truncated pixel data");
+
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
+    for (std::int64_t fy = 0; fy < height; ++fy) {
+        const std::uint8_t* in = d + pixelAt + fy * inStride;
+        std::uint8_t* out = rowOut(fy);
+        switch (bits) {
+        case 1:
+        case 4:
+        case 8:
+            for (std::int64_t x = 0; x < width; ++x) {
+                const std::int64_t bit = x * bits;
+                const unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                std::memcpy(out + x * 3, palette[index].data(), 3);
+            }
+            break;
+        case 16:
+        case 32:
+            for (std::int64_t x = 0; x < width; ++x) {
+                const std::uint32_t px = bits == 16 ? u16(in + x * 2) : u32(in + x * 4);
+                out[x * 3] = blue(px);
+                out[x * 3 + 1] = green(px);
+                out[x * 3 + 2] = red(px);
+            }
+            break;
+        case 24:
+            std::memcpy(out, in, static_cast<std::size_t>(width * 3));
+            break;
+        }
+    }
+    return image;
+}
+
+QImage ReadBmpFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+    // Mapped, not read: a page-sized BMP is not held twice while it is decoded.
+    const qint64 size = file.size();
+    if (size <= 0)
+        invalid("empty file");
+    if (uchar* mapped = file.map(0, size))
+        return ReadBmp(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), static_cast<qsizetype>(size)));
+    return ReadBmp(file.readAll());
+}
+
+bool WriteBmp24(QIODevice& out, std::int32_t width, std::int32_t height,
+                const std::function<const std::uint8_t*(std::int32_t y)>& row) {
+    if (width <= 0 || height <= 0)
+        return false;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t(3);
+    const std::uint64_t imageSize = stride * static_cast<std::uint64_t>(height);
+    const std::uint64_t fileSize = kFileHeaderSize + 40 + imageSize;
+    if (fileSize > 0xFFFFFFFFull)
+        return false;
+
+    std::uint8_t header[kFileHeaderSize + 40] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(header + 2, static_cast<std::uint32_t>(fileSize));
+    put32(header + 10, kFileHeaderSize + 40);
+    put32(header + 14, 40);
+    put32(header + 18, static_cast<std::uint32_t>(width));
+    put32(header + 22, static_cast<std::uint32_t>(height));
+    put16(header + 26, 1);
+    put16(header + 28, 24);
+    put32(header + 34, static_cast<std::uint32_t>(imageSize));
+    if (out.write(reinterpret_cast<const char*>(header), sizeof header) != sizeof header)
+        return false;
+
+    // Rows bottom-up, gathered into blocks of about 1 MB for fewer writes.
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / stride);
+    std::vector<char> block(rowsPerBlock * stride, 0);
+    std::size_t filled = 0;
+    for (std::int32_t y = height - 1; y >= 0; --y) {
+        std::memcpy(block.data() + filled * stride, row(y), static_cast<std::size_t>(width) * 3);
+        if (++filled == rowsPerBlock || y == 0) {
+            const auto bytes = static_cast<qint64>(filled * stride);
+            if (out.write(block.data(), bytes) != bytes)
+                return false;
+            filled = 0;
+        }
+    }
+    return true;
+}
+
+bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t height,
+                    const std::function<const std::uint8_t*(std::int32_t y)>& row) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!WriteBmp24(file, width, height, row)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool WriteBmp24File(const QString& fileName, const QImage& image) {
+    const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+    if (bgr.isNull())
+        return false;
+    return WriteBmp24File(fileName, bgr.width(), bgr.height(),
+                          [&](std::int32_t y) { return bgr.constScanLine(y); });
+}
