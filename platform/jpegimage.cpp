@@ -254,6 +254,9 @@ void TJPEGImage::LoadFromStream(const QByteArray& bytes) {
                                   .arg(state->err.pub.msg_code)
                                   .arg(QString::fromLatin1(state->err.message)));
     }
+    // Every caller needs the full picture sooner or later (image operations, copies
+    // out), so one that could never be held is refused now rather than then.
+    CheckGraphicSize(state->width, state->height, 3, "JPEG");
     data_ = bytes;
     fullWidth_ = state->width;
     fullHeight_ = state->height;

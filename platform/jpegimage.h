@@ -12,7 +12,8 @@ enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
 
 class TJPEGImage : public TGraphic {
 public:
-    // Reads the header only; the bytes are kept as they are.
+    // Reads the header only; the bytes are kept as they are. A picture whose full-size
+    // 24-bit buffer would exceed MaxGraphicPixelBytes is refused.
     void LoadFromStream(const QByteArray& bytes) override;
     // The file as loaded, or the picture compressed at CompressionQuality when it was
     // assigned from a bitmap. Raises EInvalidGraphic when there is nothing to write.
