@@ -108,6 +108,7 @@ struct DcState {
     QTransform world;
     std::optional<QPainterPath> clip; // in target coordinates
     QPointF position;
+    double miterLimit = 10; // Windows' default; miter length over pen width
     QPainter::CompositionMode rop2 = QPainter::CompositionMode_SourceOver;
 };
 
@@ -174,6 +175,8 @@ public:
         QPen p = dc.pen;
         if (p.widthF() == 0)
             p.setCosmetic(true);
+        // Qt measures the limit from the join point, half the miter's length.
+        p.setMiterLimit(dc.miterLimit / 2);
         return p;
     }
 
@@ -771,6 +774,7 @@ void PlayEmf(Player& pl, Bytes b, const QRectF& everything) {
             pl.arc(Rect32(r, 8), QPointF(r.s32(24), r.s32(28)), QPointF(r.s32(32), r.s32(36)), type - 45);
             break;
         case 54: pl.lineTo(QPointF(r.s32(8), r.s32(12))); break;
+        case 58: pl.dc.miterLimit = std::clamp(static_cast<double>(r.f32(8)), 1.0, 100.0); break;
         case 59: pl.path.emplace(); pl.path->setFillRule(pl.dc.fillRule); break;
         case 60: pl.endPath(); break;
         case 61: if (pl.path) pl.path->closeSubpath(); break;

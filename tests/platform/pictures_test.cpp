@@ -6,8 +6,11 @@
 #include "platform/iconimage.h"
 #include "platform/jpegimage.h"
 #include "platform/magimage.h"
+#include "platform/metafile.h"
 #include "platform/pngimage.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -15,6 +18,23 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Text in metafiles needs the font database of a GUI application.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_pictures";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 QString Fixture(const QString& name) {
     return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + name;
@@ -72,6 +92,7 @@ TEST(Pictures, DecodeAsAReferenceDecoderDoes) {
     auto png = [] { return std::make_unique<TPNGObject>(); };
     auto gif = [] { return std::make_unique<TGIFImage>(); };
     auto ico = [] { return std::make_unique<TIcon>(); };
+    auto bmp = [] { return std::make_unique<TBitmapGraphic>(); };
     const Case cases[] = {
         {"pictures/rose.jpg", jpeg, 0},
         {"pictures/rose-progressive.jpg", jpeg, 0},
@@ -90,6 +111,13 @@ TEST(Pictures, DecodeAsAReferenceDecoderDoes) {
         {"pictures/rose.ico", ico, 0},
         {"pictures/circle.ico", ico, 0},
         {"pictures/big.ico", ico, 0},
+        {"bmp/mono.bmp", bmp, 0},
+        {"bmp/rle8.bmp", bmp, 0},
+        {"bmp/rgb24.bmp", bmp, 0},
+        // 5- and 6-bit fields widen by a shift as Windows does; Qt repeats the high bits.
+        {"bmp/rgb565.bmp", bmp, 7},
+        {"bmp/argb32.bmp", bmp, 0},
+        {"bmp/os2-4.bmp", bmp, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -359,4 +387,94 @@ TEST(GraphicFormats, ExtensionsFindTheirClassesAndTheFilterListsThem) {
     UnregisterGraphicFormat(".pic");
     EXPECT_FALSE(FindGraphicFormat("a.pic").has_value());
     EXPECT_FALSE(GraphicFilter().contains("*.pic"));
+}
+
+namespace {
+
+// Mean channel difference (0..255) and the share of pixels off by more than 64.
+std::pair<double, double> Distance(const QImage& a, const QImage& b) {
+    double sum = 0;
+    long off = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int dr = std::abs(qRed(p) - qRed(q)), dg = std::abs(qGreen(p) - qGreen(q)),
+                      db = std::abs(qBlue(p) - qBlue(q));
+            sum += (dr + dg + db) / 3.0;
+            off += std::max({dr, dg, db}) > 64;
+        }
+    const double n = double(b.width()) * b.height();
+    return {sum / n, 100.0 * off / n};
+}
+
+} // namespace
+
+// The fixtures were exported from the SVG files beside them by Inkscape; the PNGs are
+// Inkscape's own rendering of the SVG pages, the independent reference. An EMF's
+// frame is the drawing's extent (Inkscape writes 1200 device pixels an inch, 12.5 per
+// SVG pixel); a WMF's placeable box is the page.
+TEST(Metafile, PlaysDrawingProgramExportsCloseToAnIndependentRendering) {
+    for (const char* name : {"shapes", "text", "lines"}) {
+        for (const char* ext : {"emf", "wmf"}) {
+            const QString file = QStringLiteral("metafile/%1.%2").arg(QLatin1String(name), QLatin1String(ext));
+            SCOPED_TRACE(file.toStdString());
+            const QImage reference = QImage(Fixture(QStringLiteral("metafile/%1.png").arg(QLatin1String(name))))
+                                         .convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(reference.isNull());
+            TMetafile meta;
+            meta.LoadFromFile(Fixture(file));
+            EXPECT_EQ(meta.Enhanced(), QLatin1String(ext) == QLatin1String("emf"));
+            QRect target = reference.rect();
+            if (meta.Enhanced()) {
+                const QByteArray h = meta.Data();
+                auto at = [&](int i) { return qFromLittleEndian<std::int32_t>(h.constData() + i); };
+                const double svgPerFrameUnit = double(at(72)) / at(80) / 100 / 12.5;
+                target = QRect(qRound(at(24) * svgPerFrameUnit), qRound(at(28) * svgPerFrameUnit),
+                               qRound((at(32) - at(24)) * svgPerFrameUnit), qRound((at(36) - at(28)) * svgPerFrameUnit));
+            }
+            QImage canvas(reference.size(), QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            {
+                QPainter painter(&canvas);
+                meta.Draw(painter, target);
+            }
+            const auto [mean, off] = Distance(canvas, reference);
+            EXPECT_LT(mean, 3.0);
+            EXPECT_LT(off, 3.0);
+        }
+    }
+}
+
+TEST(Metafile, KindComesFromTheContentAndSizeFromTheHeader) {
+    TMetafile meta;
+    // A WMF named .emf is still a WMF.
+    const QByteArray wmf = FixtureBytes("metafile/shapes.wmf");
+    QTemporaryDir dir;
+    QFile out(dir.filePath("named.emf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(wmf);
+    out.close();
+    meta.LoadFromFile(out.fileName());
+    EXPECT_FALSE(meta.Enhanced());
+    EXPECT_EQ(MetafileKindOf(wmf), TMetafileKind::PlaceableWmf);
+    EXPECT_EQ(MetafileKindOf(FixtureBytes("metafile/shapes.emf")), TMetafileKind::Emf);
+    // 200 x 150 SVG pixels at 96 per inch.
+    EXPECT_NEAR(meta.Width(), 200, 1);
+    EXPECT_NEAR(meta.Height(), 150, 1);
+    EXPECT_EQ(meta.SaveToStream(), wmf);
+    const QImage image = meta.ToImage();
+    EXPECT_EQ(image.size(), QSize(meta.Width(), meta.Height()));
+    EXPECT_EQ(image.pixel(1, 148), qRgb(255, 255, 255)); // drawn over white
+
+    // Broken files: a header that is no metafile is refused; a cut one keeps what it has.
+    EXPECT_THROW(meta.LoadFromStream(QByteArray(200, '\1')), EInvalidGraphic);
+    EXPECT_EQ(meta.SaveToStream(), wmf);
+    for (const char* name : {"metafile/text.emf", "metafile/text.wmf"}) {
+        const QByteArray whole = FixtureBytes(QLatin1String(name));
+        TMetafile cut;
+        cut.LoadFromStream(whole.left(whole.size() / 2));
+        QImage canvas(50, 50, QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        cut.Draw(painter, canvas.rect());
+    }
 }
