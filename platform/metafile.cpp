@@ -8,7 +8,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -1070,8 +1072,8 @@ void TMetafile::LoadFromStream(const QByteArray& bytes) {
     bool enhanced = false;
     if (const auto e = ReadEmfHeader(b)) {
         enhanced = true;
-        mmW = e->frame.right() - e->frame.left();
-        mmH = e->frame.bottom() - e->frame.top();
+        mmW = static_cast<int>(std::clamp<std::int64_t>(std::int64_t(e->frame.right()) - e->frame.left(), -1, INT32_MAX));
+        mmH = static_cast<int>(std::clamp<std::int64_t>(std::int64_t(e->frame.bottom()) - e->frame.top(), -1, INT32_MAX));
     } else if (const auto w = ReadWmfHeader(b)) {
         QRectF box;
         double perInch = 0;
@@ -1126,8 +1128,8 @@ void TMetafile::Draw(QPainter& painter, const QRect& rect) const {
         const double pxPerMmX = double(e->device.width()) / e->millimetres.width();
         const double pxPerMmY = double(e->device.height()) / e->millimetres.height();
         const QRectF frame(e->frame.left() * pxPerMmX / 100, e->frame.top() * pxPerMmY / 100,
-                           (e->frame.right() - e->frame.left()) * pxPerMmX / 100,
-                           (e->frame.bottom() - e->frame.top()) * pxPerMmY / 100);
+                           (double(e->frame.right()) - e->frame.left()) * pxPerMmX / 100,
+                           (double(e->frame.bottom()) - e->frame.top()) * pxPerMmY / 100);
         if (frame.width() > 0 && frame.height() > 0) {
             QTransform base;
             base.translate(target.x(), target.y());

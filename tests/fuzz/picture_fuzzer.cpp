@@ -65,7 +65,11 @@ void Run(const QByteArray& bytes) {
     meta.LoadFromStream(bytes);
     DrawSmall(meta);
 #elif KW_FUZZ_PARSER == 7
-    (void)ReadBmpInfo(bytes);
+    // A few bytes of RLE may rightly describe a picture of a gigabyte; filling that
+    // is correct and only slow, so the fuzzer keeps to pictures of a few megapixels.
+    const auto info = ReadBmpInfo(bytes);
+    if (info && static_cast<std::int64_t>(info->Width) * info->Height > 4000000)
+        return;
     (void)ReadBmp(bytes);
 #endif
 }
