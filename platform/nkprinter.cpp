@@ -1,0 +1,279 @@
+#include "platform/nkprinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QCoreApplication>
+#include <QtGlobal>
+
+namespace {
+
+QStringList systemPrinters() {
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    names.removeAll(TNkPrinter::PdfPrinterName);
+    return names;
+}
+
+} // namespace
+
+TNkPrinter::TNkPrinter(TPrinterSet set) : set_(set) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (set_ == TPrinterSet::SystemAndPdf) {
+        const QStringList system = systemPrinters();
+        if (!system.isEmpty()) {
+            const QString preferred = QPrinterInfo::defaultPrinterName();
+            selectSystem(system.contains(preferred) ? preferred : system.first());
+            return;
+        }
+    }
+    if (set_ != TPrinterSet::None)
+        selectPdf();
+}
+
+TNkPrinter::~TNkPrinter() {
+    if (Printing())
+        Abort();
+}
+
+QStringList TNkPrinter::Printers() const {
+    QStringList names;
+    if (set_ == TPrinterSet::SystemAndPdf)
+        names = systemPrinters();
+    if (set_ != TPrinterSet::None)
+        names << PdfPrinterName;
+    return names;
+}
+
+QString TNkPrinter::PrinterName() const {
+    if (set_ == TPrinterSet::None)
+        return QString();
+    return IsPdfPrinter() ? PdfPrinterName : printer_->printerName();
+}
+
+bool TNkPrinter::IsPdfPrinter() const { return printer_->outputFormat() == QPrinter::PdfFormat; }
+
+bool TNkPrinter::SetPrinterName(const QString& name) {
+    if (Printing() || !Printers().contains(name))
+        return false;
+    if (name == PdfPrinterName)
+        selectPdf();
+    else
+        selectSystem(name);
+    return true;
+}
+
+void TNkPrinter::selectPdf() {
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setResolution(pdfDpi());
+    printer_->setPageSize(QPageSize(paperId_));
+    printer_->setFullPage(true);
+    printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void TNkPrinter::selectSystem(const QString& name) {
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setOutputFileName(QString());
+    printer_->setPrinterName(name);
+    // The canvas starts at the printable area, as a Windows printer's does.
+    printer_->setFullPage(false);
+}
+
+int TNkPrinter::pdfDpi() const {
+    bool ok = false;
+    const int dpi = qEnvironmentVariableIntValue(PdfDpiVariable, &ok);
+    return ok && dpi >= 36 && dpi <= 2400 ? dpi : DefaultPdfDpi;
+}
+
+QString TNkPrinter::PdfFileName() const { return pdfTarget(); }
+
+void TNkPrinter::SetPdfFileName(const QString& fileName) { pdfFileName_ = fileName; }
+
+QString TNkPrinter::pdfTarget() const {
+    const QString fromEnvironment = qEnvironmentVariable(PdfFileVariable);
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    if (!pdfFileName_.isEmpty())
+        return pdfFileName_;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("Tovren.pdf"));
+}
+
+void TNkPrinter::checkNoPrinter() const {
+    if (set_ == TPrinterSet::None)
+        throw ENkPrinterNoPrinter();
+}
+
+QPaintDevice& TNkPrinter::Handle() {
+    checkNoPrinter();
+    return *printer_;
+}
+
+QPainter& TNkPrinter::Canvas() {
+    checkNoPrinter();
+    if (!painter_)
+        throw ENkPrinter(QStringLiteral("TNkPrinter.Canvas: Printer is not currently printing"));
+    return *painter_;
+}
+
+void TNkPrinter::BeginDoc(const QString& title) {
+    checkNoPrinter();
+    if (Printing())
+        throw ENkPrinter(QStringLiteral("TNkPrinter.BeginDoc: Printing in progress"));
+    printer_->setDocName(title);
+    printer_->setCreator(QStringLiteral("Tovren Layzel"));
+    if (IsPdfPrinter()) {
+        // Written under a name of its own beside the target; renamed when the job ends.
+        jobTarget_ = pdfTarget();
+        QTemporaryFile temp(jobTarget_ + QStringLiteral(".XXXXXX"));
+        temp.setAutoRemove(false);
+        if (!temp.open())
+            throw ENkPrinter(QStringLiteral("TNkPrinter.BeginDoc: Cannot create file \"%1\"").arg(jobTarget_));
+        tempFile_ = temp.fileName();
+        temp.close();
+        printer_->setOutputFileName(tempFile_);
+    }
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(printer_.get())) {
+        finishJob(false);
+        throw ENkPrinter(QStringLiteral("TNkPrinter.BeginDoc: Cannot start the print job"));
+    }
+    painter_ = std::move(painter);
+}
+
+void TNkPrinter::EndDoc() {
+    checkNoPrinter();
+    if (!painter_)
+        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Printer is not currently printing"));
+    const bool ended = painter_->end();
+    painter_.reset();
+    const bool error = !ended || printer_->printerState() == QPrinter::Error;
+    finishJob(!error);
+    if (error)
+        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: The print job failed"));
+}
+
+void TNkPrinter::Abort() {
+    if (!painter_)
+        return;
+    printer_->abort();
+    painter_->end();
+    painter_.reset();
+    finishJob(false);
+}
+
+void TNkPrinter::finishJob(bool keep) {
+    if (tempFile_.isEmpty())
+        return;
+    const QString temp = tempFile_;
+    tempFile_.clear();
+    // The printer goes back to its own name, so the next job picks its target afresh.
+    printer_->setOutputFileName(jobTarget_);
+    if (!keep) {
+        QFile::remove(temp);
+        return;
+    }
+    QFile::remove(jobTarget_);
+    if (!QFile::rename(temp, jobTarget_)) {
+        QFile::remove(temp);
+        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Cannot create file \"%1\"").arg(jobTarget_));
+    }
+}
+
+void TNkPrinter::SetPaperSizeNumber(int number) {
+    checkNoPrinter();
+    const QPageSize::PageSizeId id = QPageSize::id(number);
+    if (number <= 0 || id == QPageSize::Custom)
+        throw ENkPrinterNotSupported();
+    if (id != paperId_ || printer_->pageLayout().pageSize().id() != id) {
+        paperId_ = id;
+        pendingPaper_ = true;
+    }
+}
+
+void TNkPrinter::ApplySettings() {
+    checkNoPrinter();
+    if (!pendingPaper_ || Printing())
+        return;
+    pendingPaper_ = false;
+    printer_->setPageSize(QPageSize(paperId_));
+    if (IsPdfPrinter())
+        printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+int TNkPrinter::XDpi() {
+    checkNoPrinter();
+    return printer_->logicalDpiX();
+}
+
+int TNkPrinter::YDpi() {
+    checkNoPrinter();
+    return printer_->logicalDpiY();
+}
+
+QSize TNkPrinter::PrintableSize() {
+    checkNoPrinter();
+    return QSize(printer_->widthMM() * 10, printer_->heightMM() * 10);
+}
+
+QSize TNkPrinter::PaperSize() {
+    checkNoPrinter();
+    const QRect paper = printer_->paperRect(QPrinter::DevicePixel).toRect();
+    const std::int64_t scale = Scale();
+    const std::int64_t xDpi = std::max(1, XDpi());
+    const std::int64_t yDpi = std::max(1, YDpi());
+    return QSize(int(scale * paper.width() * 254 / xDpi / 100), int(scale * paper.height() * 254 / yDpi / 100));
+}
+
+QPoint TNkPrinter::PrintableOffset() {
+    checkNoPrinter();
+    const QRectF page = printer_->pageRect(QPrinter::DevicePixel);
+    const QRectF paper = printer_->paperRect(QPrinter::DevicePixel);
+    return QPoint(qRound(page.left() - paper.left()), qRound(page.top() - paper.top()));
+}
+
+int TNkPrinter::Scale() {
+    checkNoPrinter();
+    return 100;
+}
+
+bool TNkPrinter::ExecuteSetupDialog(QWidget* parent) {
+    checkNoPrinter();
+    if (Printing())
+        return false;
+    if (IsPdfPrinter())
+        printer_->setOutputFileName(pdfTarget());
+    QPrintDialog dialog(printer_.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (IsPdfPrinter()) {
+        // The dialog's own "print to file" is our PDF printer with the file chosen there.
+        if (!printer_->outputFileName().isEmpty())
+            pdfFileName_ = printer_->outputFileName();
+        printer_->setResolution(pdfDpi());
+    }
+    paperId_ = printer_->pageLayout().pageSize().id();
+    return true;
+}
+
+namespace {
+TNkPrinter* programPrinter = nullptr;
+}
+
+TNkPrinter& NkPrinter() {
+    // Released with the application object, while Qt's printing support still exists.
+    if (!programPrinter) {
+        programPrinter = new TNkPrinter;
+        qAddPostRoutine([] {
+            delete programPrinter;
+            programPrinter = nullptr;
+        });
+    }
+    return *programPrinter;
+}

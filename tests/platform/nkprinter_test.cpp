@@ -1,0 +1,170 @@
+#include "platform/nkprinter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPaintDevice>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Qt's printing needs an application object; one for the whole program.
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_nkprinter";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+// The PDF printer of these tests: a fixed resolution and a file in a folder of its own.
+class PdfPrinterTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file;
+    void SetUp() override {
+        file = dir.filePath("page.pdf");
+        qputenv(TNkPrinter::PdfDpiVariable, "100");
+        qputenv(TNkPrinter::PdfFileVariable, file.toUtf8());
+    }
+    void TearDown() override {
+        qunsetenv(TNkPrinter::PdfDpiVariable);
+        qunsetenv(TNkPrinter::PdfFileVariable);
+    }
+
+    QString run(const QString& program, const QStringList& arguments) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty()) {
+            ADD_FAILURE() << program.toStdString() << " is missing (poppler-utils)";
+            return QString();
+        }
+        QProcess process;
+        process.start(path, arguments);
+        process.waitForFinished(60000);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+};
+
+} // namespace
+
+TEST(NkPrinter, WithoutAPrinterEveryQueryRaisesNoPrinter) {
+    TNkPrinter printer(TNkPrinter::TPrinterSet::None);
+    EXPECT_TRUE(printer.Printers().isEmpty());
+    const std::vector<std::pair<const char*, std::function<void()>>> queries = {
+        {"Handle", [&] { printer.Handle(); }},
+        {"Canvas", [&] { printer.Canvas(); }},
+        {"BeginDoc", [&] { printer.BeginDoc(); }},
+        {"EndDoc", [&] { printer.EndDoc(); }},
+        {"SetPaperSizeNumber", [&] { printer.SetPaperSizeNumber(9); }},
+        {"ApplySettings", [&] { printer.ApplySettings(); }},
+        {"XDpi", [&] { printer.XDpi(); }},
+        {"YDpi", [&] { printer.YDpi(); }},
+        {"PrintableSize", [&] { printer.PrintableSize(); }},
+        {"PaperSize", [&] { printer.PaperSize(); }},
+        {"PrintableOffset", [&] { printer.PrintableOffset(); }},
+        {"Scale", [&] { printer.Scale(); }},
+        {"ExecuteSetupDialog", [&] { printer.ExecuteSetupDialog(nullptr); }},
+    };
+    for (const auto& [name, query] : queries) {
+        try {
+            query();
+            ADD_FAILURE() << name << " did not raise";
+        } catch (const ENkPrinterNoPrinter& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("TNkPrinter.CheckNoPrinter: No Printer")) << name;
+        }
+    }
+}
+
+TEST_F(PdfPrinterTest, ThePdfPrinterIsAlwaysThereAndMeasuresItsPage) {
+    TNkPrinter system;
+    EXPECT_EQ(system.Printers().last(), TNkPrinter::PdfPrinterName);
+
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    EXPECT_EQ(printer.PrinterName(), TNkPrinter::PdfPrinterName);
+    EXPECT_TRUE(printer.IsPdfPrinter());
+    EXPECT_EQ(printer.PdfFileName(), file);
+    EXPECT_EQ(printer.XDpi(), 100);
+    EXPECT_EQ(printer.YDpi(), 100);
+    EXPECT_EQ(printer.Handle().logicalDpiX(), 100);
+    EXPECT_EQ(printer.Scale(), 100);
+    EXPECT_EQ(printer.PrintableOffset(), QPoint(0, 0));
+    EXPECT_EQ(printer.PrintableSize(), QSize(2100, 2970));
+    // Qt's A4 is 595 x 842 points, 826 x 1169 pixels at 100 dpi; 826 * 254 / 100 = 2098.04
+    // and 1169 * 254 / 100 = 2969.26, truncated.
+    EXPECT_EQ(printer.PaperSize(), QSize(2098, 2969));
+
+    // A5 (Windows paper 11) once applied; a number with no known paper is refused.
+    printer.SetPaperSizeNumber(11);
+    EXPECT_EQ(printer.PrintableSize(), QSize(2100, 2970)); // not applied yet
+    printer.ApplySettings();
+    EXPECT_EQ(printer.PrintableSize(), QSize(1480, 2100));
+    try {
+        printer.SetPaperSizeNumber(9999);
+        ADD_FAILURE() << "no error";
+    } catch (const ENkPrinterNotSupported& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TNkPrinter.SetPaperSizeNumber: PaperSize is not Supported"));
+    }
+    EXPECT_THROW(printer.Canvas(), ENkPrinter); // no job running
+}
+
+TEST_F(PdfPrinterTest, AJobPrintsTheRectangleWhereItWasDrawn) {
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.Printing());
+    EXPECT_THROW(printer.BeginDoc(), ENkPrinter);
+    printer.Canvas().fillRect(QRect(100, 200, 300, 150), Qt::black);
+    printer.EndDoc();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
+
+    EXPECT_TRUE(run("pdfinfo", {file}).contains(QStringLiteral("Tovren - 印刷")));
+    run("pdftoppm", {"-r", "100", "-png", "-singlefile", file, dir.filePath("page")});
+    const QImage page(dir.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NEAR(page.width(), 827, 1);
+    EXPECT_NEAR(page.height(), 1169, 1);
+    auto grey = [&](int x, int y) { return qGray(page.pixel(x, y)); };
+    EXPECT_LT(grey(250, 275), 20);  // inside
+    EXPECT_LT(grey(102, 202), 20);  // near the top-left corner
+    EXPECT_LT(grey(397, 347), 20);  // near the bottom-right corner
+    for (const QPoint& outside : {QPoint(97, 275), QPoint(250, 197), QPoint(403, 275), QPoint(250, 353), QPoint(20, 20)})
+        EXPECT_GT(grey(outside.x(), outside.y()), 235) << outside.x() << "," << outside.y();
+}
+
+TEST_F(PdfPrinterTest, AnAbortedJobLeavesTheEarlierFileAlone) {
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    printer.BeginDoc();
+    printer.Canvas().fillRect(QRect(0, 0, 50, 50), Qt::black);
+    printer.Abort();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+
+    // The printer is usable again afterwards.
+    printer.BeginDoc();
+    printer.EndDoc();
+    QFile printed(file);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+}
