@@ -10,7 +10,9 @@
 #include "app/placeholders.h"
 #include "app/programmain.h"
 #include "document/deleteall.h"
+#include "platform/graphicformats.h"
 #include "platform/inifile.h"
+#include "platform/jpegimage.h"
 #include "platform/messagetext.h"
 #include "platform/nkprinter.h"
 #include "platform/paths.h"
@@ -119,7 +121,8 @@ void TForm1::FormCreate() {
     IniFile ini(folders.SettingsFileName);
 
     // 3. Work objects (the document's), and the extension "jpe" as a JPEG picture.
-    RegisterFileFormat(QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"));
+    RegisterGraphicFormat(QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"),
+                          [] { return std::make_unique<TJPEGImage>(); });
 
     // 4. The editor's option word; the out-of-sight controls.
     document_.HorizontalEditOptions = 0;

@@ -4,8 +4,6 @@ void OpenImageFile(const QString&) {}
 void OpenImageFiles(const QStringList&) {}
 void OpenDroppedFiles(const QStringList&) {}
 
-void RegisterFileFormat(const QString&, const QString&) {}
-
 void ApplyPaperSize() {}
 void BuildPageBackground() {}
 

@@ -14,9 +14,6 @@ void OpenImageFile(const QString& fileName);
 void OpenImageFiles(const QStringList& fileNames);
 void OpenDroppedFiles(const QStringList& fileNames);
 
-// The picture-format registry.
-void RegisterFileFormat(const QString& extension, const QString& description);
-
 // Paper and page background.
 void ApplyPaperSize();
 void BuildPageBackground();

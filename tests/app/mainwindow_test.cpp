@@ -6,7 +6,9 @@
 #include "app/modeflags.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
+#include "platform/graphicformats.h"
 #include "platform/inifile.h"
+#include "platform/jpegimage.h"
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
 
@@ -303,4 +305,12 @@ TEST_F(MainWindowTest, TextAlignmentEndsVerticalWriting) {
             EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, expected) << alignment;
         EXPECT_EQ(editor->textCursor().position(), 0);
     }
+}
+
+TEST_F(MainWindowTest, StartUpNamesJpeAsAJpegPicture) {
+    TForm1 form({});
+    const std::optional<TGraphicFormat> format = FindGraphicFormat("photo.JPE");
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->Description, "JPEG イメージファイル");
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(format->Create().get()), nullptr);
 }
