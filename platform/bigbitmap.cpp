@@ -343,3 +343,10 @@ void TBigCanvas::CopyRect(const QRect& destRect, const TBigBitmap& source, const
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(target, piece);
 }
+
+void TBigBitmap::Swap(TBigBitmap& other) noexcept {
+    image_.swap(other.image_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(drawMode_, other.drawMode_);
+}

@@ -130,6 +130,10 @@ public:
 
     TBigCanvas& Canvas() { return canvas_; }
 
+    // Exchanges the pictures (pixels, size, draw mode) of two bitmaps without copying:
+    // a picture loaded into a temporary is swapped in only once it loaded.
+    void Swap(TBigBitmap& other) noexcept;
+
     // Draws the picture scaled into target on any painter (the printer's among them),
     // in strips, so that a paint engine that copies what it is given never holds a
     // second copy of a whole page.

@@ -1,0 +1,264 @@
+#include "imaging/imagefiles.h"
+
+#include "platform/bmpcodec.h"
+#include "platform/errors.h"
+#include "platform/graphicformats.h"
+#include "platform/iconimage.h"
+#include "platform/magimage.h"
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QtEndian>
+#include <array>
+#include <exception>
+#include <memory>
+
+std::int64_t GetFileSizeOf(const QString& fileName) {
+    if (fileName.isEmpty())
+        return 0;
+    const QFileInfo info(fileName);
+    if (!info.exists() || !info.isFile())
+        return 0;
+    return info.size();
+}
+
+std::int32_t GetBmpBitCount(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic(QStringLiteral("cannot open \"%1\"").arg(fileName));
+    // The file header (14 bytes) is skipped and 40 bytes are taken as an info header;
+    // what a short file does not have reads as zero.
+    std::array<uchar, 14 + 40> head{};
+    file.read(reinterpret_cast<char*>(head.data()), qint64(head.size()));
+    const uchar* info = head.data() + 14;
+    const std::uint32_t headerSize = qFromLittleEndian<std::uint32_t>(info);
+    if (headerSize == 12) // OS/2 core header: the bit count is its 16-bit field at 10
+        return qFromLittleEndian<std::uint16_t>(info + 10);
+    return qFromLittleEndian<std::uint16_t>(info + 14);
+}
+
+void ReleaseJpegImage(TJPEGImage& jpeg) {
+    jpeg.Assign(QImage());
+    jpeg.SetCompressionQuality(1);
+    jpeg.Compress();
+}
+
+QString FullExtension(const QString& fileName) {
+    return ExtractFileExt(ExtractFileName(fileName)).toUpper();
+}
+
+bool IsJpegFileName(const QString& fileName) {
+    const QString ext = FullExtension(fileName);
+    return ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG") || ext == QLatin1String(".JPE");
+}
+
+TReaderKind ReaderKindOf(const QString& fileName) {
+    const QString tail = fileName.right(4).toUpper();
+    if (tail == QLatin1String(".JPG") || tail == QLatin1String("JPEG") || tail == QLatin1String(".JPE"))
+        return TReaderKind::Jpeg;
+    static const std::array<std::pair<const char*, TReaderKind>, 7> kinds{{
+        {".BMP", TReaderKind::Bmp},
+        {".GIF", TReaderKind::Gif},
+        {".MAG", TReaderKind::Mag},
+        {".PNG", TReaderKind::Png},
+        {".ICO", TReaderKind::Ico},
+        {".WMF", TReaderKind::Wmf},
+        {".EMF", TReaderKind::Emf},
+    }};
+    for (const auto& [suffix, kind] : kinds)
+        if (tail == QLatin1String(suffix))
+            return kind;
+    return TReaderKind::Other;
+}
+
+QString CannotOpenMessage(const QString& fileName) {
+    return ExtractFileName(fileName) + QStringLiteral("は開けません。");
+}
+
+bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMasks, const TReportError& report) {
+    if (GetFileSizeOf(fileName) <= 24) {
+        report(CannotOpenMessage(fileName));
+        return false;
+    }
+    const QString ext = FullExtension(fileName);
+    static const QStringList builtIn{QStringLiteral(".BMP"), QStringLiteral(".JPG"), QStringLiteral(".JPE"),
+                                     QStringLiteral(".JPEG"), QStringLiteral(".MAG"), QStringLiteral(".ICO"),
+                                     QStringLiteral(".WMF"), QStringLiteral(".EMF"), QStringLiteral(".GIF"),
+                                     QStringLiteral(".PNG")};
+    if (builtIn.contains(ext))
+        return true;
+    if (ext == QLatin1String(".KWD")) {
+        report(QStringLiteral("TovrenKW編集データ(*.KWD)は複数枚同時の読込みは出来ません。"));
+        return false;
+    }
+    if (!ext.isEmpty()) {
+        for (const QString& masks : pluginFilterMasks)
+            for (const QString& part : masks.split(QLatin1Char(';')))
+                if (SameText(ExtractFileExt(part.trimmed()), ext))
+                    return true;
+    }
+    report(CannotOpenMessage(fileName));
+    return false;
+}
+
+namespace {
+
+// The big bitmap gets the picture's size, white, and the picture drawn at 0, 0 over it.
+void DrawOverWhite(TBigBitmap& bmp, const TGraphic& graphic) {
+    bmp.SetSize(graphic.Width(), graphic.Height());
+    if (graphic.Width() <= 0 || graphic.Height() <= 0)
+        return;
+    QPainter painter(&bmp.View());
+    painter.fillRect(QRect(0, 0, graphic.Width(), graphic.Height()), Qt::white);
+    graphic.Draw(painter, QRect(0, 0, graphic.Width(), graphic.Height()));
+}
+
+template <class T>
+void LoadDrawn(TBigBitmap& bmp, T* copyTo, const QString& fileName) {
+    T picture;
+    picture.LoadFromFile(fileName);
+    if (picture.Empty())
+        throw EInvalidGraphic(QStringLiteral("empty picture"));
+    DrawOverWhite(bmp, picture);
+    if (copyTo)
+        *copyTo = picture;
+}
+
+void LoadOther(TBigBitmap& bmp, const QString& fileName) {
+    std::unique_ptr<TGraphic> picture = ReaderKindOf(fileName) == TReaderKind::Mag ? std::make_unique<TMAGImage>()
+                                                                                   : CreateGraphicFor(fileName);
+    if (!picture)
+        throw EInvalidGraphic(QStringLiteral("no reader"));
+    picture->LoadFromFile(fileName);
+    if (picture->Empty())
+        throw EInvalidGraphic(QStringLiteral("empty picture"));
+    // Drawn as it is: these pictures are opaque, or bring their own background.
+    bmp.SetSize(picture->Width(), picture->Height());
+    QPainter painter(&bmp.View());
+    picture->Draw(painter, QRect(0, 0, picture->Width(), picture->Height()));
+}
+
+} // namespace
+
+bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObject* png, TGIFImage* gif,
+                   const QString& fileName, const TReportError& report) {
+    try {
+        if (jpeg)
+            ReleaseJpegImage(*jpeg);
+        if (bmp) {
+            bmp->SetSize(0, 0);
+            bmp->SetPixelFormat(TBigBitmap::pf24bit);
+        }
+        const TReaderKind kind = ReaderKindOf(fileName);
+        if (kind == TReaderKind::Jpeg) {
+            if (!jpeg)
+                throw EInvalidGraphic(QStringLiteral("no JPEG object"));
+            jpeg->SetPerformance(TJPEGPerformance::jpBestSpeed);
+            jpeg->LoadFromFile(fileName);
+            return true;
+        }
+        if (!bmp)
+            throw EInvalidGraphic(QStringLiteral("no bitmap"));
+        switch (kind) {
+        case TReaderKind::Bmp:
+            // One reader serves every BMP variant at any size and reads straight into the
+            // 24-bit buffer; the header read first fails for a file that cannot be opened.
+            GetBmpBitCount(fileName);
+            bmp->LoadFromFile(fileName);
+            break;
+        case TReaderKind::Gif:
+            LoadDrawn<TGIFImage>(*bmp, gif, fileName);
+            break;
+        case TReaderKind::Png:
+            LoadDrawn<TPNGObject>(*bmp, png, fileName);
+            break;
+        case TReaderKind::Wmf:
+        case TReaderKind::Emf:
+            LoadDrawn<TMetafile>(*bmp, meta, fileName);
+            break;
+        case TReaderKind::Ico:
+            LoadDrawn<TIcon>(*bmp, nullptr, fileName);
+            break;
+        default:
+            LoadOther(*bmp, fileName);
+            break;
+        }
+        return true;
+    } catch (const std::exception&) {
+        report(CannotOpenMessage(fileName));
+        return false;
+    }
+}
+
+namespace {
+QImage To24BitOverWhite(const QImage& image) {
+    if (image.isNull())
+        throw EInvalidGraphic(QStringLiteral("empty picture"));
+    if (image.format() == QImage::Format_BGR888)
+        return image;
+    QImage out(image.size(), QImage::Format_BGR888);
+    if (out.isNull())
+        throw EOutOfMemory(QStringLiteral("picture"));
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, image);
+    return out;
+}
+} // namespace
+
+QImage LoadImageFileAsBitmap(const QString& fileName) {
+    const TReaderKind kind = ReaderKindOf(fileName);
+    switch (kind) {
+    case TReaderKind::Jpeg: {
+        TJPEGImage jpeg;
+        jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
+        jpeg.LoadFromFile(fileName);
+        return jpeg.Bitmap();
+    }
+    case TReaderKind::Bmp:
+        return To24BitOverWhite(ReadBmpFile(fileName));
+    case TReaderKind::Gif: {
+        TGIFImage gif;
+        gif.LoadFromFile(fileName);
+        return To24BitOverWhite(gif.ToImage());
+    }
+    case TReaderKind::Mag: {
+        TMAGImage mag;
+        mag.LoadFromFile(fileName);
+        return To24BitOverWhite(mag.ToImage());
+    }
+    case TReaderKind::Png: {
+        TPNGObject png;
+        png.LoadFromFile(fileName);
+        return To24BitOverWhite(png.ToImage());
+    }
+    case TReaderKind::Ico:
+    case TReaderKind::Wmf:
+    case TReaderKind::Emf: {
+        std::unique_ptr<TGraphic> picture;
+        if (kind == TReaderKind::Ico)
+            picture = std::make_unique<TIcon>();
+        else
+            picture = std::make_unique<TMetafile>();
+        picture->LoadFromFile(fileName);
+        if (picture->Empty())
+            throw EInvalidGraphic(QStringLiteral("empty picture"));
+        QImage out(picture->Width(), picture->Height(), QImage::Format_BGR888);
+        if (out.isNull())
+            throw EOutOfMemory(QStringLiteral("picture"));
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        picture->Draw(painter, out.rect());
+        return out;
+    }
+    default: {
+        std::unique_ptr<TGraphic> picture = CreateGraphicFor(fileName);
+        if (!picture)
+            throw EInvalidGraphic(QStringLiteral("no reader for \"%1\"").arg(fileName));
+        picture->LoadFromFile(fileName);
+        return To24BitOverWhite(picture->ToImage());
+    }
+    }
+}

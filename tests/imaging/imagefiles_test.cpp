@@ -1,0 +1,164 @@
+#include "imaging/imagefiles.h"
+
+#include "platform/bmpcodec.h"
+#include "platform/errors.h"
+#include "platform/graphicformats.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImageFilesTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QStringList messages;
+    TReportError report = [this](const QString& m) { messages << m; };
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QImage picture(int w, int h, QColor colour, QImage::Format format = QImage::Format_BGR888) {
+        QImage image(w, h, format);
+        image.fill(colour);
+        return image;
+    }
+    QString bmp(const QString& name, int w, int h) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteBmp24File(path, picture(w, h, Qt::red)));
+        return path;
+    }
+};
+
+TEST_F(ImageFilesTest, AcceptanceTestBySizeAndExtension) {
+    const QByteArray b25(25, 'x');
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        bool accepted;
+        QString message;
+    } cases[] = {
+        {"exact24.jpg", QByteArray(24, 'x'), false, "exact24.jpgは開けません。"},
+        {"size25.jpg", b25, true, {}},
+        {"photo.JPEG", b25, true, {}},
+        {"photo.jpeg", b25, true, {}},
+        {"photo.Jpe", b25, true, {}},
+        {"a.emf", b25, true, {}},
+        {"page.kwd", b25, false, "TovrenKW編集データ(*.KWD)は複数枚同時の読込みは出来ません。"},
+        {"notes.txt", b25, false, "notes.txtは開けません。"},
+        {"noextension", b25, false, "noextensionは開けません。"},
+        {"plug.ABD", b25, true, {}},
+        {"plug.abe", b25, false, "plug.abeは開けません。"},
+    };
+    const QStringList masks{QStringLiteral("*.xyz"), QStringLiteral("*.abc;*.abd"), QString()};
+    for (const Case& c : cases) {
+        messages.clear();
+        const QString path = write(c.name, c.bytes);
+        EXPECT_EQ(CanOpenImageFile(path, masks, report), c.accepted) << c.name.toStdString();
+        EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.name.toStdString();
+    }
+    messages.clear();
+    EXPECT_FALSE(CanOpenImageFile(dir.filePath("missing.png"), {}, report));
+    EXPECT_EQ(messages, QStringList{"missing.pngは開けません。"});
+}
+
+TEST_F(ImageFilesTest, FileSizeIs64BitAndZeroForMissingFiles) {
+    EXPECT_EQ(GetFileSizeOf(dir.filePath("none")), 0);
+    EXPECT_EQ(GetFileSizeOf(dir.path()), 0);
+    QFile big(dir.filePath("big.bmp"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    const qint64 size = (qint64(1) << 32) + 5; // sparse: past 32 bits
+    if (!big.resize(size))
+        GTEST_SKIP() << "the file system refuses large sparse files";
+    big.close();
+    EXPECT_EQ(GetFileSizeOf(big.fileName()), size);
+}
+
+TEST_F(ImageFilesTest, BmpBitCountFromInfoAndCoreHeaders) {
+    EXPECT_EQ(GetBmpBitCount(bmp("rgb.bmp", 3, 2)), 24);
+    QByteArray core(14 + 12, '\0');
+    core[0] = 'B';
+    core[1] = 'M';
+    core[14] = 12;        // core header size
+    core[14 + 10] = 4;    // bit count
+    EXPECT_EQ(GetBmpBitCount(write("core.bmp", core)), 4);
+    EXPECT_EQ(GetBmpBitCount(write("short.bmp", QByteArray("BM", 2))), 0);
+    EXPECT_THROW(GetBmpBitCount(dir.filePath("missing.bmp")), EInvalidGraphic);
+}
+
+TEST_F(ImageFilesTest, ReaderChosenByTheLastFourCharacters) {
+    EXPECT_EQ(ReaderKindOf("a.jpeg"), TReaderKind::Jpeg);
+    EXPECT_EQ(ReaderKindOf("a.JPE"), TReaderKind::Jpeg);
+    EXPECT_EQ(ReaderKindOf("a.Bmp"), TReaderKind::Bmp);
+    EXPECT_EQ(ReaderKindOf("a.wmf"), TReaderKind::Wmf);
+    EXPECT_EQ(ReaderKindOf("a.tiff"), TReaderKind::Other);
+    EXPECT_TRUE(IsJpegFileName("/x.y/photo.JPEG"));
+    EXPECT_FALSE(IsJpegFileName("/x.jpg/photo"));
+    EXPECT_EQ(FullExtension("/x.jpg/photo"), QString());
+}
+
+TEST_F(ImageFilesTest, JpegIsKeptUndecodedAndTheBitmapEmptied) {
+    const QString path = write("photo.jpeg", EncodeJpeg(picture(64, 48, Qt::blue), 90));
+    TBigBitmap bmp(10, 10);
+    TJPEGImage jpeg;
+    ASSERT_TRUE(LoadImageFile(&bmp, &jpeg, nullptr, nullptr, nullptr, path, report));
+    EXPECT_EQ(bmp.Width(), 0);
+    EXPECT_EQ(jpeg.Width(), 64);
+    EXPECT_EQ(jpeg.Performance(), TJPEGPerformance::jpBestSpeed);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(jpeg.Data(), f.readAll());
+    // Without a JPEG object there is nowhere to put it.
+    EXPECT_FALSE(LoadImageFile(&bmp, nullptr, nullptr, nullptr, nullptr, path, report));
+    EXPECT_EQ(messages, QStringList{"photo.jpegは開けません。"});
+}
+
+TEST_F(ImageFilesTest, TransparentPictureLandsOverWhiteWithACopy) {
+    QImage half = picture(4, 2, Qt::transparent, QImage::Format_ARGB32);
+    half.setPixelColor(0, 0, Qt::black);
+    const QString path = write("alpha.png", EncodePng(half));
+    TBigBitmap bmp;
+    TPNGObject png;
+    ASSERT_TRUE(LoadImageFile(&bmp, nullptr, nullptr, &png, nullptr, path, report));
+    ASSERT_EQ(bmp.Width(), 4);
+    EXPECT_EQ(bmp.View().pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(bmp.View().pixelColor(3, 1), QColor(Qt::white));
+    EXPECT_EQ(png.Width(), 4);
+}
+
+TEST_F(ImageFilesTest, BrokenFilesReportOnceAndFail) {
+    for (const QString& name : {QStringLiteral("bad.bmp"), QStringLiteral("bad.png"), QStringLiteral("bad.gif"),
+                                QStringLiteral("bad.emf"), QStringLiteral("bad.mag"), QStringLiteral("bad.tif")}) {
+        messages.clear();
+        const QString path = write(name, QByteArray(100, '\x07'));
+        TBigBitmap bmp;
+        EXPECT_FALSE(LoadImageFile(&bmp, nullptr, nullptr, nullptr, nullptr, path, report)) << name.toStdString();
+        EXPECT_EQ(messages, QStringList{name + "は開けません。"});
+    }
+    EXPECT_THROW(LoadImageFileAsBitmap(write("bad.jpg", QByteArray(100, '\x07'))), Exception);
+}
+
+TEST_F(ImageFilesTest, BitmapsOfAnyFormatAs24Bits) {
+    EXPECT_EQ(LoadImageFileAsBitmap(bmp("a.bmp", 5, 3)).size(), QSize(5, 3));
+    const QImage fromJpeg = LoadImageFileAsBitmap(write("a.jpg", EncodeJpeg(picture(20, 10, Qt::green), 90)));
+    EXPECT_EQ(fromJpeg.size(), QSize(20, 10));
+    EXPECT_EQ(fromJpeg.format(), QImage::Format_BGR888);
+    const QImage fromPng = LoadImageFileAsBitmap(write("a.png", EncodePng(picture(3, 3, Qt::transparent, QImage::Format_ARGB32))));
+    EXPECT_EQ(fromPng.format(), QImage::Format_BGR888);
+    EXPECT_EQ(fromPng.pixelColor(1, 1), QColor(Qt::white));
+}
+
+TEST_F(ImageFilesTest, ReleasedJpegHoldsNothing) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(EncodeJpeg(picture(30, 30, Qt::red), 90));
+    ReleaseJpegImage(jpeg);
+    EXPECT_TRUE(jpeg.Empty());
+    EXPECT_EQ(jpeg.CompressionQuality(), 1);
+}
+
+} // namespace
