@@ -11,6 +11,7 @@
 #include "platform/pngimage.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -175,6 +176,15 @@ public:
     // The text box's option words: as created, and with vertical writing.
     std::uint32_t HorizontalEditOptions = 0;
     std::uint32_t VerticalEditOptions = 0;
+
+    // Set by the callers around a reopening of a source through the opener, 0 at rest.
+    std::int32_t PickingUp = 0;        // a layer is picked up: no element limit
+    std::int32_t PickUpOpening = 0;    // its source is being reopened: no rendering
+    std::int32_t ReopenInPlace = 0;    // keep ReopenGeometry, names, size text, undo row
+    QRect ReopenGeometry;              // left, top, width, height
+    std::int32_t UndoRestoring = 0;    // with ReopenInPlace: work files rewritten, view not shown
+    std::int32_t Reloading = 0;        // keep the current position and WzPrint
+    std::int32_t SuppressRecomposePaint = 0;
 };
 
 // A 24-bit picture of the size, white.

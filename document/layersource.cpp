@@ -1,0 +1,48 @@
+#include "document/layersource.h"
+
+#include "document/placeholders.h"
+#include "document/workfiles.h"
+#include "imaging/resample.h"
+#include "platform/canvasrules.h"
+
+void LoadLayerSource(const TDocument& doc, const QString& workFolder, bool smoothZoom, QImage& bitmap, int n,
+                     int width, int height, QSize& sourceSize, const TReportError& report) {
+    if (width > 0)
+        bitmap = QImage(width, height, QImage::Format_BGR888);
+    else if (!bitmap.isNull() && bitmap.format() != QImage::Format_BGR888)
+        bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+
+    const TLayer& layer = doc.Layers[n];
+    const bool jpegSource = layer.CgType == fkJpeg;
+    TBigBitmap ownBmp;
+    TJPEGImage ownJpeg;
+    TMetafile meta;
+    TPNGObject png;
+    TGIFImage gif;
+    const TBigBitmap* bmp = &doc.WorkingImage.Bmp;
+    const TJPEGImage* jpeg = &doc.WorkingImage.Jpeg;
+    if (n != 0) {
+        const QString file = ReopenSourceFileName(workFolder, n, layer);
+        if (!LoadImageFile(&ownBmp, &ownJpeg, &meta, &png, &gif, file, report))
+            throw EInvalidGraphic(CannotOpenMessage(file));
+        bmp = &ownBmp;
+        jpeg = &ownJpeg;
+    }
+    sourceSize = jpegSource ? QSize(jpeg->Width(), jpeg->Height()) : QSize(bmp->Width(), bmp->Height());
+
+    if (width == -1) {
+        bitmap = jpegSource ? jpeg->Bitmap().copy() : bmp->ToImage();
+        return;
+    }
+    if (width < -1) {
+        const int d = -width;
+        bitmap = QImage(sourceSize.width() / d, sourceSize.height() / d, QImage::Format_BGR888);
+    }
+    if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0 || sourceSize.isEmpty())
+        return;
+    bitmap.fill(Qt::white);
+    if (jpegSource)
+        StretchJpeg(bitmap, 0, 0, bitmap.width(), bitmap.height(), *jpeg, rop::SRCCOPY, true, smoothZoom);
+    else
+        StretchGraphic(bitmap, 0, 0, bitmap.width(), bitmap.height(), bmp->View(), rop::SRCCOPY, true, smoothZoom);
+}

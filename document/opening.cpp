@@ -1,0 +1,333 @@
+#include "document/opening.h"
+
+#include "app/modeflags.h"
+#include "document/putdown.h"
+#include "document/workfiles.h"
+#include "imaging/imagefiles.h"
+#include "platform/numeric.h"
+#include "platform/paths.h"
+#include "platform/textcodec.h"
+#include "printing/sizecombo.h"
+#include "printing/sizetext.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
+const QString SlotLimitMessage = QStringLiteral("ファイル数が上限に達しました。\r読み込みを停止します。");
+// Opening several files fills only these slots; the last three stay for later elements.
+constexpr int LastSlotForSeveral = 99;
+
+class TBusyCursor {
+public:
+    explicit TBusyCursor(TElementUi& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
+    ~TBusyCursor() { ui_.SetBusyCursor(false); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TElementUi& ui_;
+};
+
+class TOpeningSeveralFlag {
+public:
+    TOpeningSeveralFlag() { OpeningSeveral = true; }
+    ~TOpeningSeveralFlag() { OpeningSeveral = false; }
+    TOpeningSeveralFlag(const TOpeningSeveralFlag&) = delete;
+    TOpeningSeveralFlag& operator=(const TOpeningSeveralFlag&) = delete;
+};
+
+struct TKindFlags {
+    bool Jpeg = false;
+    std::int32_t MetaData = 0, HsPng = 0, HsGif = 0;
+};
+
+TKindFlags KindFlagsOf(const QString& fileName) {
+    const QString ext = FullExtension(fileName);
+    TKindFlags flags;
+    flags.Jpeg = IsJpegFileName(fileName);
+    flags.MetaData = ext == QLatin1String(".WMF") || ext == QLatin1String(".EMF") ? 1 : 0;
+    flags.HsPng = ext == QLatin1String(".PNG") ? 1 : 0;
+    flags.HsGif = ext == QLatin1String(".GIF") ? 1 : 0;
+    return flags;
+}
+
+// The working element's work files from the freshly loaded objects. The copies are
+// written from the bytes as loaded, so a file that already lies in the work folder is
+// never copied onto itself (nor lost when the put-down moved it away).
+void WriteWorkingFiles(TDocument& doc, const QString& folder, const QString& fileName) {
+    TLayer& working = doc.Layers[0];
+    TWorkingImage& image = doc.WorkingImage;
+    const TKindFlags kind = KindFlagsOf(fileName);
+    working.CgType = fkBitmap;
+    working.MetaData = working.HsPng = working.HsGif = 0;
+    if (kind.Jpeg) {
+        WriteWorkFile(SourceFileName(folder, 0, TSourceExt::Jpg), image.Jpeg.Data());
+        working.CgType = fkJpeg;
+        return;
+    }
+    try {
+        image.Bmp.SaveToFile(SourceFileName(folder, 0, TSourceExt::Bmp));
+    } catch (const std::exception&) {
+        // A work file that cannot be written is not reported; the drawing of the element
+        // reports its missing source later.
+    }
+    if (kind.MetaData) {
+        WriteWorkFile(SourceFileName(folder, 0, TSourceExt::Emf), image.Meta.SaveToStream());
+        working.MetaData = 1;
+    } else if (kind.HsPng) {
+        WriteWorkFile(SourceFileName(folder, 0, TSourceExt::Png), image.Png.SaveToStream());
+        working.HsPng = 1;
+    } else if (kind.HsGif) {
+        WriteWorkFile(SourceFileName(folder, 0, TSourceExt::Gif), image.Gif.SaveToStream());
+        working.HsGif = 1;
+    }
+}
+
+void SwapInto(TWorkingImage& target, TWorkingImage& loaded) {
+    target.Bmp.Swap(loaded.Bmp);
+    std::swap(target.Jpeg, loaded.Jpeg);
+    std::swap(target.Meta, loaded.Meta);
+    std::swap(target.Png, loaded.Png);
+    std::swap(target.Gif, loaded.Gif);
+}
+
+QSize SourceSize(const TWorkingImage& image, bool jpeg) {
+    return jpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height()) : QSize(image.Bmp.Width(), image.Bmp.Height());
+}
+
+TSizeUnits UnitsOf(const TElementSettings& settings) {
+    return settings.CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
+}
+
+// The initial print percent; never below 1, so that a placed size and its text exist.
+std::int32_t InitialPercent(const TElementSettings& settings, QSize source) {
+    return std::max(GetInitialPercent(InitialSizeInput(settings, source.width(), source.height())), 1);
+}
+
+int PlacedLength(int pixels, std::int32_t percent, Real viewScale) {
+    return Trunc(pixels * (percent / 100.0L) * viewScale);
+}
+
+} // namespace
+
+QStringList ReadListFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = DecodeText(file.readAll());
+    QStringList names;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        if (!line.trimmed().isEmpty())
+            names.append(line);
+    return names;
+}
+
+bool IsSiblingListFile(const QString& fileName) {
+    return ExtractFileName(fileName).toUpper() == ListFileSiblingName &&
+           FileExists(ExtractFilePath(fileName) + ListFileSiblingProgram);
+}
+
+QString OpeningProgressCaption(int i, int n) {
+    return QStringLiteral("ファイル読み込み中 %1/%2 - Tovren Layzel").arg(i).arg(n);
+}
+
+bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
+                   const std::optional<QString>& currentFileName) {
+    QString fileName = requested;
+    std::optional<QString> current = currentFileName;
+    QString ext = FullExtension(fileName);
+
+    if (ext == QLatin1String(".LST")) {
+        const QStringList names = ReadListFile(fileName);
+        if (IsSiblingListFile(fileName))
+            QFile::remove(fileName);
+        if (names.size() > 1)
+            return OpenImageFiles(doc, ui, names);
+        if (names.isEmpty())
+            return false;
+        fileName = names.front();
+        current = fileName;
+        ext = FullExtension(fileName);
+    }
+    if (ext == QLatin1String(".KWD")) {
+        if (current)
+            doc.CurrentFileName = *current;
+        doc.PendingEditDataFile = fileName;
+        ui.LoadPendingEditData();
+        return true;
+    }
+
+    const TElementSettings settings = ui.Settings();
+    auto report = [&ui](const QString& message) { ui.ShowError(message); };
+    if (!CanOpenImageFile(fileName, settings.PluginFilterMasks, report))
+        return false;
+    if (doc.PickingUp == 0 && GetLayerCount(doc) >= MaxLayerCount) {
+        ui.ShowError(LayerLimitMessage);
+        return false;
+    }
+
+    TBusyCursor busy(ui);
+    TWorkingImage loaded;
+    if (!LoadImageFile(&loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, fileName, report))
+        return false;
+
+    const bool inPlace = doc.ReopenInPlace == 1;
+    TLayer& working = doc.Layers[0];
+    PutDownWorkingElement(doc, ui);
+
+    working.LayerType = lkImage;
+    ui.HideRichEdit();
+    ui.SelectFirstPosition();
+    ResetFigureAttrs(doc, 0);
+    ui.ResizeImage1(0, 0);
+
+    if (inPlace) {
+        ui.MoveImage1(doc.ReopenGeometry.left(), doc.ReopenGeometry.top());
+    } else {
+        if (doc.Reloading == 0) {
+            ui.MoveImage1(settings.PrintableArea.left(), settings.PrintableArea.top());
+            working.WzPrint = -1;
+        }
+        working.FileName = fileName;
+        working.FileNameL = ExtractFileName(fileName);
+    }
+
+    SwapInto(doc.WorkingImage, loaded);
+
+    const TKindFlags kind = KindFlagsOf(fileName);
+    if (inPlace) {
+        ui.ResizeImage1(doc.ReopenGeometry.width(), doc.ReopenGeometry.height());
+        working.CgType = kind.Jpeg ? fkJpeg : fkBitmap;
+        working.MetaData = kind.MetaData;
+        working.HsPng = kind.HsPng;
+        working.HsGif = kind.HsGif;
+        if (doc.UndoRestoring == 1)
+            WriteWorkingFiles(doc, settings.WorkFolder, fileName);
+    } else {
+        const QSize source = SourceSize(doc.WorkingImage, kind.Jpeg);
+        const std::int32_t p = InitialPercent(settings, source);
+        ui.ResizeImage1(PlacedLength(source.width(), p, settings.ViewScale),
+                        PlacedLength(source.height(), p, settings.ViewScale));
+        working.Corners = TCornerMap{};
+        working.OrigWidth = source.width();
+        working.OrigHeight = source.height();
+        WriteWorkingFiles(doc, settings.WorkFolder, fileName);
+    }
+
+    doc.ImageModified = 0;
+    if (doc.PickUpOpening == 0) {
+        if (inPlace)
+            ui.RenderWorkingElement();
+        else
+            ui.RenderNewWorkingElement();
+    }
+
+    if (!inPlace) {
+        const QRect placed = ui.Image1Bounds();
+        const QSize source = SourceSize(doc.WorkingImage, working.CgType == fkJpeg);
+        working.ImgSize = PlacedSizeText(placed.width(), placed.height(), source.width(), source.height(),
+                                         settings.ViewScale, UnitsOf(settings));
+        ui.UpdateSizeCombo();
+        ui.ApplyPositionChoice();
+        doc.ElementCaption = fileName;
+        ui.SetDocumentCaption(working.FileNameL);
+    }
+    if (doc.UndoRestoring == 0)
+        ui.SetImage1Visible(true);
+    ui.RaiseImage1();
+    if (doc.UndoRestoring == 0 && !inPlace)
+        ClearWorkingUndoRow(doc, ui);
+
+    if (current)
+        doc.CurrentFileName = *current;
+    ui.UpdateStatusBar();
+    doc.DocumentLoaded = 1;
+    ui.SetEditModeMenus(1);
+    ui.UpdateHiddenLayerMenus();
+    ui.ShowLayerToolbar(true);
+    return true;
+}
+
+bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
+    if (files.isEmpty())
+        return false;
+    TOpeningSeveralFlag several;
+    ui.ShowAndProcessEvents();
+
+    const TElementSettings settings = ui.Settings();
+    auto report = [&ui](const QString& message) { ui.ShowError(message); };
+    for (const QString& file : files)
+        if (!CanOpenImageFile(file, settings.PluginFilterMasks, report))
+            return false;
+
+    for (int n = 0; n <= LastLayer; ++n)
+        doc.Layers[n].WzPrint = -1;
+    TBusyCursor busy(ui);
+    const int count = int(files.size());
+    int i = 1;
+    for (int index = count - 1; index >= 1; --index) {
+        ui.SetCaptionText(OpeningProgressCaption(i, count));
+        int s = 0;
+        for (int slot = 1; slot <= LastSlotForSeveral && s == 0; ++slot)
+            if (doc.Layers[slot].Existence == 0)
+                s = slot;
+        if (s == 0) {
+            ui.ShowError(SlotLimitMessage);
+            break;
+        }
+
+        const QString& file = files[index];
+        TWorkingImage loaded;
+        if (!LoadImageFile(&loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, file, report))
+            break;
+
+        TLayer& layer = doc.Layers[s];
+        const TKindFlags kind = KindFlagsOf(file);
+        if (kind.Jpeg)
+            WriteWorkFile(SourceFileName(settings.WorkFolder, s, TSourceExt::Jpg), loaded.Jpeg.Data());
+        layer.CgType = kind.Jpeg ? fkJpeg : fkBitmap;
+        layer.MetaData = kind.MetaData;
+        layer.HsPng = kind.HsPng;
+        layer.HsGif = kind.HsGif;
+        // A fresh picture: whatever the slot held before does not carry over.
+        layer.Corners = TCornerMap{};
+        layer.Undo = TUndoHistory{};
+        layer.WzPrint = -1;
+
+        const QSize source = SourceSize(loaded, kind.Jpeg);
+        const std::int32_t p = InitialPercent(settings, source);
+        layer.ImgX = settings.PrintableArea.left();
+        layer.ImgY = settings.PrintableArea.top();
+        layer.Existence = 1;
+        const int w = PlacedLength(source.width(), p, settings.ViewScale);
+        const int h = PlacedLength(source.height(), p, settings.ViewScale);
+        layer.ImgSize = SizeTextForPercent(p, UnitsOf(settings));
+        ui.InsertSizeText(layer.ImgSize);
+        layer.LayerType = lkImage;
+        layer.FileName = file;
+        layer.FileNameL = ExtractFileName(file);
+        layer.PreviewValid = 0;
+
+        ChangeZOrder(doc.Layers, 6, s);
+        StoreLayerImage(doc, ui, &loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, s, w, h, lkImage,
+                        false, TStoreMode::NewImage);
+        ui.PaintPage();
+        ++i;
+    }
+    ui.SetCaptionText(OpeningProgressCaption(i, count));
+    return OpenImageFile(doc, ui, files.front(), files.front());
+}
+
+bool OpenDroppedFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
+    if (files.size() < 2) {
+        if (files.isEmpty() || files.front().isEmpty())
+            return false;
+        return OpenImageFile(doc, ui, files.front(), files.front());
+    }
+    return OpenImageFiles(doc, ui, files);
+}

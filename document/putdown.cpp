@@ -1,0 +1,453 @@
+#include "document/putdown.h"
+
+#include "document/opening.h"
+#include "document/placeholders.h"
+#include "document/workfiles.h"
+#include "imaging/resample.h"
+#include "platform/bmpcodec.h"
+#include "platform/canvasrules.h"
+#include "platform/numeric.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
+
+int UndoLimit(const TElementSettings& settings) { return std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); }
+
+// A picture of width x height drawn from a source at size, smooth; nothing for an
+// empty target or source.
+QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp, const TJPEGImage* jpeg, bool fromJpeg,
+                        int width, int height) {
+    QImage target(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
+    if (width <= 0 || height <= 0 || target.isNull())
+        return target;
+    target.fill(Qt::white);
+    if (fromJpeg) {
+        if (jpeg && !jpeg->Empty())
+            StretchJpeg(target, 0, 0, width, height, *jpeg, rop::SRCCOPY, true, settings.SmoothZoom);
+    } else if (bmp && bmp->Width() > 0 && bmp->Height() > 0) {
+        StretchGraphic(target, 0, 0, width, height, bmp->View(), rop::SRCCOPY, true, settings.SmoothZoom);
+    }
+    return target;
+}
+
+void SaveBitmap(const QImage& image, const QString& fileName) {
+    if (!image.isNull())
+        WriteBmp24File(fileName, image);
+}
+
+} // namespace
+
+int FirstFreeSlot(const TLayerTable& layers) {
+    for (int n = 1; n <= LastLayer; ++n)
+        if (layers[n].Existence == 0)
+            return n;
+    return 0;
+}
+
+TInitialSizeInput InitialSizeInput(const TElementSettings& settings, int w, int h) {
+    TInitialSizeInput in;
+    in.Width = w;
+    in.Height = h;
+    in.PrintableWidth = settings.PrintableArea.width();
+    in.PrintableHeight = settings.PrintableArea.height();
+    in.ViewScale = settings.ViewScale;
+    in.DefaultSize = settings.CgDefaultSize;
+    in.LoadResize = settings.LoadResize == 1;
+    in.LoadResizeSize = settings.LoadResizeSize;
+    in.LoadPaperPercent = settings.LoadPaperPercent;
+    return in;
+}
+
+int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
+    if (doc.ElementCaption.isEmpty())
+        return -1;
+    const int n = FirstFreeSlot(doc.Layers);
+    if (n == 0)
+        return -1; // the element limit keeps a slot free; never write past the table
+    const TElementSettings settings = ui.Settings();
+    TLayer& working = doc.Layers[0];
+    TLayer& layer = doc.Layers[n];
+
+    ui.HideFigureFrame();
+    const QRect bounds = ui.Image1Bounds();
+    layer.ImgX = bounds.left();
+    layer.ImgY = bounds.top();
+    layer.ImgW = bounds.width();
+    layer.ImgH = bounds.height();
+    layer.Existence = 1;
+    layer.ImgSize = working.ImgSize;
+    layer.LayerType = working.LayerType;
+
+    switch (working.LayerType) {
+    case lkText: {
+        layer.Text.TextLines = ui.RichEditLines();
+        layer.Text.Font = ui.RichEditFont();
+        layer.Text.Alignment = ui.RichEditAlignment();
+        layer.Text.Vertical = working.Text.Vertical;
+        layer.Text.EditBackColor = working.Text.EditBackColor;
+        ui.SetRichEditFontHeight(Trunc(layer.Text.Font.Height * settings.ViewScale));
+        doc.WorkingImage.Bmp.Assign(ui.RenderTextElement(n, layer.ImgW, layer.ImgH));
+        if (working.Text.Vertical == 1)
+            ui.SetRichEditOptions(doc.HorizontalEditOptions);
+        break;
+    }
+    case lkFigure:
+        SaveFigureAttrs(doc, 0);
+        RestoreFigureAttrs(doc, n);
+        doc.WorkingImage.Bmp.Assign(ui.RenderFigureElement(n, layer.ImgW, layer.ImgH));
+        break;
+    default: {
+        layer.FileName = working.FileName;
+        layer.FileNameL = working.FileNameL;
+        layer.WzPrint = working.WzPrint;
+        layer.Corners = working.Corners;
+        for (int k = 1; k <= UndoLimit(settings); ++k) {
+            layer.Undo.Entries[size_t(k)] = working.Undo.Entries[size_t(k)];
+            working.Undo.Entries[size_t(k)] = TUndoEntry{};
+        }
+        ui.HideUndoMenuItems();
+        ui.SetUndoMenusEnabled(false);
+        layer.Undo.Position = working.Undo.Position;
+        working.Undo.Position = -1;
+        break;
+    }
+    }
+
+    if (working.MetaData == 0 && working.HsPng == 0 && working.HsGif == 0) {
+        doc.PreviewBitmap[size_t(n)] = doc.PreviewBitmap[size_t(ElementCount)];
+        layer.PreviewValid = 1;
+    } else {
+        layer.PreviewValid = 0;
+    }
+    ChangeZOrder(doc.Layers, 1, n);
+    TWorkingImage& image = doc.WorkingImage;
+    StoreLayerImage(doc, ui, &image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, n, bounds.width(),
+                    bounds.height(), layer.LayerType, false, TStoreMode::PutDown);
+
+    working.LayerType = lkImage;
+    working.CgType = fkBitmap;
+    working.MetaData = working.HsPng = working.HsGif = 0;
+    return n;
+}
+
+void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta,
+                     TPNGObject* png, TGIFImage* gif, int n, int width, int height, TLayerKind kind,
+                     bool fromEditData, TStoreMode mode) {
+    const TElementSettings settings = ui.Settings();
+    const QString& folder = settings.WorkFolder;
+    TLayer& working = doc.Layers[0];
+    TLayer& layer = doc.Layers[n];
+
+    // 1. The source files.
+    if (fromEditData) {
+        if ((kind == lkText || kind == lkFigure) && bmp)
+            bmp->SaveToFile(SourceFileName(folder, n, TSourceExt::Bmp));
+    } else if (mode == TStoreMode::PutDown) {
+        if (working.CgType == fkJpeg) {
+            MoveWorkFile(SourceFileName(folder, 0, TSourceExt::Jpg), SourceFileName(folder, n, TSourceExt::Jpg));
+        } else {
+            if (doc.ImageModified == 1 && bmp) {
+                bmp->SaveToFile(SourceFileName(folder, n, TSourceExt::Bmp));
+            } else {
+                const TSourceExt ext = FlaggedSourceExt(working);
+                MoveWorkFile(SourceFileName(folder, 0, ext), SourceFileName(folder, n, ext));
+            }
+            if (working.CgType == fkJpegChangedSaved)
+                MoveWorkFile(SourceFileName(folder, 0, TSourceExt::Jpg), SourceFileName(folder, n, TSourceExt::Jpg));
+        }
+        layer.CgType = working.CgType;
+        layer.MetaData = working.MetaData;
+        layer.HsPng = working.HsPng;
+        layer.HsGif = working.HsGif;
+    } else if (mode == TStoreMode::NewImage && layer.CgType != fkJpeg) {
+        if (layer.MetaData == 1 && meta)
+            WriteWorkFile(SourceFileName(folder, n, TSourceExt::Emf), meta->SaveToStream());
+        else if (layer.HsPng == 1 && png)
+            WriteWorkFile(SourceFileName(folder, n, TSourceExt::Png), png->SaveToStream());
+        else if (layer.HsGif == 1 && gif)
+            WriteWorkFile(SourceFileName(folder, n, TSourceExt::Gif), gif->SaveToStream());
+        else if (bmp)
+            bmp->SaveToFile(SourceFileName(folder, n, TSourceExt::Bmp));
+    }
+
+    // 2. Source size and thumbnail.
+    const bool fromJpeg = layer.CgType == fkJpeg;
+    if (kind == lkImage) {
+        if (fromJpeg && jpeg) {
+            layer.OrigWidth = jpeg->Width();
+            layer.OrigHeight = jpeg->Height();
+        } else if (bmp) {
+            layer.OrigWidth = bmp->Width();
+            layer.OrigHeight = bmp->Height();
+        }
+        if (fromEditData || mode == TStoreMode::NewImage) {
+            const int w = layer.OrigWidth, h = layer.OrigHeight;
+            const std::int32_t p = GetInitialPercent(InitialSizeInput(settings, w, h));
+            QImage thumbnail;
+            if (p == 100)
+                thumbnail = fromJpeg ? (jpeg ? jpeg->Bitmap() : QImage()) : (bmp ? bmp->ToImage() : QImage());
+            else
+                thumbnail = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(w * (p / 100.0L) / 2),
+                                             Trunc(h * (p / 100.0L) / 2));
+            SaveBitmap(thumbnail, ThumbnailFileName(folder, n));
+        } else if (mode == TStoreMode::PutDown) {
+            MoveWorkFile(ThumbnailFileName(folder, 0), ThumbnailFileName(folder, n));
+        }
+    }
+
+    // 3. The layer's picture at its placed size.
+    layer.ImgW = width;
+    layer.ImgH = height;
+    if (width <= 0 || height <= 0)
+        return; // nothing to draw for an empty rectangle
+    QImage picture;
+    if (kind == lkText || kind == lkFigure) {
+        picture = bmp ? bmp->ToImage() : QImage();
+    } else if (layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1) {
+        picture = QImage(width, height, QImage::Format_BGR888);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        if (const QImage* page = ui.PagePicture(); page && !page->isNull())
+            painter.drawImage(0, 0, *page, layer.ImgX, layer.ImgY, width, height);
+        const TGraphic* source = layer.MetaData == 1 ? static_cast<const TGraphic*>(meta)
+                                 : layer.HsPng == 1  ? static_cast<const TGraphic*>(png)
+                                                     : static_cast<const TGraphic*>(gif);
+        if (source && !source->Empty())
+            source->Draw(painter, QRect(0, 0, width, height));
+        painter.end();
+        DrawLayerFrame(picture);
+    } else {
+        const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(width / settings.ViewScale),
+                                             Trunc(height / settings.ViewScale));
+        SaveBitmap(full, PlacedBitmapFileName(folder, n));
+        if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty())
+            ResampleBitmap(picture, width, height, full, true, settings.SmoothZoom);
+        else
+            picture = full;
+        DrawLayerFrame(picture);
+    }
+
+    // 4. Onto the page, and the layer's cache.
+    if (picture.isNull())
+        return;
+    if (QImage* page = ui.PagePicture(); page && !page->isNull()) {
+        QPainter painter(page);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(layer.ImgX, layer.ImgY, picture);
+    }
+    SaveBitmap(picture, LayerCacheFileName(folder, n));
+}
+
+void FlagReusableLayers(TLayerTable& layers, int n) {
+    auto clear = [](const TLayer& a, const TLayer& b) {
+        return a.ImgX + a.ImgW < b.ImgX || a.ImgX > b.ImgX + b.ImgW || a.ImgY + a.ImgH < b.ImgY ||
+               a.ImgY > b.ImgY + b.ImgH;
+    };
+    const TLayer& picked = layers[n];
+    int top = 0;
+    for (int m = 1; m <= LastLayer; ++m) {
+        if (layers[m].Existence != 1)
+            continue;
+        if (clear(layers[m], picked))
+            layers[m].ReusePixels = 1;
+        if (top == 0 || layers[m].ImgPosition > layers[top].ImgPosition)
+            top = m;
+    }
+    if (top != 0)
+        layers[top].ReusePixels = 0;
+    for (int m = 1; m <= LastLayer; ++m) {
+        if (layers[m].Existence != 1 || layers[m].ReusePixels != 1)
+            continue;
+        for (int k = 1; k <= LastLayer; ++k) {
+            const TLayer& figure = layers[k];
+            if (k == m || figure.Existence != 1 || figure.LayerType != lkFigure)
+                continue;
+            if (figure.ImgPosition >= layers[m].ImgPosition && !clear(figure, layers[m])) {
+                layers[m].ReusePixels = 0;
+                break;
+            }
+        }
+    }
+}
+
+bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
+    if (n <= 0 || n > LastLayer || doc.Layers[n].Existence != 1)
+        return false;
+    // The reopening first puts the working element down; with every slot in use there is
+    // nowhere to put it, and no stored layer may be overwritten.
+    if (!doc.ElementCaption.isEmpty() && FirstFreeSlot(doc.Layers) == 0) {
+        ui.ShowError(LayerLimitMessage);
+        return false;
+    }
+    const TElementSettings settings = ui.Settings();
+    TLayer& layer = doc.Layers[n];
+    const bool image = layer.LayerType == lkImage;
+    doc.PickingUp = 1;
+
+    TLayer& working = doc.Layers[0];
+    if (working.LayerType == lkText && working.Text.Vertical == 1) {
+        ui.HideRichEdit();
+        ui.SetRichEditOptions(doc.HorizontalEditOptions);
+    }
+    doc.ReopenInPlace = 1;
+    doc.ReopenGeometry = QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH);
+    doc.PickUpOpening = 1;
+    const TFileKind oldCgType = layer.CgType;
+    const QString placeholder = SourceFileName(settings.WorkFolder, n, TSourceExt::Bmp);
+    if (!image) {
+        // Texts and figures have no source: a small white picture stands in for the reopening.
+        layer.CgType = fkBitmap;
+        WriteBmp24File(placeholder, WhiteBitmap(40, 40));
+    }
+
+    const bool opened = OpenImageFile(doc, ui, ReopenSourceFileName(settings.WorkFolder, n, layer), layer.FileName);
+    if (!image)
+        DeleteWorkFile(placeholder);
+    doc.ReopenInPlace = 0;
+    doc.PickUpOpening = 0;
+    if (!opened) {
+        // The layer stays where it was and the working element as it was.
+        layer.CgType = oldCgType;
+        doc.PickingUp = 0;
+        return false;
+    }
+    if (!image)
+        doc.ElementCaption = layer.LayerType == lkText ? QStringLiteral("文字レイヤー") : QStringLiteral("図形レイヤー");
+    else
+        doc.ElementCaption = QStringLiteral("ＣＧレイヤー");
+
+    ui.SetRecomposeThreshold(layer.ImgPosition);
+    FlagReusableLayers(doc.Layers, n);
+    ChangeZOrder(doc.Layers, 3, n);
+
+    doc.SuppressRecomposePaint = 1;
+    if (image)
+        doc.PickUpOpening = 1;
+    PickUpLayer(doc, ui, n);
+    if (image) {
+        doc.PickUpOpening = 0;
+        ui.RenderWorkingElement();
+    }
+    doc.SuppressRecomposePaint = 0;
+    doc.PickingUp = 0;
+    return true;
+}
+
+void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {
+    const TElementSettings settings = ui.Settings();
+    const QString& folder = settings.WorkFolder;
+    TLayer& working = doc.Layers[0];
+    TLayer& layer = doc.Layers[n];
+    layer.Existence = 0;
+
+    switch (layer.LayerType) {
+    case lkText: {
+        ui.ParkRichEdit();
+        ui.SetImage1Visible(false);
+        working.Text = layer.Text;
+        ui.LoadRichEdit(layer.Text, Trunc(layer.Text.Font.Height * settings.ViewScale), ui.Image1Bounds());
+        ui.SetDocumentCaption(QStringLiteral("文字入力中"));
+        ui.SetEditModeMenus(0);
+        doc.ElementCaption = QStringLiteral("文字レイヤー");
+        working.CgType = fkBitmap;
+        break;
+    }
+    case lkFigure:
+        working.LayerType = lkFigure;
+        SaveFigureAttrs(doc, n);
+        RestoreFigureAttrs(doc, 0);
+        ui.SetDocumentCaption(QStringLiteral("図形編集中"));
+        ui.SetEditModeMenus(2);
+        doc.ElementCaption = QStringLiteral("図形レイヤー");
+        working.CgType = fkBitmap;
+        break;
+    default: {
+        ui.SetImage1Visible(true);
+        working.FileName = layer.FileName;
+        working.FileNameL = layer.FileNameL;
+        working.WzPrint = layer.WzPrint;
+        working.Corners = layer.Corners;
+        working.OrigWidth = layer.OrigWidth;
+        working.OrigHeight = layer.OrigHeight;
+        if (layer.CgType == fkJpeg || layer.CgType == fkJpegChangedSaved)
+            MoveWorkFile(SourceFileName(folder, n, TSourceExt::Jpg), SourceFileName(folder, 0, TSourceExt::Jpg));
+        working.CgType = layer.CgType;
+        if (layer.CgType != fkJpeg) {
+            for (TSourceExt ext : {TSourceExt::Emf, TSourceExt::Png, TSourceExt::Gif, TSourceExt::Bmp})
+                DeleteWorkFile(SourceFileName(folder, 0, ext));
+            const TSourceExt ext = FlaggedSourceExt(layer);
+            MoveWorkFile(SourceFileName(folder, n, ext), SourceFileName(folder, 0, ext));
+        }
+        working.MetaData = layer.MetaData;
+        working.HsPng = layer.HsPng;
+        working.HsGif = layer.HsGif;
+        doc.ElementCaption = QStringLiteral("CGレイヤー");
+        ui.SetDocumentCaption(working.FileNameL);
+        MoveWorkFile(ThumbnailFileName(folder, n), ThumbnailFileName(folder, 0));
+
+        bool any = false;
+        for (int k = 1; k <= std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); ++k) {
+            working.Undo.Entries[size_t(k)] = layer.Undo.Entries[size_t(k)];
+            layer.Undo.Entries[size_t(k)] = TUndoEntry{};
+            any = any || working.Undo.Entries[size_t(k)].FileNo != 0;
+        }
+        working.Undo.Position = layer.Undo.Position;
+        layer.Undo.Position = -1;
+        ui.SetUndoMenusEnabled(any);
+        if (any) {
+            for (int k = 1; k <= std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); ++k) {
+                const TUndoEntry& entry = working.Undo.Entries[size_t(k)];
+                if (entry.FileNo != 0)
+                    ui.ShowUndoMenuItem(k, entry.Caption, working.Undo.Position == k);
+            }
+            ui.CheckOriginalUndoItems(working.Undo.Position == 0);
+        }
+        ui.SetEditModeMenus(1);
+        break;
+    }
+    }
+
+    working.LayerType = layer.LayerType;
+    SaveFigureAttrs(doc, n);
+    RestoreFigureAttrs(doc, 0);
+    ResetFigureAttrs(doc, n);
+    layer.PreviewValid = 0;
+
+    if (layer.LayerType == lkImage) {
+        working.ImgSize = layer.ImgSize;
+        ui.UpdateSizeCombo();
+    } else {
+        ui.SelectFirstSize();
+    }
+    ui.SelectFirstPosition();
+    layer.Existence = 0;
+
+    ui.UpdateHiddenLayerMenus();
+    ui.RecomposePage();
+    ui.SetRecomposeThreshold(0);
+    if (layer.LayerType == lkFigure) {
+        ui.RenderWorkingElement();
+        ui.SetImage1Visible(true);
+    }
+    ui.ShowLayerToolbar(true);
+    ui.DrawPreviewWindow();
+    ui.UpdateStatusBar();
+}
+
+void ClearWorkingUndoRow(TDocument& doc, TElementUi& ui) {
+    const TElementSettings settings = ui.Settings();
+    TUndoHistory& row = doc.Layers[0].Undo;
+    for (int k = 1; k <= std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); ++k) {
+        TUndoEntry& entry = row.Entries[size_t(k)];
+        if (entry.FileNo != 0)
+            DeleteWorkFile(settings.UndoFolder + QString::number(entry.FileNo) + QStringLiteral(".bmp"));
+        entry = TUndoEntry{};
+    }
+    ui.HideUndoMenuItems();
+    ui.SetUndoMenusEnabled(false);
+    row.Position = -1;
+}

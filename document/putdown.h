@@ -1,0 +1,55 @@
+#pragma once
+// The two moves between the working element and the layers. Putting down files the
+// working element as a layer: its fields, undo row and work files go to the first free
+// slot, its picture is drawn at its placed size onto the page picture and it goes on
+// top. Picking up makes a layer the working element again: its source is reopened in
+// place, then its fields and files move back to element 0. Files follow the element:
+// they carry its number and are moved, never copied, between 0 and n.
+
+#include "document/elementui.h"
+#include "document/layertable.h"
+#include "printing/sizetext.h"
+
+#include <QObject>
+#include <QRect>
+
+// The first slot 1..102 with Existence 0, or 0 when all are used.
+int FirstFreeSlot(const TLayerTable& layers);
+
+// The input of the initial-size rule for a source of w x h under the settings.
+TInitialSizeInput InitialSizeInput(const TElementSettings& settings, int w, int h);
+
+// Files the working element as a layer and returns its slot, or -1 when there is no
+// working element (ElementCaption empty) or, which the commands' element limit prevents,
+// no free slot.
+int PutDownWorkingElement(TDocument& doc, TElementUi& ui);
+
+enum class TStoreMode { Rebuild = 0, PutDown = 1, NewImage = 2 };
+
+// Writes layer n's work files from the given picture objects (null where the mode does
+// not need them) and draws it at width x height onto the page picture at (ImgX, ImgY)
+// of n. kind: the layer's TLayerKind; fromEditData while an edit-data file loads.
+void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta,
+                     TPNGObject* png, TGIFImage* gif, int n, int width, int height, TLayerKind kind,
+                     bool fromEditData, TStoreMode mode);
+
+// The layers whose pixels the next recomposition may copy from the current page
+// picture when layer n leaves it: every used layer clear of n's rectangle (touching
+// edges are not clear), except the topmost and any that a figure layer at or above it
+// overlaps. Sets ReusePixels of those to 1 (others are left alone).
+void FlagReusableLayers(TLayerTable& layers, int n);
+
+// Makes stored layer n the working element (n = 0 does nothing). Refuses with
+// "レイヤー数が上限です。" when the page holds 102 layers and a working element, since the
+// put-down that begins the move would find no slot. Returns false when nothing changed
+// (refused, or the source could not be reopened: the layer then stays as it was).
+bool SelectLayer(TDocument& doc, TElementUi& ui, int n);
+
+// Moves layer n's fields, files and undo row into element 0 after its source has been
+// reopened into the working-image objects.
+void PickUpLayer(TDocument& doc, TElementUi& ui, int n);
+
+// Empties the working element's undo row: every filled entry's picture in the undo
+// folder deleted, entries emptied with the orientation (0, 1, 2, 3), menus hidden and
+// disabled, position -1.
+void ClearWorkingUndoRow(TDocument& doc, TElementUi& ui);

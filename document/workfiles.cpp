@@ -1,0 +1,77 @@
+#include "document/workfiles.h"
+
+#include "document/layertable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString LayerCacheFileName(const QString& workFolder, int n) {
+    return workFolder + QStringLiteral("Hs%1.bmp").arg(n);
+}
+
+QString SourceFileName(const QString& workFolder, int n, TSourceExt ext) {
+    const char* suffix = "bmp";
+    switch (ext) {
+    case TSourceExt::Jpg: suffix = "jpg"; break;
+    case TSourceExt::Bmp: suffix = "bmp"; break;
+    case TSourceExt::Emf: suffix = "emf"; break;
+    case TSourceExt::Png: suffix = "png"; break;
+    case TSourceExt::Gif: suffix = "gif"; break;
+    }
+    return workFolder + QStringLiteral("Img%1.").arg(n) + QLatin1String(suffix);
+}
+
+TSourceExt FlaggedSourceExt(const TLayer& layer) {
+    if (layer.HsGif == 1)
+        return TSourceExt::Gif;
+    if (layer.HsPng == 1)
+        return TSourceExt::Png;
+    if (layer.MetaData == 1)
+        return TSourceExt::Emf;
+    return TSourceExt::Bmp;
+}
+
+QString ReopenSourceFileName(const QString& workFolder, int n, const TLayer& layer) {
+    return SourceFileName(workFolder, n, layer.CgType == fkJpeg ? TSourceExt::Jpg : FlaggedSourceExt(layer));
+}
+
+QString ThumbnailFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("Wz%1.bmp").arg(n); }
+QString PlacedBitmapFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("%1.bmp").arg(n); }
+QString WorkingViewFileName(const QString& workFolder) { return workFolder + QStringLiteral("Image1.bmp"); }
+QString PageSampleFileName(const QString& workFolder) { return workFolder + QStringLiteral("Sample.bmp"); }
+QString TextFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("Text%1.txt").arg(n); }
+
+QString FindFileIgnoringCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+bool MoveWorkFile(const QString& from, const QString& to) {
+    if (from == to)
+        return QFileInfo::exists(from);
+    if (!QFileInfo::exists(from))
+        return false;
+    DeleteWorkFile(to);
+    return QFile::rename(from, to);
+}
+
+void DeleteWorkFile(const QString& fileName) {
+    if (QFileInfo::exists(fileName))
+        QFile::remove(fileName);
+}
+
+bool WriteWorkFile(const QString& fileName, const QByteArray& bytes) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Names of the per-element files in the work folder, built here and nowhere else.
+// n = 0 is the working element, 1..102 the layers.
+
+#include <QString>
+
+// Hs<n>.bmp: the element's picture at its placed size, as composed onto the page.
+QString LayerCacheFileName(const QString& workFolder, int n);
+
+struct TLayer;
+
+// The kinds of an image element's source file Img<n>.<ext>.
+enum class TSourceExt { Jpg, Bmp, Emf, Png, Gif };
+
+// Img<n>.jpg, Img<n>.bmp, Img<n>.emf (a WMF too), Img<n>.png, Img<n>.gif.
+QString SourceFileName(const QString& workFolder, int n, TSourceExt ext);
+// The source file that an element's flags name beside a JPEG: Img<n>.gif when HsGif,
+// .png when HsPng, .emf when MetaData, else .bmp.
+TSourceExt FlaggedSourceExt(const TLayer& layer);
+// The file a layer's picture is reopened from: Img<n>.jpg for an unchanged JPEG
+// (CgType 1), otherwise the flagged file.
+QString ReopenSourceFileName(const QString& workFolder, int n, const TLayer& layer);
+
+// Wz<n>.bmp: the wizard's thumbnail of an image element.
+QString ThumbnailFileName(const QString& workFolder, int n);
+// <n>.bmp: a plain image layer resampled to its placed size at view scale 1.
+QString PlacedBitmapFileName(const QString& workFolder, int n);
+// Image1.bmp: the working element's view as rendered, before its frame.
+QString WorkingViewFileName(const QString& workFolder);
+// Sample.bmp: the whole page picture.
+QString PageSampleFileName(const QString& workFolder);
+// Text<n>.txt: the lines of text element n (edit-data files only).
+QString TextFileName(const QString& workFolder, int n);
+
+// A file of the folder whose name equals name without regard to case; the exact spelling
+// is tried first. Empty when there is none. Names read from files go through here.
+QString FindFileIgnoringCase(const QString& folder, const QString& name);
+
+// Moves a work file to another name; an existing target is deleted first. Returns false
+// when the source is missing or the move failed (the work files report nothing).
+bool MoveWorkFile(const QString& from, const QString& to);
+// Deletes a work file if it exists.
+void DeleteWorkFile(const QString& fileName);
+// Writes bytes to a work file, replacing it once everything is written; the copy is a
+// plain file the user may write (no read-only or hidden state comes with it).
+bool WriteWorkFile(const QString& fileName, const QByteArray& bytes);

@@ -1,0 +1,459 @@
+#include "app/modeflags.h"
+#include "document/layersource.h"
+#include "document/opening.h"
+#include "document/putdown.h"
+#include "document/workfiles.h"
+#include "elementui_fake.h"
+#include "platform/bmpcodec.h"
+#include "platform/jpegimage.h"
+#include "platform/pngimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OpeningTest : public ::testing::Test {
+protected:
+    QTemporaryDir work, files;
+    TDocument doc;
+    FakeElementUi ui;
+
+    void SetUp() override {
+        ui.settings.WorkFolder = work.path() + "/";
+        QDir(work.path()).mkdir("Undo");
+        ui.settings.UndoFolder = work.path() + "/Undo/";
+    }
+
+    static QImage picture(int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_BGR888);
+        image.fill(colour);
+        return image;
+    }
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString jpeg(const QString& name, int w = 400, int h = 300) {
+        return write(name, EncodeJpeg(picture(w, h, Qt::blue), 80));
+    }
+    QString bmp(const QString& name, int w = 200, int h = 100) {
+        const QString path = files.filePath(name);
+        EXPECT_TRUE(WriteBmp24File(path, picture(w, h, Qt::red)));
+        return path;
+    }
+    QString png(const QString& name) { return write(name, EncodePng(picture(50, 40, Qt::green))); }
+    QString inWork(const QString& name) const { return work.filePath(name); }
+    bool exists(const QString& name) const { return QFile::exists(work.filePath(name)); }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int usedLayers() const {
+        int count = 0;
+        for (int n = 1; n <= LastLayer; ++n)
+            count += doc.Layers[n].Existence;
+        return count;
+    }
+};
+
+TEST_F(OpeningTest, OnePictureBecomesTheWorkingElementAtThePrintableAreasCorner) {
+    const QString path = jpeg("photo.JPEG", 400, 300);
+    ASSERT_TRUE(OpenImageFile(doc, ui, path, path));
+    const TLayer& w = doc.Layers[0];
+    EXPECT_EQ(w.CgType, fkJpeg);
+    EXPECT_EQ(w.FileName, path);
+    EXPECT_EQ(w.FileNameL, "photo.JPEG");
+    EXPECT_EQ(doc.ElementCaption, path);
+    EXPECT_EQ(doc.CurrentFileName, path);
+    EXPECT_EQ(doc.DocumentLoaded, 1);
+    EXPECT_EQ(ui.image1, QRect(13, 11, 400, 300)); // 100 % at view scale 1
+    EXPECT_TRUE(ui.image1Visible);
+    EXPECT_EQ(w.ImgSize, "100%");
+    EXPECT_EQ(bytesOf(inWork("Img0.jpg")), bytesOf(path));
+    EXPECT_EQ(usedLayers(), 0);
+    EXPECT_EQ(ui.busyDepth, 0);
+    EXPECT_TRUE(ui.errors.isEmpty());
+}
+
+TEST_F(OpeningTest, InitialSizeFollowsThePaperAndTheUnits) {
+    ui.settings.CgScale = 1;
+    ui.settings.CgDefaultSize = "96dpi";
+    const QString path = bmp("wide.bmp", 4000, 300);
+    ASSERT_TRUE(OpenImageFile(doc, ui, path));
+    EXPECT_EQ(ui.image1.size(), QSize(760, 57)); // 19 % of 4000 x 300
+    EXPECT_EQ(doc.Layers[0].ImgSize, "505dpi");
+}
+
+TEST_F(OpeningTest, TransparentKindsKeepTheirFileBesideTheBitmap) {
+    ASSERT_TRUE(OpenImageFile(doc, ui, png("leaf.png")));
+    EXPECT_EQ(doc.Layers[0].HsPng, 1);
+    EXPECT_EQ(doc.Layers[0].CgType, fkBitmap);
+    EXPECT_TRUE(exists("Img0.bmp"));
+    EXPECT_TRUE(exists("Img0.png"));
+}
+
+TEST_F(OpeningTest, SecondOpenPutsTheFirstDownAsALayer) {
+    const QString a = png("a.png"), b = jpeg("b.jpg");
+    ASSERT_TRUE(OpenImageFile(doc, ui, a));
+    ASSERT_TRUE(OpenImageFile(doc, ui, b));
+    const TLayer& layer = doc.Layers[1];
+    EXPECT_EQ(layer.Existence, 1);
+    EXPECT_EQ(layer.ImgPosition, 1);
+    EXPECT_EQ(layer.FileName, a);
+    EXPECT_EQ(layer.HsPng, 1);
+    EXPECT_EQ(QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH), QRect(13, 11, 50, 40));
+    EXPECT_TRUE(exists("Img1.png"));
+    EXPECT_FALSE(exists("Img0.png"));
+    EXPECT_TRUE(exists("Hs1.bmp"));
+    EXPECT_EQ(doc.Layers[0].FileName, b);
+    EXPECT_EQ(doc.Layers[0].HsPng, 0);
+    EXPECT_EQ(GetLayerCount(doc), 2);
+}
+
+TEST_F(OpeningTest, RefusedFilesChangeNothing) {
+    const QString first = jpeg("first.jpg");
+    ASSERT_TRUE(OpenImageFile(doc, ui, first, first));
+    const QRect before = ui.image1;
+    struct Case {
+        QString path;
+        QString message;
+    } cases[] = {
+        {write("tiny.jpg", QByteArray(24, 'x')), "tiny.jpgは開けません。"},
+        {write("notes.txt", QByteArray(100, 'x')), "notes.txtは開けません。"},
+        {write("broken.jpg", QByteArray(100, 'x')), "broken.jpgは開けません。"},
+        {write("broken.bmp", QByteArray(100, 'x')), "broken.bmpは開けません。"},
+    };
+    for (const Case& c : cases) {
+        ui.errors.clear();
+        EXPECT_FALSE(OpenImageFile(doc, ui, c.path, c.path)) << c.path.toStdString();
+        EXPECT_EQ(ui.errors, QStringList{c.message});
+        EXPECT_EQ(doc.CurrentFileName, first);
+        EXPECT_EQ(doc.Layers[0].FileName, first);
+        EXPECT_EQ(doc.ElementCaption, first);
+        EXPECT_EQ(ui.image1, before);
+        EXPECT_EQ(usedLayers(), 0);
+        EXPECT_EQ(doc.WorkingImage.Jpeg.Width(), 400);
+        EXPECT_TRUE(exists("Img0.jpg"));
+        EXPECT_EQ(ui.busyDepth, 0);
+    }
+}
+
+TEST_F(OpeningTest, LayerLimitRefusesANewPictureButNotAPickUp) {
+    ASSERT_TRUE(OpenImageFile(doc, ui, bmp("w.bmp")));
+    for (int n = 1; n <= 101; ++n)
+        doc.Layers[n].Existence = 1;
+    EXPECT_EQ(GetLayerCount(doc), 102);
+    EXPECT_FALSE(OpenImageFile(doc, ui, bmp("x.bmp")));
+    EXPECT_EQ(ui.errors, QStringList{"レイヤー数が上限です。"});
+    EXPECT_EQ(doc.Layers[102].Existence, 0);
+    doc.PickingUp = 1;
+    EXPECT_TRUE(OpenImageFile(doc, ui, bmp("x.bmp")));
+    EXPECT_EQ(doc.Layers[102].Existence, 1);
+}
+
+TEST_F(OpeningTest, SeveralFilesGoLastFirstIntoFreeSlots) {
+    const QString a = jpeg("a.jpg"), b = bmp("b.bmp"), c = png("c.png");
+    doc.Layers[1].Existence = 1; // slot 1 in use
+    doc.Layers[1].ImgPosition = 1;
+    doc.Layers[4].WzPrint = 3;
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {a, b, c}));
+    EXPECT_FALSE(OpeningSeveral);
+    EXPECT_EQ(doc.Layers[2].FileName, c);
+    EXPECT_EQ(doc.Layers[2].HsPng, 1);
+    EXPECT_EQ(doc.Layers[2].ImgPosition, 2);
+    EXPECT_EQ(doc.Layers[3].FileName, b);
+    EXPECT_EQ(doc.Layers[3].ImgPosition, 3);
+    EXPECT_EQ(doc.Layers[0].FileName, a);
+    EXPECT_EQ(doc.CurrentFileName, a);
+    EXPECT_EQ(doc.Layers[4].WzPrint, -1);
+    EXPECT_TRUE(exists("Img2.png"));
+    EXPECT_TRUE(exists("Img3.bmp"));
+    EXPECT_TRUE(exists("Wz3.bmp"));
+    EXPECT_TRUE(exists("Hs3.bmp"));
+    EXPECT_TRUE(exists("Img0.jpg"));
+    const QStringList progress{"ファイル読み込み中 1/3 - Tovren Layzel", "ファイル読み込み中 2/3 - Tovren Layzel",
+                               "ファイル読み込み中 3/3 - Tovren Layzel"};
+    EXPECT_EQ(ui.captions.mid(0, 3), progress);
+}
+
+TEST_F(OpeningTest, AnEditDataFileAmongSeveralStopsTheBatch) {
+    const QString kwd = write("page.kwd", QByteArray(100, 'x'));
+    EXPECT_FALSE(OpenImageFiles(doc, ui, {bmp("a.bmp"), kwd, bmp("b.bmp")}));
+    EXPECT_EQ(ui.errors, QStringList{"TovrenKW編集データ(*.KWD)は複数枚同時の読込みは出来ません。"});
+    EXPECT_EQ(usedLayers(), 0);
+    EXPECT_TRUE(doc.ElementCaption.isEmpty());
+    EXPECT_FALSE(OpeningSeveral);
+}
+
+TEST_F(OpeningTest, FullSlotsStopTheLayersButTheFirstStillOpens) {
+    for (int n = 1; n <= 99; ++n)
+        doc.Layers[n].Existence = 1;
+    const QString a = bmp("a.bmp");
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {a, bmp("b.bmp"), bmp("c.bmp")}));
+    EXPECT_EQ(ui.errors, QStringList{"ファイル数が上限に達しました。\r読み込みを停止します。"});
+    EXPECT_EQ(doc.Layers[0].FileName, a);
+    EXPECT_EQ(doc.Layers[100].Existence, 0);
+}
+
+TEST_F(OpeningTest, ABitmapIntoASlotThatHeldAPngLosesTheFlag) {
+    doc.Layers[1].HsPng = 1;
+    doc.Layers[1].Corners = TCornerMap{3, 2, 1, 0};
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("a.bmp"), bmp("b.bmp")}));
+    EXPECT_EQ(doc.Layers[1].HsPng, 0);
+    EXPECT_EQ(doc.Layers[1].Corners, TCornerMap{});
+}
+
+TEST_F(OpeningTest, ListFiles) {
+    const QString a = bmp("a.bmp"), b = jpeg("b.jpg");
+    // Several lines: opened together, the first as the working element.
+    QDir(files.path()).mkdir("qd");
+    const QString sibling = write("qd/tempkw.lst", (a + "\r\n" + b + "\n").toUtf8());
+    write("qd/TovrenQD.exe", "x");
+    ASSERT_TRUE(OpenImageFile(doc, ui, sibling));
+    EXPECT_FALSE(QFile::exists(sibling));
+    EXPECT_EQ(doc.Layers[0].FileName, a);
+    EXPECT_EQ(doc.Layers[1].FileName, b);
+
+    // The same name without the sibling program stays; one line opens that file.
+    const QString plain = write("TEMPKW.LST", (b + "\r").toUtf8());
+    ASSERT_TRUE(OpenImageFile(doc, ui, plain));
+    EXPECT_TRUE(QFile::exists(plain));
+    EXPECT_EQ(doc.CurrentFileName, b);
+    EXPECT_EQ(doc.Layers[0].FileName, b);
+
+    // One edit-data line goes to the edit-data reader; an empty list opens nothing.
+    const QString kwdList = write("one.lst", files.filePath("page.kwd").toUtf8());
+    ASSERT_TRUE(OpenImageFile(doc, ui, kwdList));
+    EXPECT_EQ(doc.PendingEditDataFile, files.filePath("page.kwd"));
+    EXPECT_TRUE(ui.calls.contains("LoadPendingEditData"));
+    EXPECT_FALSE(OpenImageFile(doc, ui, write("empty.lst", "\r\n")));
+}
+
+TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {
+    ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("a.jpg", 64, 64)));
+    const QByteArray bytes = bytesOf(inWork("Img0.jpg"));
+    // The put-down moves Img0.jpg away before the new work copy is written.
+    ASSERT_TRUE(OpenImageFile(doc, ui, inWork("Img0.jpg")));
+    EXPECT_EQ(bytesOf(inWork("Img0.jpg")), bytes);
+    EXPECT_EQ(bytesOf(inWork("Img1.jpg")), bytes);
+}
+
+TEST_F(OpeningTest, DroppedFiles) {
+    const QString a = bmp("a.bmp");
+    ASSERT_TRUE(OpenDroppedFiles(doc, ui, {a}));
+    EXPECT_EQ(doc.CurrentFileName, a);
+    EXPECT_FALSE(OpenDroppedFiles(doc, ui, {}));
+    ASSERT_TRUE(OpenDroppedFiles(doc, ui, {bmp("b.bmp"), bmp("c.bmp")}));
+    EXPECT_EQ(doc.CurrentFileName, files.filePath("b.bmp"));
+    EXPECT_EQ(usedLayers(), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Putting down and picking up
+
+TEST_F(OpeningTest, PutDownTakesTheLowestFreeSlotAndGoesOnTop) {
+    for (int n : {1, 3}) {
+        doc.Layers[n].Existence = 1;
+        doc.Layers[n].ImgPosition = n == 1 ? 1 : 2;
+    }
+    ASSERT_TRUE(OpenImageFile(doc, ui, png("a.png")));
+    TUndoEntry step{5, QStringLiteral("明るさ"), TCornerMap{1, 0, 3, 2}};
+    doc.Layers[0].Undo.Entries[2] = step;
+    doc.Layers[0].Undo.Position = 2;
+    doc.Layers[0].WzPrint = 4;
+    WriteBmp24File(inWork("Wz0.bmp"), picture(5, 4, Qt::red)); // as the view's rendering leaves it
+    EXPECT_EQ(PutDownWorkingElement(doc, ui), 2);
+    const TLayer& layer = doc.Layers[2];
+    EXPECT_EQ(layer.ImgPosition, 3);
+    EXPECT_EQ(layer.HsPng, 1);
+    EXPECT_EQ(layer.WzPrint, 4);
+    EXPECT_EQ(layer.Undo.Entries[2].FileNo, 5);
+    EXPECT_EQ(layer.Undo.Entries[2].Caption, "明るさ");
+    EXPECT_EQ(layer.Undo.Position, 2);
+    EXPECT_EQ(doc.Layers[0].Undo.Entries[2].FileNo, 0);
+    EXPECT_EQ(doc.Layers[0].Undo.Position, -1);
+    EXPECT_EQ(doc.Layers[0].HsPng, 0);
+    EXPECT_TRUE(exists("Img2.png"));
+    EXPECT_TRUE(exists("Wz2.bmp"));
+    EXPECT_FALSE(exists("Wz0.bmp"));
+    EXPECT_TRUE(ui.calls.contains("SetUndoMenusEnabled 0"));
+}
+
+TEST_F(OpeningTest, PutDownOfAChangedJpegSavedAgainKeepsBothFiles) {
+    ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("a.jpg", 40, 30)));
+    doc.Layers[0].CgType = fkJpegChangedSaved;
+    doc.ImageModified = 1;
+    doc.WorkingImage.Bmp.SetSize(40, 30);
+    EXPECT_EQ(PutDownWorkingElement(doc, ui), 1);
+    EXPECT_TRUE(exists("Img1.bmp"));
+    EXPECT_TRUE(exists("Img1.jpg"));
+    EXPECT_FALSE(exists("Img0.jpg"));
+    EXPECT_EQ(doc.Layers[1].CgType, fkJpegChangedSaved);
+    EXPECT_EQ(doc.Layers[0].CgType, fkBitmap);
+}
+
+TEST_F(OpeningTest, PutDownWithoutAWorkingElementDoesNothing) {
+    EXPECT_EQ(PutDownWorkingElement(doc, ui), -1);
+    EXPECT_EQ(usedLayers(), 0);
+}
+
+TEST_F(OpeningTest, PickUpSwapsTheElementsAndTheirFiles) {
+    const QString a = png("a.png"), b = jpeg("b.jpg", 80, 60);
+    ASSERT_TRUE(OpenImageFile(doc, ui, a));
+    ASSERT_TRUE(OpenImageFile(doc, ui, b, b));
+    doc.Layers[1].Undo.Entries[1] = TUndoEntry{7, QStringLiteral("反転"), TCornerMap{}};
+    doc.Layers[1].Undo.Position = 1;
+    ui.calls.clear();
+
+    ASSERT_TRUE(SelectLayer(doc, ui, 1));
+    // b went down into slot 2, a came up with its fields and files.
+    EXPECT_EQ(doc.Layers[1].Existence, 0);
+    EXPECT_EQ(doc.Layers[1].ImgPosition, 0);
+    EXPECT_EQ(doc.Layers[2].Existence, 1);
+    EXPECT_EQ(doc.Layers[2].ImgPosition, 1);
+    EXPECT_EQ(doc.Layers[2].FileName, b);
+    EXPECT_EQ(doc.Layers[2].CgType, fkJpeg);
+    EXPECT_TRUE(exists("Img2.jpg"));
+    EXPECT_FALSE(exists("Img0.jpg"));
+    EXPECT_TRUE(exists("Img0.png"));
+    EXPECT_FALSE(exists("Img1.png"));
+    const TLayer& w = doc.Layers[0];
+    EXPECT_EQ(w.FileName, a);
+    EXPECT_EQ(w.HsPng, 1);
+    EXPECT_EQ(w.Undo.Entries[1].FileNo, 7);
+    EXPECT_EQ(w.Undo.Position, 1);
+    EXPECT_EQ(doc.ElementCaption, "CGレイヤー");
+    EXPECT_EQ(doc.CurrentFileName, a);
+    EXPECT_EQ(ui.image1, QRect(13, 11, 50, 40));
+    EXPECT_EQ(doc.PickingUp, 0);
+    EXPECT_EQ(doc.ReopenInPlace, 0);
+    EXPECT_TRUE(ui.calls.contains("ShowUndoMenuItem 1 反転 1"));
+    EXPECT_TRUE(ui.calls.contains("Threshold 1"));
+    EXPECT_EQ(GetLayerCount(doc), 2);
+}
+
+TEST_F(OpeningTest, APickUpWhoseSourceIsBrokenLeavesBothElements) {
+    const QString a = jpeg("a.jpg"), b = bmp("b.bmp");
+    ASSERT_TRUE(OpenImageFile(doc, ui, a));
+    ASSERT_TRUE(OpenImageFile(doc, ui, b, b));
+    QFile broken(inWork("Img1.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(200, 'x'));
+    broken.close();
+    const QRect view = ui.image1;
+
+    EXPECT_FALSE(SelectLayer(doc, ui, 1));
+    EXPECT_EQ(ui.errors, QStringList{"Img1.jpgは開けません。"});
+    EXPECT_EQ(doc.Layers[1].Existence, 1);
+    EXPECT_EQ(doc.Layers[1].ImgPosition, 1);
+    EXPECT_EQ(doc.Layers[2].Existence, 0);
+    EXPECT_EQ(doc.Layers[0].FileName, b);
+    EXPECT_EQ(doc.ElementCaption, b);
+    EXPECT_EQ(doc.CurrentFileName, b);
+    EXPECT_EQ(ui.image1, view);
+    EXPECT_EQ(doc.PickingUp, 0);
+    EXPECT_EQ(doc.ReopenInPlace, 0);
+    EXPECT_TRUE(exists("Img0.bmp"));
+}
+
+TEST_F(OpeningTest, APickUpWithEverySlotInUseIsRefused) {
+    ASSERT_TRUE(OpenImageFile(doc, ui, bmp("w.bmp")));
+    for (int n = 1; n <= LastLayer; ++n) {
+        doc.Layers[n].Existence = 1;
+        doc.Layers[n].ImgPosition = n;
+    }
+    EXPECT_FALSE(SelectLayer(doc, ui, 5));
+    EXPECT_EQ(ui.errors, QStringList{"レイヤー数が上限です。"});
+    EXPECT_EQ(doc.Layers[5].Existence, 1);
+    EXPECT_EQ(doc.Layers[0].FileName, files.filePath("w.bmp"));
+}
+
+TEST_F(OpeningTest, PickingUpAFigureTakesItsAttributes) {
+    ASSERT_TRUE(OpenImageFile(doc, ui, bmp("w.bmp")));
+    TLayer& figure = doc.Layers[1];
+    figure.Existence = 1;
+    figure.ImgPosition = 1;
+    figure.LayerType = lkFigure;
+    figure.ImgX = 100, figure.ImgY = 120, figure.ImgW = 30, figure.ImgH = 20;
+    figure.Figure.BoxType = 2;
+    ASSERT_TRUE(SelectLayer(doc, ui, 1));
+    EXPECT_EQ(doc.Layers[0].LayerType, lkFigure);
+    EXPECT_EQ(doc.Layers[0].Figure.BoxType, 2);
+    EXPECT_EQ(doc.Layers[1].Figure.BoxType, 0);
+    EXPECT_EQ(doc.ElementCaption, "図形レイヤー");
+    EXPECT_EQ(ui.image1, QRect(100, 120, 30, 20));
+    EXPECT_FALSE(exists("Img1.bmp")); // the stand-in picture is gone again
+    EXPECT_EQ(doc.Layers[2].Existence, 1); // the image went down
+}
+
+TEST_F(OpeningTest, ReusablePixelsAroundThePickedLayer) {
+    auto place = [&](int n, int x, int position, TLayerKind kind = lkImage) {
+        TLayer& l = doc.Layers[n];
+        l.Existence = 1;
+        l.ImgX = x, l.ImgY = 0, l.ImgW = 50, l.ImgH = 50;
+        l.ImgPosition = position;
+        l.LayerType = kind;
+    };
+    place(1, 0, 1);
+    place(2, 100, 2);
+    place(3, 200, 3);
+    FlagReusableLayers(doc.Layers, 1);
+    EXPECT_EQ(doc.Layers[1].ReusePixels, 0);
+    EXPECT_EQ(doc.Layers[2].ReusePixels, 1);
+    EXPECT_EQ(doc.Layers[3].ReusePixels, 0); // the topmost: the element just put down
+
+    for (int n = 1; n <= 3; ++n)
+        doc.Layers[n].ReusePixels = 0;
+    place(4, 50, 4);    // touches layer 1 at x = 50: not clear
+    place(5, 110, 5, lkFigure); // overlaps layer 2 from above
+    place(6, 400, 6);
+    FlagReusableLayers(doc.Layers, 1);
+    EXPECT_EQ(doc.Layers[4].ReusePixels, 0);
+    EXPECT_EQ(doc.Layers[2].ReusePixels, 0);
+    EXPECT_EQ(doc.Layers[3].ReusePixels, 1);
+    EXPECT_EQ(doc.Layers[6].ReusePixels, 0);
+}
+
+TEST_F(OpeningTest, LayerSourceAtAReducedSize) {
+    const QString path = bmp("big.bmp", 1000, 750);
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("w.bmp"), path}));
+    QImage bitmap;
+    QSize source;
+    auto report = [&](const QString& m) { ui.errors << m; };
+    LoadLayerSource(doc, ui.settings.WorkFolder, true, bitmap, 1, -4, 0, source, report);
+    EXPECT_EQ(source, QSize(1000, 750));
+    EXPECT_EQ(bitmap.size(), QSize(250, 187));
+    EXPECT_EQ(bitmap.pixelColor(100, 100), QColor(Qt::red));
+    LoadLayerSource(doc, ui.settings.WorkFolder, true, bitmap, 0, -1, 0, source, report);
+    EXPECT_EQ(bitmap.size(), QSize(200, 100));
+    QFile::remove(inWork("Img1.bmp"));
+    EXPECT_THROW(LoadLayerSource(doc, ui.settings.WorkFolder, true, bitmap, 1, 10, 10, source, report), Exception);
+    EXPECT_EQ(ui.errors, QStringList{"Img1.bmpは開けません。"});
+}
+
+TEST(WorkFiles, NamesAndCaseInsensitiveLookup) {
+    TLayer layer;
+    EXPECT_EQ(ReopenSourceFileName("/w/", 7, layer), "/w/Img7.bmp");
+    layer.HsGif = 1;
+    EXPECT_EQ(ReopenSourceFileName("/w/", 7, layer), "/w/Img7.gif");
+    layer.CgType = fkJpeg;
+    EXPECT_EQ(ReopenSourceFileName("/w/", 0, layer), "/w/Img0.jpg");
+    EXPECT_EQ(LayerCacheFileName("/w/", 3), "/w/Hs3.bmp");
+    EXPECT_EQ(ThumbnailFileName("/w/", 3), "/w/Wz3.bmp");
+    EXPECT_EQ(PlacedBitmapFileName("/w/", 3), "/w/3.bmp");
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath("IMG3.BMP"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(FindFileIgnoringCase(dir.path(), "Img3.bmp"), dir.filePath("IMG3.BMP"));
+    EXPECT_TRUE(FindFileIgnoringCase(dir.path(), "Img4.bmp").isEmpty());
+}
+
+} // namespace
