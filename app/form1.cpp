@@ -10,6 +10,7 @@
 #include "app/placeholders.h"
 #include "app/programmain.h"
 #include "document/deleteall.h"
+#include "document/opening.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -96,6 +97,8 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     connect(ui->D1, &QAction::triggered, this, &TForm1::D1Click);
     connect(ui->D6, &QAction::triggered, this, &TForm1::D1Click);
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
+
+    ConnectOpeningCommands();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
     FormCreate();
@@ -224,7 +227,7 @@ void TForm1::FormCreate() {
 
     // 20. Default print size, in the units in force.
     options.CgDefaultSize = StartupDefaultSizeText(ReadStartupSizeText(ini), options.CgScale);
-    InsertSizeText(ui->ComboBox1, options.CgDefaultSize);
+    ::InsertSizeText(ui->ComboBox1, options.CgDefaultSize);
     SelectComboText(ui->ComboBox1, options.CgDefaultSize);
 
     // 21.
@@ -282,12 +285,10 @@ void TForm1::FormCreate() {
     // 29. The command line.
     if (!arguments_.isEmpty()) {
         const THandoverOpen open = CommandLineOpenList(arguments_, FileExists);
-        if (open.Several) {
-            OpenImageFiles(open.Items);
-        } else {
-            document_.CurrentFileName = open.Name;
-            OpenImageFile(open.Name);
-        }
+        if (open.Several)
+            ::OpenImageFiles(document_, *this, open.Items);
+        else
+            ::OpenImageFile(document_, *this, open.Name, open.Name);
     }
 
     // 30, 31.
@@ -436,11 +437,10 @@ void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
     const THandoverOpen open = SplitHandoverText(sMessage, FileExists);
     if (open.Several) {
         qCInfo(lcHandover).noquote() << "list:" << open.Items.join(QLatin1Char('|'));
-        OpenImageFiles(open.Items);
+        ::OpenImageFiles(document_, *this, open.Items);
     } else {
         qCInfo(lcHandover).noquote() << "one:" << open.Name;
-        document_.CurrentFileName = open.Name;
-        OpenImageFile(open.Name);
+        ::OpenImageFile(document_, *this, open.Name, open.Name);
     }
     deleteIfExists(AppFolders().ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
     activateWindow();
@@ -450,7 +450,8 @@ void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
 void TForm1::WMDropFiles(const QStringList& fileNames) {
     if (!::StartupDone || PrintRunning || ResizeMode)
         return;
-    OpenDroppedFiles(fileNames);
+    ::OpenDroppedFiles(document_, *this, fileNames);
+    activateWindow();
 }
 
 void TForm1::WMUser() {
@@ -462,8 +463,7 @@ void TForm1::WMUser() {
     qCInfo(lcHandover).noquote() << "sendfile:" << name;
     if (name.isEmpty())
         return;
-    document_.CurrentFileName = name;
-    OpenImageFile(name);
+    ::OpenImageFile(document_, *this, name, name);
 }
 
 namespace {
@@ -710,7 +710,7 @@ void TForm1::RefillSizeCombo(std::int32_t cgScale, const QString& defaultSize) {
     ui->N29->setChecked(cgScale == 0);
     ui->DPID1->setChecked(cgScale == 1);
     FillSizeCombo(ui->ComboBox1, cgScale);
-    InsertSizeText(ui->ComboBox1, defaultSize);
+    ::InsertSizeText(ui->ComboBox1, defaultSize);
     SelectComboText(ui->ComboBox1, defaultSize);
 }
 
@@ -734,14 +734,13 @@ void TForm1::FillSizeCombo(QComboBox* combo, std::int32_t units) {
         if (layer.Existence != 1 || layer.LayerType != lkImage)
             continue;
         layer.ImgSize = ConvertSizeText(layer.ImgSize, unit);
-        InsertSizeText(combo, layer.ImgSize);
+        ::InsertSizeText(combo, layer.ImgSize);
     }
     if (document_.Layers[0].LayerType == lkImage)
         UpdateSizeCombo();
 }
 
 void TForm1::RenderWorkingElement() { ::RenderWorkingElement(); }
-void TForm1::UpdateStatusBar() { ::UpdateStatusBar(); }
 void TForm1::RecomposePage() { ::RecomposePage(); }
 void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
 bool TForm1::StartupDone() const { return ::StartupDone; }

@@ -4,7 +4,7 @@
 // laid out in mainwindow.ui under the component names the rest of the program uses.
 
 #include "app/editmodemenus.h"
-#include "document/documentui.h"
+#include "document/elementui.h"
 #include "document/layertable.h"
 #include "platform/messagechannel.h"
 #include "platform/quickrep.h"
@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -27,7 +28,7 @@ namespace Ui {
 class TForm1;
 }
 
-class TForm1 : public QMainWindow, public TDocumentUi {
+class TForm1 : public QMainWindow, public TElementUi {
     Q_OBJECT
 public:
     // Creates the window and runs the whole start-up (FormCreate) with the program's
@@ -91,6 +92,62 @@ public:
     void DrawPreviewWindow() override;
     void FocusPage() override;
 
+    // What opening, putting down and picking up do to the window.
+    TElementSettings Settings() const override;
+    void ShowError(const QString& message) override;
+    void SetBusyCursor(bool busy) override;
+    void SetCaptionText(const QString& text) override;
+    void ShowAndProcessEvents() override;
+    QRect Image1Bounds() const override;
+    void RaiseImage1() override;
+    void HideFigureFrame() override;
+    void RenderNewWorkingElement() override;
+    void HideRichEdit() override;
+    QStringList RichEditLines() const override;
+    std::uint8_t RichEditAlignment() const override;
+    TFontAttrs RichEditFont() const override;
+    void SetRichEditFontHeight(std::int32_t height) override;
+    QRect RichEditBounds() const override;
+    void LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) override;
+    QImage RenderTextElement(int n, int width, int height) override;
+    QImage RenderFigureElement(int n, int width, int height) override;
+    QImage* PagePicture() override;
+    void PaintPage() override;
+    void SetRecomposeThreshold(std::int32_t position) override;
+    void UpdateSizeCombo() override;
+    void InsertSizeText(const QString& text) override;
+    void SelectFirstSize() override;
+    void ApplyPositionChoice() override;
+    void SetUndoMenusEnabled(bool enabled) override;
+    void ShowUndoMenuItem(int k, const QString& caption, bool checked) override;
+    void CheckOriginalUndoItems(bool checked) override;
+    void UpdateHiddenLayerMenus() override;
+    void LoadPendingEditData() override;
+
+    // The open commands: the picture dialog (menu Open1, popup O6), the open button
+    // BitBtn4, close-and-open (R5, O4).
+    void Open1Click();
+    void BitBtn4Click();
+    void R5Click();
+    // The size list, the position list and the print units.
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void N29Click();
+    void DPID1Click();
+    // The open dialog's filter: every registered picture format; from the open button
+    // the edit-data files as well. In the class library's form ("desc|masks|...").
+    QString OpenDialogFilter(bool fromButton) const;
+
+    // Page pixels per page pixel at view scale 1: 1, or 0.5 in reduced mode.
+    Real ViewScale = 1;
+    // The printable-area frame Shape1 on the page, page pixels at ViewScale; set when a
+    // paper is applied (empty: worked out from the paper list's current entry).
+    QRect PrintableArea;
+    // The z-position the next recomposition starts from; 0 = the bottom.
+    std::int32_t RecomposeThreshold = 0;
+    // The open dialog's answer in tests: when set, it is asked instead of the dialog.
+    std::function<QStringList(const QString& qtFilter)> OpenDialogOverride;
+
     // The size list for a print unit: "----", "自由", the unit's presets, and every
     // used image layer's size text, converted to the unit.
     void FillSizeCombo(QComboBox* combo, std::int32_t units);
@@ -115,6 +172,9 @@ protected:
 
 private:
     void FormCreate();
+    // Connects the open commands, the size and position lists and the unit items, and
+    // fills the position list.
+    void ConnectOpeningCommands();
     void FormDestroy();
     void CreateUndoMenuItems(std::int32_t undoMax);
     void ReadPrinterGeometry();
@@ -133,6 +193,10 @@ private:
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
     QList<QAction*> undoItems_;
+    QImage pagePicture_; // the page picture until the page composition provides it
+    bool openFromButton_ = false;
+    // The working element's font height at view scale 1.
+    std::int32_t unscaledFontHeight_ = -11;
     bool abortRequestedByClose_ = false;
 };
 
@@ -142,6 +206,10 @@ extern TForm1* Form1;
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.
 void ShowError(const QString& message);
+
+// The open dialog filter from the open button: the edit-data masks added to the first
+// entry and an entry of their own at the end.
+QString AddEditDataToFilter(const QString& filter);
 
 // Selects the first item exactly equal to text (case-sensitive); false and the
 // selection unchanged when there is none. Like every fill from code, it fires no

@@ -1,9 +1,5 @@
 #include "placeholders.h"
 
-void OpenImageFile(const QString&) {}
-void OpenImageFiles(const QStringList&) {}
-void OpenDroppedFiles(const QStringList&) {}
-
 void ApplyPaperSize() {}
 void BuildPageBackground() {}
 
@@ -14,5 +10,7 @@ void CreatePreviewWindow() {}
 void ShowPreviewWindow() {}
 void ReleasePreviewWindow() {}
 void FitPreviewToWindow() {}
-void UpdateStatusBar() {}
-void UpdateSizeCombo() {}
+
+void UpdateHiddenLayerMenus() {}
+void R10Click() {}
+void EndResizeMode() {}

@@ -9,11 +9,6 @@
 // Reloading takes the source from the edit-data file (set by the edit-mode menus).
 inline bool ReloadFromEditData = false;
 
-// Opening files.
-void OpenImageFile(const QString& fileName);
-void OpenImageFiles(const QStringList& fileNames);
-void OpenDroppedFiles(const QStringList& fileNames);
-
 // Paper and page background.
 void ApplyPaperSize();
 void BuildPageBackground();
@@ -26,5 +21,10 @@ void CreatePreviewWindow();
 void ShowPreviewWindow();
 void ReleasePreviewWindow();
 void FitPreviewToWindow();
-void UpdateStatusBar();
-void UpdateSizeCombo();
+
+// Layer commands: the menu of hidden layers.
+void UpdateHiddenLayerMenus();
+// Loading edit data: loads PendingEditDataFile without asking.
+void R10Click();
+// Resize mode: ends it, keeping the view's new bounds.
+void EndResizeMode();

@@ -14,3 +14,10 @@ void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32
 
 // The frame around a stored layer's picture (page composition).
 void DrawLayerFrame(QImage& bitmap);
+
+// A text working element drawn at its placed size over the page for its put-down into
+// slot n (text-layer rendering); until then a white picture of the size.
+QImage RenderTextLayer(int n, int width, int height);
+// A figure working element drawn as a framed stored layer (figure rendering); until
+// then a white picture of the size.
+QImage DrawFigure(int n, int width, int height);

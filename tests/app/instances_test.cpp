@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include "platform/jpegimage.h"
+
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -97,8 +100,12 @@ protected:
     QString file(const QString& relative) {
         const QString path = files.path() + "/" + relative;
         QDir().mkpath(QFileInfo(path).path());
+        // A real picture: the running instance opens what it is handed.
+        QImage picture(8, 8, QImage::Format_BGR888);
+        picture.fill(Qt::blue);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
+        f.write(EncodeJpeg(picture, 80));
         return path;
     }
 };

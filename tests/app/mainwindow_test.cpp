@@ -60,6 +60,14 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
+    static QString jpegFile(const QTemporaryDir& dir, const QString& name, int w = 8, int h = 8) {
+        QImage picture(w, h, QImage::Format_BGR888);
+        picture.fill(Qt::blue);
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodeJpeg(picture, 80));
+        return f.fileName();
+    }
     QStringList workFiles() const {
         const QString work = settingsFolder + "KW/Temp/";
         return QDir(work).entryList(QDir::Files) + QDir(work + "Undo/").entryList(QDir::Files);
@@ -186,20 +194,23 @@ TEST_F(MainWindowTest, DeleteAllAndLockingTheControls) {
 // Nothing is opened in the middle of a print, a wizard run or a resize.
 TEST_F(MainWindowTest, HandoverAndSendFileWaitForNoModeFlag) {
     TForm1 form({});
-    settings().WriteString(SettingsSection, "SendFile", "/p/sent.jpg");
+    QTemporaryDir pictures;
+    const QString one = jpegFile(pictures, "one.jpg");
+    const QString sent = jpegFile(pictures, "sent.jpg");
+    settings().WriteString(SettingsSection, "SendFile", sent);
     QString& current = form.Document().CurrentFileName;
     for (bool* flag : {&PrintRunning, &WizardRunning, &ResizeMode}) {
         current = "before";
         *flag = true;
-        form.fxCommRX1CommReceived("/p/one.jpg");
+        form.fxCommRX1CommReceived(one);
         form.WMUser();
         EXPECT_EQ(current, "before");
         *flag = false;
     }
-    form.fxCommRX1CommReceived("/p/one.jpg");
-    EXPECT_EQ(current, "/p/one.jpg");
+    form.fxCommRX1CommReceived(one);
+    EXPECT_EQ(current, one);
     form.WMUser();
-    EXPECT_EQ(current, "/p/sent.jpg");
+    EXPECT_EQ(current, sent);
 }
 
 TEST_F(MainWindowTest, SelectComboTextTakesTheFirstExactMatch) {

@@ -1,0 +1,485 @@
+// The main window's part in opening files and in placing and sizing the working
+// element: the open commands, the size and position lists, the print units, the status
+// bar, and what the document's commands ask of the window.
+
+#include "app/appfolders.h"
+#include "app/appoptions.h"
+#include "app/appsettings.h"
+#include "app/form1.h"
+#include "app/modeflags.h"
+#include "app/placeholders.h"
+#include "document/opening.h"
+#include "document/placeholders.h"
+#include "document/workfiles.h"
+#include "platform/graphicformats.h"
+#include "platform/nkprinter.h"
+#include "printing/paper.h"
+#include "printing/sizecombo.h"
+#include "printing/statusbar.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTextEdit>
+
+namespace {
+
+TSizeUnits Units() { return AppOptions().CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent; }
+
+std::uint32_t ToColorRef(const QColor& c) {
+    return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16;
+}
+QColor FromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
+
+} // namespace
+
+QString AddEditDataToFilter(const QString& filter) {
+    QString text = filter;
+    const qsizetype p = text.indexOf(QLatin1Char(')'));
+    if (p >= 0 && p + 2 <= text.size()) {
+        text.insert(p + 2, QStringLiteral("*.kwd;"));
+        text.insert(p, QStringLiteral(";*.kwd"));
+    }
+    return text + QStringLiteral("|TovrenKW 編集データ (*.kwd)|*.kwd");
+}
+
+void TForm1::ConnectOpeningCommands() {
+    {
+        const QSignalBlocker blocker(ui->ComboBox2);
+        ui->ComboBox2->clear();
+        ui->ComboBox2->addItems(PositionListItems());
+    }
+    connect(ui->Open1, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(ui->O6, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(ui->R5, &QAction::triggered, this, &TForm1::R5Click);
+    connect(ui->O4, &QAction::triggered, this, &TForm1::R5Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    // Only the user's choices: lists filled from code fire nothing.
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    connect(ui->N29, &QAction::triggered, this, &TForm1::N29Click);
+    connect(ui->DPID1, &QAction::triggered, this, &TForm1::DPID1Click);
+}
+
+// ---------------------------------------------------------------------------------------
+// Open commands
+
+QString TForm1::OpenDialogFilter(bool fromButton) const {
+    const QString filter = GraphicFilter();
+    return fromButton ? AddEditDataToFilter(filter) : filter;
+}
+
+void TForm1::Open1Click() {
+    // The dialog of this toolkit matches the masks without regard to case.
+    const QString filter = QtFilterFromGraphicFilter(OpenDialogFilter(openFromButton_));
+    const QStringList names = OpenDialogOverride
+                                  ? OpenDialogOverride(filter)
+                                  : QFileDialog::getOpenFileNames(this, QString(), QString(), filter, nullptr,
+                                                                  QFileDialog::DontUseNativeDialog);
+    if (names.isEmpty())
+        return;
+    if (names.size() == 1)
+        ::OpenImageFile(document_, *this, names.front(), names.front());
+    else
+        ::OpenImageFiles(document_, *this, names);
+}
+
+void TForm1::BitBtn4Click() {
+    if (!::StartupDone || BringingUpLayers)
+        return;
+    if (CombinedPreviewMode) {
+        SetBusyCursor(true);
+        DeleteWorkFile(PageSampleFileName(AppFolders().WorkFolder));
+        ui->BitBtn4->setText(QStringLiteral("開く"));
+        if (document_.Layers[0].LayerType == lkText)
+            ui->RichEdit1->show();
+        else
+            ui->Image1->show();
+        ui->F1->setText(QStringLiteral("前面に移動(&F)"));
+        ui->Delete2->setText(QStringLiteral("削除(&D)"));
+        ui->N39->setVisible(false);
+        EnableMainControls(true);
+        CombinedPreviewMode = false;
+        RecomposePage();
+        if (ui->V3->isEnabled()) {
+            const TLayerKind kind = document_.Layers[0].LayerType;
+            SetDocumentCaption(kind == lkText     ? QStringLiteral("文字入力中")
+                               : kind == lkFigure ? QStringLiteral("図形編集中")
+                                                  : document_.Layers[0].FileNameL);
+            UpdateStatusBar();
+            UpdateHiddenLayerMenus();
+            ShowLayerToolbar(true);
+        } else {
+            ui->StatusBar1->clearMessage();
+            D1Click();
+        }
+        SetBusyCursor(false);
+        return;
+    }
+    if (ResizeMode) {
+        ui->Image1->setScaledContents(true);
+        ui->Image1->setGeometry(ui->Image2->geometry());
+        ::EndResizeMode();
+        return;
+    }
+    openFromButton_ = true;
+    Open1Click();
+    openFromButton_ = false;
+}
+
+void TForm1::R5Click() {
+    // The current picture counts as not loaded, so the next open does not put it down;
+    // when nothing is opened the page stays as it was.
+    const QString caption = document_.ElementCaption;
+    const QString before = document_.Layers[0].FileName;
+    const std::int32_t loaded = document_.DocumentLoaded;
+    document_.ElementCaption.clear();
+    Open1Click();
+    if (document_.ElementCaption.isEmpty() && document_.Layers[0].FileName == before && document_.DocumentLoaded == loaded)
+        document_.ElementCaption = caption;
+}
+
+// ---------------------------------------------------------------------------------------
+// Size list, position list, units
+
+void TForm1::UpdateSizeCombo() {
+    TLayer& working = document_.Layers[0];
+    const TWorkingImage& image = document_.WorkingImage;
+    QSize source(image.Bmp.Width(), image.Bmp.Height());
+    if (working.CgType == fkJpeg)
+        source = QSize(image.Jpeg.Width(), image.Jpeg.Height());
+    else if (working.MetaData == 1)
+        source = QSize(image.Meta.Width(), image.Meta.Height());
+    else if (working.HsPng == 1)
+        source = QSize(image.Png.Width(), image.Png.Height());
+    else if (working.HsGif == 1)
+        source = QSize(image.Gif.Width(), image.Gif.Height());
+    const QRect view = ui->Image1->geometry();
+    working.ImgSize = PlacedSizeText(view.width(), view.height(), source.width(), source.height(), ViewScale, Units());
+    if (working.ImgSize == UnevenSizeText) {
+        SelectFirstSize();
+        return;
+    }
+    ::InsertSizeText(ui->ComboBox1, working.ImgSize);
+    SelectComboText(ui->ComboBox1, working.ImgSize);
+}
+
+void TForm1::ComboBox1Change() {
+    TLayer& working = document_.Layers[0];
+    if (working.LayerType != lkImage || document_.ElementCaption.isEmpty())
+        return;
+    QString text = ui->ComboBox1->currentText();
+    if (text == UnevenSizeText)
+        return;
+    const TWorkingImage& image = document_.WorkingImage;
+    const QSize source = working.CgType == fkJpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height())
+                                                  : QSize(image.Bmp.Width(), image.Bmp.Height());
+    if (text == FreeSizeText) {
+        const auto number = SizeTextNumber(working.ImgSize);
+        const QString start = number ? QString::number(*number) : QString();
+        if (start.isEmpty()) {
+            ShowError(SizeRangeMessage);
+            return;
+        }
+        bool ok = false;
+        QString entered = QInputDialog::getText(this, FreeEntryTitle, FreeEntryPrompt(Units()), QLineEdit::Normal,
+                                                start, &ok);
+        if (!ok)
+            entered = start; // the input box gives its default back on Cancel
+        const std::optional<QString> chosen = FreeEntrySizeText(entered, Units());
+        if (!chosen) {
+            ShowError(SizeRangeMessage);
+            return;
+        }
+        text = *chosen;
+        ::InsertSizeText(ui->ComboBox1, text);
+        SelectComboText(ui->ComboBox1, text);
+    }
+    const bool transparent = working.MetaData == 1 || working.HsPng == 1 || working.HsGif == 1;
+    const TSizeChoiceResult choice = SizeChoice(text, source.width(), source.height(), ViewScale, transparent);
+    if (choice.Result == TSizeChoiceResult::TooLarge) {
+        ShowError(ImageTooLargeMessage);
+        if (!SelectComboText(ui->ComboBox1, working.ImgSize))
+            SelectFirstSize();
+        return;
+    }
+    if (choice.Result != TSizeChoiceResult::Apply)
+        return;
+    ui->Image1->resize(choice.Width, choice.Height);
+    RenderWorkingElement();
+    ComboBox2Change();
+    ui->Image1->update();
+    working.ImgSize = text;
+    FitPreviewToWindow();
+    if (::StartupDone)
+        FocusPage();
+}
+
+void TForm1::ComboBox2Change() {
+    TLayer& working = document_.Layers[0];
+    if (document_.ElementCaption.isEmpty())
+        return;
+    const int index = std::max(ui->ComboBox2->currentIndex(), 0);
+    const auto choice = static_cast<TPositionChoice>(std::min(index, int(TPositionChoice::Fit)));
+    QSize content = ui->Image1->size();
+    if (working.LayerType == lkText)
+        content = ui->RichEdit1->size();
+    else if (working.LayerType == lkImage)
+        content = working.CgType == fkJpeg
+                      ? QSize(document_.WorkingImage.Jpeg.Width(), document_.WorkingImage.Jpeg.Height())
+                      : QSize(document_.WorkingImage.Bmp.Width(), document_.WorkingImage.Bmp.Height());
+    const QRect bounds = PositionedBounds(choice, Settings().PrintableArea, ui->Image1->geometry(), content);
+    ui->Image1->setGeometry(bounds);
+    if (choice == TPositionChoice::Fit && content.width() > 0 && content.height() > 0) {
+        RenderWorkingElement();
+        if (working.LayerType == lkImage) {
+            working.ImgSize = FitSizeText(bounds.width(), content.width(), ViewScale, Units());
+            ::InsertSizeText(ui->ComboBox1, working.ImgSize);
+            SelectComboText(ui->ComboBox1, working.ImgSize);
+        }
+    }
+    if (working.LayerType == lkText)
+        ui->RichEdit1->setGeometry(ui->Image1->geometry());
+    else
+        ui->Image1->update();
+    ShowLayerToolbar(true);
+    UpdateStatusBar();
+    RecomposePage();
+    FitPreviewToWindow();
+    UpdateHiddenLayerMenus();
+    if (::StartupDone)
+        FocusPage();
+}
+
+namespace {
+// The default size's text in the units given, written back to the settings.
+void ConvertDefaultSize(TSizeUnits units) {
+    QString& text = AppOptions().CgDefaultSize;
+    if (text.isEmpty())
+        return;
+    const QString converted = ConvertSizeText(text, units);
+    if (converted == text || converted == UnevenSizeText)
+        return;
+    text = converted;
+    WriteIniString(SettingsSection, QStringLiteral("CgDefaultSize"), text);
+}
+} // namespace
+
+void TForm1::N29Click() {
+    ui->N29->setChecked(true);
+    AppOptions().CgScale = 0;
+    FillSizeCombo(ui->ComboBox1, 0);
+    WriteIniInteger(SettingsSection, QStringLiteral("CgScale"), 0);
+    ConvertDefaultSize(TSizeUnits::Percent);
+    UpdateStatusBar();
+}
+
+void TForm1::DPID1Click() {
+    ui->DPID1->setChecked(true);
+    AppOptions().CgScale = 1;
+    FillSizeCombo(ui->ComboBox1, 1);
+    WriteIniInteger(SettingsSection, QStringLiteral("CgScale"), 1);
+    ConvertDefaultSize(TSizeUnits::Dpi);
+    UpdateStatusBar();
+}
+
+// ---------------------------------------------------------------------------------------
+// Status bar
+
+void TForm1::UpdateStatusBar() {
+    ClearStatusPanels();
+    const TLayer& working = document_.Layers[0];
+    TStatusInput in;
+    in.LayerType = working.LayerType;
+    in.Image1Visible = !ui->Image1->isHidden();
+    in.HasCaption = !document_.ElementCaption.isEmpty();
+    in.Image1Width = ui->Image1->width();
+    in.Image1Height = ui->Image1->height();
+    in.RichEditWidth = ui->RichEdit1->width();
+    in.RichEditHeight = ui->RichEdit1->height();
+    const TWorkingImage& image = document_.WorkingImage;
+    in.SourceWidth = working.CgType == fkJpeg ? image.Jpeg.Width() : image.Bmp.Width();
+    in.SourceHeight = working.CgType == fkJpeg ? image.Jpeg.Height() : image.Bmp.Height();
+    in.ViewScale = ViewScale;
+    in.Units = Units();
+    in.LayerCountText = GetLayerCountText(document_);
+
+    std::optional<TPrinterMetrics> printer;
+    try {
+        TNkPrinter& p = NkPrinter();
+        printer = TPrinterMetrics{p.XDpi(), p.YDpi(), p.Scale()};
+    } catch (const std::exception&) {
+        printer.reset(); // no printer: 360 dpi at scale 100
+    }
+    const std::array<QString, 4> texts = StatusBarTexts(in, printer);
+    if (texts[0].isEmpty())
+        return;
+    ui->StatusBar1->clearMessage();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        statusPanels_[i]->setText(texts[i]);
+}
+
+// ---------------------------------------------------------------------------------------
+// What the document's commands ask of the window
+
+TElementSettings TForm1::Settings() const {
+    const TAppOptions& options = AppOptions();
+    TElementSettings s;
+    s.WorkFolder = AppFolders().WorkFolder;
+    s.UndoFolder = AppFolders().UndoFolder;
+    s.CgScale = options.CgScale;
+    s.CgDefaultSize = options.CgDefaultSize;
+    s.LoadResize = options.LoadResize;
+    s.LoadResizeSize = options.LoadResizeSize;
+    s.LoadPaperPercent = options.LoadPaperPercent;
+    s.UndoMax = options.UndoMax;
+    s.SmoothZoom = options.SmoothZoom == 1;
+    s.ViewScale = ViewScale;
+    s.PrintableArea = PrintableArea;
+    if (s.PrintableArea.isEmpty()) {
+        const TPaper paper = ParsePaperEntry(ui->ComboBox3->currentText());
+        TPrintableInput in;
+        in.PaperWidthMm = paper.Width > 0 ? paper.Width : 210;
+        in.PaperHeightMm = paper.Height > 0 ? paper.Height : 297;
+        in.NonPrintableW = options.NonPrintableW;
+        in.NonPrintableH = options.NonPrintableH;
+        in.TopMarginMm = QuickRep1.PageValue(TQuickRep::TopMargin);
+        in.LeftMarginMm = QuickRep1.PageValue(TQuickRep::LeftMargin);
+        in.ViewScale = ViewScale;
+        in.ShowPrinterLine = options.ShowPrinterLine == 1;
+        in.CurrentPagePixels = ui->PaintBox1->size();
+        s.PrintableArea = PrintableFrame(in);
+    }
+    // The plug-in list is not loaded yet: no plug-in extensions.
+    return s;
+}
+
+void TForm1::ShowError(const QString& message) { ::ShowError(message); }
+
+void TForm1::SetBusyCursor(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TForm1::SetCaptionText(const QString& text) { setWindowTitle(text + ReducedModeSuffix); }
+
+void TForm1::ShowAndProcessEvents() {
+    show();
+    QCoreApplication::processEvents();
+}
+
+QRect TForm1::Image1Bounds() const { return ui->Image1->geometry(); }
+void TForm1::RaiseImage1() { ui->Image1->raise(); }
+void TForm1::HideFigureFrame() { ui->Shape4->hide(); }
+void TForm1::RenderNewWorkingElement() { ::RenderWorkingElement(); }
+void TForm1::HideRichEdit() { ui->RichEdit1->hide(); }
+
+QStringList TForm1::RichEditLines() const { return ui->RichEdit1->toPlainText().split(QLatin1Char('\n')); }
+
+std::uint8_t TForm1::RichEditAlignment() const {
+    const Qt::Alignment a = ui->RichEdit1->alignment();
+    return a & Qt::AlignHCenter ? 2 : a & Qt::AlignRight ? 1 : 0;
+}
+
+TFontAttrs TForm1::RichEditFont() const {
+    const QFont f = ui->RichEdit1->currentFont();
+    TFontAttrs attrs;
+    attrs.Name = f.family();
+    attrs.Style = std::uint8_t((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) |
+                               (f.underline() ? fsUnderline : 0) | (f.strikeOut() ? fsStrikeOut : 0));
+    attrs.Height = unscaledFontHeight_;
+    attrs.Color = ToColorRef(ui->RichEdit1->textColor());
+    return attrs;
+}
+
+void TForm1::SetRichEditFontHeight(std::int32_t height) {
+    QFont f = ui->RichEdit1->font();
+    if (height != 0)
+        f.setPixelSize(std::abs(height));
+    ui->RichEdit1->setFont(f);
+}
+
+QRect TForm1::RichEditBounds() const { return ui->RichEdit1->geometry(); }
+
+void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) {
+    QTextEdit* edit = ui->RichEdit1;
+    const QSignalBlocker blocker(edit);
+    edit->setPlainText(text.TextLines.join(QLatin1Char('\n')));
+    QFont f(text.Font.Name);
+    f.setBold(text.Font.Style & fsBold);
+    f.setItalic(text.Font.Style & fsItalic);
+    f.setUnderline(text.Font.Style & fsUnderline);
+    f.setStrikeOut(text.Font.Style & fsStrikeOut);
+    if (scaledFontHeight != 0)
+        f.setPixelSize(std::abs(scaledFontHeight));
+    edit->setFont(f);
+    edit->setTextColor(FromColorRef(text.Font.Color));
+    unscaledFontHeight_ = text.Font.Height;
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, text.EditBackColor == 1 ? QColor(0x20, 0x50, 0xA0) : QColor(0xE8, 0xF4, 0xFF));
+    edit->setPalette(palette);
+    if (text.Vertical == 1) {
+        edit->hide();
+        SetRichEditOptions(document_.VerticalEditOptions);
+    } else {
+        SetTextAlignment(edit, text.Alignment);
+    }
+    edit->setEnabled(true);
+    edit->setGeometry(bounds);
+    edit->show();
+}
+
+QImage TForm1::RenderTextElement(int n, int width, int height) { return ::RenderTextLayer(n, width, height); }
+QImage TForm1::RenderFigureElement(int n, int width, int height) { return ::DrawFigure(n, width, height); }
+
+QImage* TForm1::PagePicture() {
+    const QSize page = ui->PaintBox1->size();
+    if (pagePicture_.size() != page && !page.isEmpty()) {
+        pagePicture_ = QImage(page, QImage::Format_BGR888);
+        pagePicture_.fill(Qt::white);
+    }
+    return pagePicture_.isNull() ? nullptr : &pagePicture_;
+}
+
+void TForm1::PaintPage() { ui->PaintBox1->update(); }
+void TForm1::SetRecomposeThreshold(std::int32_t position) { RecomposeThreshold = position; }
+void TForm1::InsertSizeText(const QString& text) { ::InsertSizeText(ui->ComboBox1, text); }
+
+void TForm1::SelectFirstSize() {
+    const QSignalBlocker blocker(ui->ComboBox1);
+    if (ui->ComboBox1->count() > 0)
+        ui->ComboBox1->setCurrentIndex(0);
+}
+
+void TForm1::ApplyPositionChoice() { ComboBox2Change(); }
+
+void TForm1::SetUndoMenusEnabled(bool enabled) {
+    ui->U1->menuAction()->setEnabled(enabled);
+    ui->U2->menuAction()->setEnabled(enabled);
+}
+
+void TForm1::ShowUndoMenuItem(int k, const QString& caption, bool checked) {
+    // Created in pairs: item k of U1, then item k of U2.
+    for (int i : {2 * (k - 1), 2 * (k - 1) + 1}) {
+        if (i < 0 || i >= undoItems_.size())
+            continue;
+        undoItems_[i]->setText(caption);
+        undoItems_[i]->setVisible(true);
+        undoItems_[i]->setChecked(checked);
+    }
+}
+
+void TForm1::CheckOriginalUndoItems(bool checked) {
+    ui->UndoFile->setChecked(checked);
+    ui->UndoFile2->setChecked(checked);
+}
+
+void TForm1::UpdateHiddenLayerMenus() { ::UpdateHiddenLayerMenus(); }
+void TForm1::LoadPendingEditData() { ::R10Click(); }

@@ -1,0 +1,153 @@
+#include "app/appfolders.h"
+#include "app/appoptions.h"
+#include "app/fontsubstitutes.h"
+#include "app/form1.h"
+#include "app/modeflags.h"
+#include "platform/bmpcodec.h"
+#include "platform/jpegimage.h"
+#include "platform/pngimage.h"
+#include "printing/sizecombo.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OpeningWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_opening_window";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        InstallJapaneseFontSubstitutes();
+    }
+
+    QTemporaryDir appData, runtime, pictures;
+
+    void SetUp() override {
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+    }
+    void TearDown() override {
+        AppFolders() = TAppFolders();
+        AppOptions() = TAppOptions();
+    }
+
+    static QImage picture(int w, int h) {
+        QImage image(w, h, QImage::Format_BGR888);
+        image.fill(Qt::blue);
+        return image;
+    }
+    QString jpeg(const QString& name, int w, int h) {
+        QFile f(pictures.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodeJpeg(picture(w, h), 80));
+        return f.fileName();
+    }
+    QString png(const QString& name, int w, int h) {
+        QFile f(pictures.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodePng(picture(w, h)));
+        return f.fileName();
+    }
+    static QString panel(const TForm1& form, int i) {
+        const QLabel* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+};
+
+// Two pictures on the command line: the last is the working element at its initial size
+// in the printable area's corner, the other a layer; the status bar describes it.
+TEST_F(OpeningWindowTest, TwoPicturesOnTheCommandLine) {
+    const QString a = jpeg("a.jpg", 400, 300);
+    const QString b = png("b.png", 96, 48);
+    TForm1 form({a, b});
+    TDocument& doc = form.Document();
+    EXPECT_EQ(doc.Layers[0].FileName, b);
+    EXPECT_EQ(doc.CurrentFileName, b);
+    EXPECT_EQ(doc.Layers[1].Existence, 1);
+    EXPECT_EQ(doc.Layers[1].FileName, a);
+    const QRect area = form.Settings().PrintableArea;
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_EQ(form.Controls().Image1->geometry(), QRect(area.topLeft(), QSize(96, 48)));
+    EXPECT_EQ(QPoint(doc.Layers[1].ImgX, doc.Layers[1].ImgY), area.topLeft());
+    EXPECT_FALSE(form.Controls().Image1->isHidden());
+    EXPECT_TRUE(form.windowTitle().contains("b.png")) << form.windowTitle().toStdString();
+    EXPECT_EQ(panel(form, 0), "画像サイズ(Pixel) 96x48");
+    EXPECT_TRUE(panel(form, 1).startsWith("印刷サイズ(cm) 2.5x1.3")) << panel(form, 1).toStdString();
+    EXPECT_EQ(panel(form, 2), "画像印刷比 100% x100%");
+    EXPECT_EQ(panel(form, 3), "レイヤー数2");
+    EXPECT_EQ(form.Controls().ComboBox1->currentText(), "100%");
+    EXPECT_FALSE(OpeningSeveral);
+}
+
+TEST_F(OpeningWindowTest, TheOpenButtonAlsoOffersEditData) {
+    EXPECT_EQ(AddEditDataToFilter("All (*.jpg;*.bmp)|*.jpg;*.bmp|JPEG (*.jpg)|*.jpg"),
+              "All (*.jpg;*.bmp;*.kwd)|*.kwd;*.jpg;*.bmp|JPEG (*.jpg)|*.jpg|TovrenKW 編集データ (*.kwd)|*.kwd");
+    TForm1 form({});
+    QString filter;
+    form.OpenDialogOverride = [&](const QString& f) {
+        filter = f;
+        return QStringList();
+    };
+    form.BitBtn4Click();
+    EXPECT_TRUE(filter.contains("*.kwd")) << filter.toStdString();
+    EXPECT_TRUE(filter.contains("*.png"));
+    form.Open1Click();
+    EXPECT_FALSE(filter.contains("*.kwd"));
+}
+
+TEST_F(OpeningWindowTest, CloseAndOpen) {
+    const QString a = jpeg("a.jpg", 40, 30);
+    TForm1 form({a});
+    TDocument& doc = form.Document();
+    form.OpenDialogOverride = [](const QString&) { return QStringList(); };
+    form.R5Click();
+    EXPECT_EQ(doc.ElementCaption, a); // cancelled: the page is as it was
+    const QString b = jpeg("b.jpg", 20, 10);
+    form.OpenDialogOverride = [&](const QString&) { return QStringList{b}; };
+    form.R5Click();
+    EXPECT_EQ(doc.Layers[0].FileName, b);
+    EXPECT_EQ(GetLayerCount(doc), 1); // the closed picture was not put down
+}
+
+TEST_F(OpeningWindowTest, SizeAndPositionLists) {
+    TForm1 form({png("wide.png", 100, 50)});
+    TDocument& doc = form.Document();
+    QComboBox* sizes = form.Controls().ComboBox1;
+    sizes->setCurrentIndex(sizes->findText("200%"));
+    form.ComboBox1Change();
+    EXPECT_EQ(form.Controls().Image1->size(), QSize(200, 100));
+    EXPECT_EQ(doc.Layers[0].ImgSize, "200%");
+
+    const QRect area = form.Settings().PrintableArea;
+    form.Controls().ComboBox2->setCurrentIndex(int(TPositionChoice::Fit));
+    form.ComboBox2Change();
+    EXPECT_EQ(form.Controls().Image1->width(), area.width());
+    EXPECT_EQ(doc.Layers[0].ImgSize, FitSizeText(area.width(), 100, 1, TSizeUnits::Percent));
+    EXPECT_EQ(sizes->currentText(), doc.Layers[0].ImgSize);
+}
+
+TEST_F(OpeningWindowTest, UnitSwitchConvertsLayersAndTheStatusBar) {
+    TForm1 form({png("a.png", 96, 48), png("b.png", 96, 48)});
+    TDocument& doc = form.Document();
+    doc.Layers[1].ImgSize = "150%";
+    form.DPID1Click();
+    EXPECT_EQ(AppOptions().CgScale, 1);
+    EXPECT_EQ(doc.Layers[1].ImgSize, "64dpi");
+    EXPECT_EQ(doc.Layers[0].ImgSize, "96dpi");
+    EXPECT_EQ(panel(form, 2), "ドット密度 96dpi x96dpi");
+    form.N29Click();
+    EXPECT_EQ(doc.Layers[1].ImgSize, "150%");
+    EXPECT_EQ(form.Controls().ComboBox1->currentText(), "100%");
+}
+
+} // namespace
