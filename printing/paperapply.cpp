@@ -1,0 +1,82 @@
+#include "printing/paperapply.h"
+
+#include "app/appsettings.h"
+#include "printing/pagebackground.h"
+
+std::optional<TAppliedPaper> ApplyPaperSize(const QString& chosen, TPaperUi& ui, TQuickRep& model,
+                                            const TPaperFrameSettings& settings) {
+    if (chosen.isEmpty())
+        return std::nullopt;
+    QString entry = chosen;
+    TPaper paper = ParsePaperEntry(entry);
+    auto fallBackToA4 = [&] {
+        entry = A4PaperEntry;
+        paper = ParsePaperEntry(entry);
+        ui.SelectPaperEntry(entry);
+    };
+    if (entry == UserPaperEntry && (paper.Width <= 0 || paper.Height <= 0)) {
+        ui.ShowError(UserSizeMissingMessage);
+        if (ui.SetUserSize() == 0)
+            paper = ParsePaperEntry(entry);
+        if (paper.Width <= 0 || paper.Height <= 0) {
+            ui.ShowError(UserSizeFallbackMessage);
+            fallBackToA4();
+        }
+    }
+    // A sheet beyond any printer's and any bitmap's reach would only fail later, when
+    // the page is built; refuse it here, where the paper is still consistent.
+    if (!IsUsablePaperSize(paper.Width, paper.Height)) {
+        ui.ShowError(PageSizeRefusedMessage);
+        fallBackToA4();
+    }
+    WriteIniString(SettingsSection, QStringLiteral("PaperSizeName"), entry);
+
+    TPrintableInput frame;
+    frame.PaperWidthMm = paper.Width;
+    frame.PaperHeightMm = paper.Height;
+    frame.NonPrintableW = settings.NonPrintableW;
+    frame.NonPrintableH = settings.NonPrintableH;
+    frame.TopMarginMm = settings.TopMarginMm;
+    frame.LeftMarginMm = settings.LeftMarginMm;
+    frame.ViewScale = settings.ViewScale;
+    frame.ShowPrinterLine = settings.ShowPrinterLine;
+    frame.CurrentPagePixels = QSize(model.PixelWidth(), model.PixelHeight());
+
+    TAppliedPaper applied{entry, paper, PrintableFrame(frame)};
+    model.SetPaperSizeCustom();
+    model.SetPageValue(TQuickRep::Width, paper.Width);
+    model.SetPageValue(TQuickRep::Length, paper.Height);
+    return applied;
+}
+
+TStartupPaperList ReadStartupPaperList(IniFile& ini) {
+    TStartupPaperList result;
+    if (std::optional<QStringList> stored = ReadStoredPaperList(ini)) {
+        result.Entries = *stored;
+        result.StoredList = true;
+    } else {
+        result.Entries = BuiltInPaperList();
+    }
+
+    const QString nameKey = QStringLiteral("PaperSizeName");
+    QString name = ini.ReadString(SettingsSection, nameKey, QString());
+    if (name.isEmpty()) {
+        const QString oldKey = QStringLiteral("PaperSizeNumber");
+        name = PaperEntryForOldNumber(ini.ReadString(SettingsSection, oldKey, QStringLiteral("DMPAPER_A4")));
+        ini.DeleteKey(SettingsSection, oldKey);
+    }
+    TPaper paper = ParsePaperEntry(name);
+    if (paper.Width == -1) {
+        name = A4PaperEntry;
+        ini.WriteString(SettingsSection, nameKey, name);
+        paper = ParsePaperEntry(name);
+    }
+    if (result.Entries.contains(name)) {
+        result.Selected = name;
+    } else {
+        result.Selected = UserPaperEntry;
+        ini.WriteInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"), paper.Width);
+        ini.WriteInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"), paper.Height);
+    }
+    return result;
+}

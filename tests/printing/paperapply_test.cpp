@@ -1,0 +1,147 @@
+#include "app/appfolders.h"
+#include "app/appsettings.h"
+#include "printing/pagebackground.h"
+#include "printing/paperapply.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakePaperUi : public TPaperUi {
+public:
+    QStringList calls;
+    std::int32_t setUserSizeResult = 1;
+    std::function<void()> onSetUserSize;
+
+    void ShowError(const QString& message) override { calls << QStringLiteral("error ") + message; }
+    std::int32_t SetUserSize() override {
+        calls << QStringLiteral("SetUserSize");
+        if (onSetUserSize)
+            onSetUserSize();
+        return setUserSizeResult;
+    }
+    void SelectPaperEntry(const QString& entry) override { calls << QStringLiteral("select ") + entry; }
+};
+
+class PaperApplyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        AppFolders().SettingsFileName = ini.FileName();
+        settings.TopMarginMm = 3.033888888888889L;
+        settings.LeftMarginMm = 3.457222222222222L;
+    }
+    void TearDown() override { AppFolders() = TAppFolders(); }
+
+    std::optional<TAppliedPaper> apply(const QString& entry) { return ApplyPaperSize(entry, ui, model, settings); }
+    QString storedName() const { return ini.ReadString(SettingsSection, "PaperSizeName", "-"); }
+    void setUserSize(int w, int h) {
+        ini.WriteInteger(SettingsSection, "PaperSizeUserWidth", w);
+        ini.WriteInteger(SettingsSection, "PaperSizeUserHeight", h);
+    }
+
+    QTemporaryDir dir;
+    IniFile ini{dir.filePath("Tovren.ini")};
+    FakePaperUi ui;
+    TQuickRep model;
+    TPaperFrameSettings settings;
+};
+
+TEST_F(PaperApplyTest, A4GivesThePrintableFrameAndThePageSize) {
+    const auto a = apply(A4PaperEntry);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Frame, QRect(13, 11, 767, 1081));
+    EXPECT_EQ(model.PixelWidth(), 794);
+    EXPECT_EQ(model.PixelHeight(), 1123);
+    EXPECT_EQ(storedName(), A4PaperEntry);
+    EXPECT_TRUE(ui.calls.isEmpty());
+    EXPECT_FALSE(apply(QString()));
+}
+
+TEST_F(PaperApplyTest, WithoutPrinterLineTheFrameIsThePageBeforeTheChange) {
+    settings.ShowPrinterLine = false;
+    apply(A4PaperEntry);
+    const auto a = apply(QStringLiteral("はがき 100x148mm"));
+    EXPECT_EQ(a->Frame, QRect(0, 0, 794, 1123));
+    EXPECT_EQ(model.PixelWidth(), 378);
+    EXPECT_EQ(apply(QStringLiteral("はがき 100x148mm"))->Frame, QRect(0, 0, 378, 559));
+}
+
+TEST_F(PaperApplyTest, MissingUserSizeAsksOnceThenFallsBackToA4) {
+    const auto a = apply(UserPaperEntry);
+    EXPECT_EQ(ui.calls, (QStringList{"error " + UserSizeMissingMessage, "SetUserSize",
+                                     "error " + UserSizeFallbackMessage, "select " + A4PaperEntry}));
+    EXPECT_EQ(a->Entry, A4PaperEntry);
+    EXPECT_EQ(storedName(), A4PaperEntry);
+}
+
+TEST_F(PaperApplyTest, UserSizeEnteredInTheDialogIsReadAgain) {
+    ui.setUserSizeResult = 0;
+    ui.onSetUserSize = [this] { setUserSize(120, 80); };
+    const auto a = apply(UserPaperEntry);
+    EXPECT_EQ(ui.calls, (QStringList{"error " + UserSizeMissingMessage, "SetUserSize"}));
+    EXPECT_EQ(a->Entry, UserPaperEntry);
+    EXPECT_EQ(a->Paper.Width, 120);
+    EXPECT_EQ(storedName(), UserPaperEntry);
+    EXPECT_EQ(model.PageValue(TQuickRep::Length), 80);
+}
+
+TEST_F(PaperApplyTest, SizesBeyondTheSaneRangeAreRefused) {
+    setUserSize(2001, 100);
+    for (const QString& entry : {QStringLiteral("Banner 3000x300mm"), UserPaperEntry}) {
+        ui.calls.clear();
+        const auto a = apply(entry);
+        EXPECT_EQ(ui.calls, (QStringList{"error " + PageSizeRefusedMessage, "select " + A4PaperEntry})) << entry.toStdString();
+        EXPECT_EQ(a->Entry, A4PaperEntry);
+        EXPECT_EQ(model.PixelWidth(), 794);
+    }
+    ui.calls.clear();
+    apply(QStringLiteral("Roll 2000x1mm")); // both ends of the range are usable
+    EXPECT_TRUE(ui.calls.isEmpty());
+}
+
+class StartupPaperTest : public PaperApplyTest {};
+
+TEST_F(StartupPaperTest, StoredListUsedOnlyWhenWhole) {
+    auto store = [&](const QStringList& entries, int count) {
+        for (int i = 0; i < entries.size(); ++i)
+            ini.WriteString(SettingsSection, QStringLiteral("PaperDefine%1").arg(i), entries[i]);
+        ini.WriteInteger(SettingsSection, "PaperDefineCount", count);
+    };
+    const QStringList mine{"Letter 216x279mm", A4PaperEntry, UserPaperEntry};
+    store(mine, 2);
+    TStartupPaperList r = ReadStartupPaperList(ini);
+    EXPECT_TRUE(r.StoredList);
+    EXPECT_EQ(r.Entries, mine);
+    for (int count : {-5, 300, 1}) { // 1: the last entry read is not the user-defined one
+        ini.WriteInteger(SettingsSection, "PaperDefineCount", count);
+        r = ReadStartupPaperList(ini);
+        EXPECT_FALSE(r.StoredList) << count;
+        EXPECT_EQ(r.Entries, BuiltInPaperList()) << count;
+    }
+}
+
+TEST_F(StartupPaperTest, CurrentPaperFromTheOlderKeyOrRepaired) {
+    ini.WriteString(SettingsSection, "PaperSizeNumber", "DMPAPER_B5");
+    EXPECT_EQ(ReadStartupPaperList(ini).Selected, "B5 182x257mm");
+    EXPECT_FALSE(ini.ValueExists(SettingsSection, "PaperSizeNumber"));
+    EXPECT_EQ(storedName(), "-"); // the name is written when applied, not here
+
+    ini.WriteString(SettingsSection, "PaperSizeNumber", "DMPAPER_LETTER");
+    EXPECT_EQ(ReadStartupPaperList(ini).Selected, A4PaperEntry);
+    EXPECT_EQ(storedName(), A4PaperEntry);
+
+    ini.WriteString(SettingsSection, "PaperSizeName", "broken");
+    EXPECT_EQ(ReadStartupPaperList(ini).Selected, A4PaperEntry);
+    EXPECT_EQ(storedName(), A4PaperEntry);
+}
+
+TEST_F(StartupPaperTest, PaperMissingFromTheListBecomesTheUserSize) {
+    ini.WriteString(SettingsSection, "PaperSizeName", "Letter 216x279mm");
+    EXPECT_EQ(ReadStartupPaperList(ini).Selected, UserPaperEntry);
+    EXPECT_EQ(ini.ReadInteger(SettingsSection, "PaperSizeUserWidth", 0), 216);
+    EXPECT_EQ(ini.ReadInteger(SettingsSection, "PaperSizeUserHeight", 0), 279);
+}
+
+} // namespace
