@@ -1,0 +1,123 @@
+// Times the smooth resampler on the page's typical sizes: a small photo enlarged for
+// printing and a camera picture reduced for the screen. Each case prints the median
+// of several runs. With a comparison library present, the same resize in it (one
+// thread, cubic for the enlargement, box/area for the reduction) is printed beside.
+
+#include "imaging/smoothstretch.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef KW_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+#ifdef KW_BENCH_MAGICK
+#include <Magick++.h>
+#endif
+
+namespace {
+
+// A photo-like picture: smooth gradients with some noise, so that neither a uniform
+// area nor pure noise flatters a resampler.
+QImage TestPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_BGR888);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(seed >> 28) - 8;
+            row[3 * x + 0] = static_cast<std::uint8_t>(std::clamp(x * 255 / width + noise, 0, 255));
+            row[3 * x + 1] = static_cast<std::uint8_t>(std::clamp(y * 255 / height + noise, 0, 255));
+            row[3 * x + 2] = static_cast<std::uint8_t>(std::clamp((x + y) * 255 / (width + height) + noise, 0, 255));
+        }
+    }
+    return image;
+}
+
+double MedianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void Print(const char* name, double ms) {
+    std::printf("%s %.1f\n", name, ms);
+    std::fflush(stdout);
+}
+
+struct Case {
+    const char* name;
+    int sw, sh, tw, th;
+};
+
+}  // namespace
+
+int main() {
+    const Case cases[] = {{"enlarge", 1000, 750, 4000, 3000}, {"reduce", 6000, 4000, 1500, 1000}};
+    const int runs = 5;
+    // Ours with one thread per core (the program's setting), then with one thread.
+    for (int threads : {0, 1}) {
+        SetStretchThreads(threads);
+        for (const Case& c : cases) {
+            const QImage source = TestPicture(c.sw, c.sh);
+            const std::string name = std::string(c.name) + (threads == 1 ? "-1thread" : "");
+            Print(name.c_str(), MedianMs(runs, [&] {
+                      QImage image = source;
+                      SmoothStretch(image, c.tw, c.th);
+                  }));
+        }
+    }
+    SetStretchThreads(0);
+
+#ifdef KW_BENCH_OPENCV
+    cv::setNumThreads(1);
+    for (const Case& c : cases) {
+        const QImage source = TestPicture(c.sw, c.sh);
+        const cv::Mat in(c.sh, c.sw, CV_8UC3, const_cast<uchar*>(source.constBits()), source.bytesPerLine());
+        const bool enlarge = c.tw > c.sw;
+        const std::string name = std::string(c.name) + "-opencv";
+        const int method = enlarge ? cv::INTER_CUBIC : cv::INTER_AREA;
+        Print(name.c_str(), MedianMs(runs, [&] {
+                  cv::Mat out;
+                  cv::resize(in, out, cv::Size(c.tw, c.th), 0, 0, method);
+              }));
+        // The same into an output that stays allocated between runs: the arithmetic
+        // alone, without the cost of touching fresh memory.
+        cv::Mat kept;
+        cv::resize(in, kept, cv::Size(c.tw, c.th), 0, 0, method);
+        const std::string warm = name + "-reused-output";
+        Print(warm.c_str(), MedianMs(runs, [&] { cv::resize(in, kept, cv::Size(c.tw, c.th), 0, 0, method); }));
+    }
+#endif
+
+#ifdef KW_BENCH_MAGICK
+    Magick::InitializeMagick(nullptr);
+    Magick::ResourceLimits::thread(1);
+    for (const Case& c : cases) {
+        const QImage source = TestPicture(c.sw, c.sh);
+        Magick::Image in(c.sw, c.sh, "BGR", Magick::CharPixel, source.constBits());
+        const bool enlarge = c.tw > c.sw;
+        const std::string name = std::string(c.name) + "-magick";
+        Print(name.c_str(), MedianMs(3, [&] {
+                  Magick::Image image = in;
+                  image.filterType(enlarge ? Magick::CubicFilter : Magick::BoxFilter);
+                  image.resize(Magick::Geometry(c.tw, c.th));
+              }));
+    }
+#endif
+    return EXIT_SUCCESS;
+}

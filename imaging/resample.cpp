@@ -1,0 +1,119 @@
+#include "imaging/resample.h"
+
+#include "imaging/smoothstretch.h"
+#include "platform/numeric.h"
+#include "platform/pixelmemory.h"
+
+namespace {
+
+QImage AsBgr(const QImage& image) {
+    return image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+}
+
+void RefuseEmpty(std::int32_t width, std::int32_t height) {
+    if (width < 1 || height < 1)
+        throw EInvalidDrawSize(QStringLiteral("Cannot draw at %1 x %2 pixels").arg(width).arg(height));
+}
+
+}  // namespace
+
+TResamplePath ChooseResamplePath(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h, bool smooth,
+                                 bool smoothZoom) {
+    const bool smoothReduce = smooth && sw >= w && sh >= h && w >= kSmoothRangeMin && h >= kSmoothRangeMin &&
+                              w <= kSmoothRangeMax && h <= kSmoothRangeMax;
+    if (w < 2 && h < 2)
+        return TResamplePath::GreyPixel;
+    if (w == sw && h == sh)
+        return TResamplePath::Copy;
+    if (smoothReduce)
+        return TResamplePath::SmoothReduce;
+    if (smoothZoom)
+        return TResamplePath::SmoothZoom;
+    return TResamplePath::StretchCopy;
+}
+
+bool NeedsPreReduction(std::int32_t sw, std::int32_t sh) {
+    return sw >= kPreReduceFrom || sh >= kPreReduceFrom;
+}
+
+TPreReduction ChoosePreReduction(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h) {
+    const Real r = std::min(static_cast<Real>(sw) / w, static_cast<Real>(sh) / h);
+    TPreReduction pre;
+    pre.Factor = r > 8 ? 8 : r > 4 ? 4 : r > 2 ? 2 : 1;
+    pre.Width = Trunc(static_cast<Real>(sw) / pre.Factor);
+    pre.Height = Trunc(static_cast<Real>(sh) / pre.Factor);
+    if ((pre.Width > kSmoothRangeMax || pre.Height > kSmoothRangeMax) && r > 1) {
+        pre.Width = w;
+        pre.Height = h;
+        pre.Straight = true;
+    }
+    return pre;
+}
+
+std::int32_t ChooseJpegScale(std::int32_t jw, std::int32_t jh, std::int32_t w, std::int32_t h) {
+    const Real r = std::min(static_cast<Real>(jh) / h, static_cast<Real>(jw) / w);
+    return r > 8 ? 8 : r > 4 ? 4 : r > 2 ? 2 : 1;
+}
+
+QImage StretchCopy(const QImage& source, std::int32_t width, std::int32_t height) {
+    RefuseEmpty(width, height);
+    const QImage bgr = AsBgr(source);
+    QImage out = NewBgrImage(width, height);
+    StretchBltBgr(BgrViewOf(out), QRect(0, 0, width, height), BgrViewOf(bgr), QRect(0, 0, bgr.width(), bgr.height()));
+    return out;
+}
+
+void ResampleBitmap(QImage& target, std::int32_t w, std::int32_t h, const QImage& source, bool smooth,
+                    bool smoothZoom) {
+    RefuseEmpty(w, h);
+    switch (ChooseResamplePath(source.width(), source.height(), w, h, smooth, smoothZoom)) {
+    case TResamplePath::GreyPixel:
+        target = QImage(1, 1, QImage::Format_BGR888);
+        target.fill(QColor(128, 128, 128));
+        return;
+    case TResamplePath::Copy:
+        target = AsBgr(source);
+        return;
+    case TResamplePath::SmoothReduce:
+        try {
+            QImage work = AsBgr(source);
+            SmoothStretch(work, w, h);
+            target = std::move(work);
+        } catch (const Exception&) {
+            // Whatever stops the smooth path, a plain stretch still gives the picture.
+            target = StretchCopy(source, w, h);
+        }
+        return;
+    case TResamplePath::SmoothZoom: {
+        QImage work = AsBgr(source);
+        SmoothStretch(work, w, h);
+        target = std::move(work);
+        return;
+    }
+    case TResamplePath::StretchCopy:
+        target = StretchCopy(source, w, h);
+        return;
+    }
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const QImage& source, std::uint32_t rop, bool smooth, bool smoothZoom) {
+    RefuseEmpty(w, h);
+    if (target.format() != QImage::Format_BGR888)
+        target = target.convertToFormat(QImage::Format_BGR888);
+    const QImage bgr = AsBgr(source);
+    QImage sized;
+    if (!smooth) {
+        StretchBltBgr(BgrViewOf(target), QRect(left, top, w, h), BgrViewOf(bgr), QRect(0, 0, bgr.width(), bgr.height()),
+                      rop);
+        return;
+    }
+    if (NeedsPreReduction(bgr.width(), bgr.height())) {
+        const TPreReduction pre = ChoosePreReduction(bgr.width(), bgr.height(), w, h);
+        const QImage reduced = StretchCopy(bgr, pre.Width, pre.Height);
+        ResampleBitmap(sized, w, h, reduced, true, smoothZoom);
+    } else {
+        ResampleBitmap(sized, w, h, bgr, true, smoothZoom);
+    }
+    BitBltBgr(BgrViewOf(target), left, top, sized.width(), sized.height(), BgrViewOf(sized), 0, 0, 0, rop);
+}

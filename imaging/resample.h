@@ -1,0 +1,63 @@
+#pragma once
+// Drawing a picture at a placed size: the choice between smooth resampling and a plain
+// stretch, and the pre-reduction of large sources by a whole factor so that the smooth
+// resampler never works on much more than a few times the target.
+
+#include "platform/canvasrules.h"
+#include "platform/errors.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+// The paths of ResampleBitmap, in the order they are tried.
+enum class TResamplePath {
+    GreyPixel,     // a target below 2 x 2: one pixel of $808080
+    Copy,          // the size does not change
+    SmoothReduce,  // smooth reduction within 2..1800 pixels each way
+    SmoothZoom,    // smooth resampling of anything else, by the SmoothZoom setting
+    StretchCopy,   // a plain colour-on-colour stretch
+};
+
+inline constexpr std::int32_t kSmoothRangeMin = 2;
+inline constexpr std::int32_t kSmoothRangeMax = 1800;
+inline constexpr std::int32_t kPreReduceFrom = 800;
+
+TResamplePath ChooseResamplePath(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
+                                 std::int32_t height, bool smooth, bool smoothZoom);
+
+// StretchGraphic's pre-reduction of a source of 800 pixels or more: the factor d (8, 4,
+// 2 or 1) and the size it stretches the source to first. Straight: the reduced
+// picture would still pass 1800 pixels, so the source goes straight to the target size.
+struct TPreReduction {
+    std::int32_t Factor = 1;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool Straight = false;
+};
+bool NeedsPreReduction(std::int32_t sourceWidth, std::int32_t sourceHeight);
+TPreReduction ChoosePreReduction(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
+                                 std::int32_t height);
+
+// The JPEG decoder's scale for a target: 8 (one eighth), 4, 2 or 1.
+std::int32_t ChooseJpegScale(std::int32_t jpegWidth, std::int32_t jpegHeight, std::int32_t width, std::int32_t height);
+
+// A target size of no pixels: refused rather than drawn as nothing or divided by.
+class EInvalidDrawSize : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Makes Target a copy of Source resized to Width x Height (24 bits, Format_BGR888).
+// `smoothZoom` is the SmoothZoom setting. Throws EInvalidDrawSize for a size below 1.
+void ResampleBitmap(QImage& target, std::int32_t width, std::int32_t height, const QImage& source, bool smooth,
+                    bool smoothZoom);
+
+// Draws Source into Target at (left, top) with size width x height, through the
+// pre-reduction and ResampleBitmap when smooth, by a plain stretch otherwise; `rop` is
+// the raster operation of the final copy. Target must be Format_BGR888.
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const QImage& source, std::uint32_t rop, bool smooth, bool smoothZoom);
+
+// A plain colour-on-colour stretch of the whole of Source to width x height.
+QImage StretchCopy(const QImage& source, std::int32_t width, std::int32_t height);

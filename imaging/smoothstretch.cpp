@@ -1,0 +1,477 @@
+#include "imaging/smoothstretch.h"
+
+#include "platform/bigbitmap.h"
+#include "platform/numeric.h"
+#include "platform/pixelmemory.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+// The pixel loops are written so that the compiler can vectorise them; each is built
+// once for AVX2 and once for the baseline instruction set and the loader picks one.
+// Both compute the same integers, so the choice never shows in the output.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KW_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define KW_PIXEL_LOOP
+#endif
+
+namespace {
+
+constexpr std::int32_t kWeightOne = 1 << 20;           // cubic weights: 1/2^20
+constexpr std::int32_t kEnlargeRound = 1 << 19;
+constexpr std::int32_t kEnlargeMax = 255 * kWeightOne;  // 267386880
+constexpr std::uint32_t kCoverOne = 1u << 18;          // reduction coverage: 1/2^18
+constexpr std::uint64_t kReduceRound = 1u << 17;
+constexpr int kNormShift = 40;                         // coverage 2^18 x norm 2^22
+
+std::atomic<int> threadSetting{0};
+
+// Runs rows(begin, end, first) over 0..count in contiguous blocks, one per thread; the
+// calling thread takes the first block (first = true) and is the one that reports
+// progress. Every output row is computed by the same code whichever block it falls
+// in, so the thread count never changes a byte.
+template <typename Rows>
+void ForRowBlocks(std::int32_t count, std::int64_t bytesPerRow, Rows&& rows) {
+    int threads = threadSetting.load();
+    if (threads <= 0)
+        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    // Below about a megabyte of output a thread costs more than it saves.
+    const std::int64_t total = bytesPerRow * count;
+    threads = static_cast<int>(std::min<std::int64_t>({threads, count, std::max<std::int64_t>(1, total >> 20)}));
+    if (threads <= 1) {
+        rows(0, count, true);
+        return;
+    }
+    std::vector<std::thread> workers;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto block = [&](int i) { return static_cast<std::int32_t>(static_cast<std::int64_t>(count) * i / threads); };
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back([&, i] {
+            try {
+                rows(block(i), block(i + 1), false);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                failure = std::current_exception();
+            }
+        });
+    try {
+        rows(0, block(1), true);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        failure = std::current_exception();
+    }
+    for (std::thread& t : workers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::mutex tickMutex;
+TStretchTicks tickSource;
+
+std::int64_t Ticks() {
+    {
+        std::lock_guard<std::mutex> lock(tickMutex);
+        if (tickSource)
+            return tickSource();
+    }
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// The 50-ms clock of the progress reports: a report of 0 only restarts it; any other
+// percentage reaches the routine only when 50 ms have passed since the last report.
+class ProgressClock {
+public:
+    explicit ProgressClock(const TStretchProgress& routine) : routine_(routine) {
+        if (routine_)
+            last_ = Ticks();
+    }
+
+    void Report(int percent) {
+        if (!routine_)
+            return;
+        const std::int64_t now = Ticks();
+        if (percent == 0) {
+            last_ = now;
+            return;
+        }
+        if (now - last_ >= 50) {
+            routine_(percent);
+            last_ = now;
+        }
+    }
+
+    // done of total steps mapped onto base..base + 50; a pass of one step reports base.
+    void ReportStep(std::int64_t done, std::int64_t total, int base) {
+        if (!routine_)
+            return;
+        Report(base + (total > 0 ? static_cast<int>(done * 50 / total) : 0));
+    }
+
+private:
+    const TStretchProgress& routine_;
+    std::int64_t last_ = 0;
+};
+
+// Position of target index i in source units for an enlargement: (S - 1) x i / (T - 1),
+// the product taken in integers and divided in extended precision.
+struct CubicTap {
+    std::int32_t base;  // index of the first of the four source samples (may be -1)
+    std::array<std::int32_t, 4> w;
+    bool identity;      // fraction 0: the weights are 0, 1, 0, 0
+};
+
+CubicTap EnlargeTap(std::int32_t sourceSize, std::int32_t targetSize, std::int32_t i) {
+    const Real p = static_cast<Real>(static_cast<std::int64_t>(sourceSize - 1) * i) /
+                   static_cast<Real>(targetSize - 1);
+    const std::int64_t whole = Trunc64(p);
+    const Real f = p - static_cast<Real>(whole);
+    CubicTap tap;
+    tap.base = static_cast<std::int32_t>(whole) - 1;
+    tap.w = ComputeCubicWeights(kWeightOne, f + 1.0L);
+    tap.identity = tap.w[0] == 0 && tap.w[1] == kWeightOne && tap.w[2] == 0 && tap.w[3] == 0;
+    return tap;
+}
+
+inline std::uint8_t ClampEnlarged(std::int32_t acc) {
+    if (acc < 0)
+        return 0;
+    if (acc > kEnlargeMax)
+        return 255;
+    return static_cast<std::uint8_t>(acc >> 20);
+}
+
+// Area positions for a reduction: p_k = S x k / T, split into the whole source index and
+// the covered fraction of the next pixel in 1/2^18.
+struct AreaEdge {
+    std::int32_t index;
+    std::uint32_t frac;
+};
+
+AreaEdge ReduceEdge(std::int32_t sourceSize, std::int32_t targetSize, std::int32_t k) {
+    const Real p = static_cast<Real>(static_cast<std::int64_t>(sourceSize) * k) / static_cast<Real>(targetSize);
+    const std::int64_t whole = Trunc64(p);
+    const Real f = p - static_cast<Real>(whole);
+    return {static_cast<std::int32_t>(whole), static_cast<std::uint32_t>(Trunc64(f * static_cast<Real>(kCoverOne) + 0.5L))};
+}
+
+std::uint32_t ReduceNorm(std::int32_t sourceSize, std::int32_t targetSize) {
+    const Real ratio = static_cast<Real>(sourceSize) / static_cast<Real>(targetSize);
+    return static_cast<std::uint32_t>(Trunc64((1.0L / ratio) * 4194304.0L + 0.5L));
+}
+
+// (acc x norm) >> 40 is the average; it stays below 256 except for reductions by more
+// than some 30000 times, where the rounding of the norm could carry it over: cap it
+// rather than let white wrap round to black.
+inline std::uint8_t Normalise(std::uint64_t acc, std::uint32_t norm) {
+    const std::uint64_t v = (acc * norm) >> kNormShift;
+    return static_cast<std::uint8_t>(v > 255 ? 255 : v);
+}
+
+// ---- Width enlargement ----------------------------------------------------------
+
+struct WidthTap {
+    std::int32_t off[4];  // byte offsets of the four source pixels in the row
+    std::int32_t w[4];
+};
+
+KW_PIXEL_LOOP
+void EnlargeRow(const std::uint8_t* in, std::uint8_t* out, const WidthTap* taps, std::int32_t count) {
+    for (std::int32_t x = 0; x < count; ++x) {
+        const WidthTap& t = taps[x];
+        const std::uint8_t* a = in + t.off[0];
+        const std::uint8_t* b = in + t.off[1];
+        const std::uint8_t* c = in + t.off[2];
+        const std::uint8_t* d = in + t.off[3];
+        std::uint8_t* o = out + 3 * static_cast<std::int64_t>(x);
+        for (int ch = 0; ch < 3; ++ch) {
+            const std::int32_t acc = kEnlargeRound + a[ch] * t.w[0] + b[ch] * t.w[1] + c[ch] * t.w[2] + d[ch] * t.w[3];
+            o[ch] = ClampEnlarged(acc);
+        }
+    }
+}
+
+void EnlargeWidth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    progress.Report(0);
+    const std::int32_t last = s.Width - 1;
+    std::vector<WidthTap> taps(static_cast<std::size_t>(t.Width));
+    for (std::int32_t x = 0; x < t.Width; ++x) {
+        const CubicTap tap = EnlargeTap(s.Width, t.Width, x);
+        for (int i = 0; i < 4; ++i) {
+            const std::int32_t k = std::clamp(tap.base + i, 0, last);
+            taps[x].off[i] = 3 * k;
+            taps[x].w[i] = tap.w[i];
+        }
+    }
+    ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(t.Width), [&](std::int32_t begin, std::int32_t end, bool first) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            EnlargeRow(s.Row(y), t.Row(y), taps.data(), t.Width);
+            if (first)
+                progress.ReportStep(y + 1, end, 0);
+        }
+    });
+}
+
+// ---- Height enlargement ---------------------------------------------------------
+
+KW_PIXEL_LOOP
+void EnlargeRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, const std::uint8_t* __restrict c,
+                 const std::uint8_t* __restrict d, std::uint8_t* __restrict out, std::int64_t bytes,
+                 std::int32_t w0, std::int32_t w1, std::int32_t w2, std::int32_t w3) {
+    for (std::int64_t i = 0; i < bytes; ++i) {
+        std::int32_t acc = kEnlargeRound + a[i] * w0 + b[i] * w1 + c[i] * w2 + d[i] * w3;
+        acc >>= 20;  // arithmetic: a negative sum stays negative and is cut to 0
+        out[i] = static_cast<std::uint8_t>(acc < 0 ? 0 : (acc > 255 ? 255 : acc));
+    }
+}
+
+void EnlargeHeight(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    progress.Report(50);
+    const std::int32_t last = s.Height - 1;
+    const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
+    ForRowBlocks(t.Height, bytes, [&](std::int32_t begin, std::int32_t end, bool first) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            const CubicTap tap = EnlargeTap(s.Height, t.Height, y);
+            if (tap.identity) {
+                std::memcpy(t.Row(y), s.Row(std::clamp(tap.base + 1, 0, last)), static_cast<std::size_t>(bytes));
+            } else {
+                const std::uint8_t* r[4];
+                for (int i = 0; i < 4; ++i)
+                    r[i] = s.Row(std::clamp(tap.base + i, 0, last));
+                EnlargeRows(r[0], r[1], r[2], r[3], t.Row(y), bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
+            }
+            if (first)
+                progress.ReportStep(y + 1, end, 50);
+        }
+    });
+}
+
+// ---- Width reduction ------------------------------------------------------------
+
+struct Span {
+    std::int32_t left;        // first source pixel, counted by leftWeight (0 when not at all)
+    std::uint32_t leftWeight;
+    std::int32_t right;       // last source pixel, counted by rightWeight (0: not read)
+    std::uint32_t rightWeight;
+};
+
+// The spans of a reduction of `sourceSize` to `targetSize`: target pixel i covers the
+// source from p_i to p_(i+1).
+std::vector<Span> ReduceSpans(std::int32_t sourceSize, std::int32_t targetSize) {
+    std::vector<Span> spans(static_cast<std::size_t>(targetSize));
+    AreaEdge left{0, 0};
+    for (std::int32_t i = 0; i < targetSize; ++i) {
+        const AreaEdge right = ReduceEdge(sourceSize, targetSize, i + 1);
+        spans[i].left = left.index;
+        spans[i].leftWeight = left.frac != kCoverOne ? kCoverOne - left.frac : 0;
+        spans[i].right = right.index;
+        spans[i].rightWeight = right.frac;
+        left = right;
+    }
+    return spans;
+}
+
+KW_PIXEL_LOOP
+void ReduceRow(const std::uint8_t* in, std::uint8_t* out, const Span* spans, std::int32_t count, std::uint32_t norm) {
+    for (std::int32_t x = 0; x < count; ++x) {
+        const Span& sp = spans[x];
+        const std::uint8_t* l = in + 3 * static_cast<std::int64_t>(sp.left);
+        std::uint32_t inner[3] = {0, 0, 0};
+        for (std::int32_t k = sp.left + 1; k < sp.right; ++k) {
+            const std::uint8_t* px = in + 3 * static_cast<std::int64_t>(k);
+            inner[0] += px[0];
+            inner[1] += px[1];
+            inner[2] += px[2];
+        }
+        std::uint8_t* o = out + 3 * static_cast<std::int64_t>(x);
+        for (int ch = 0; ch < 3; ++ch) {
+            std::uint64_t acc = kReduceRound + static_cast<std::uint64_t>(l[ch]) * sp.leftWeight +
+                                (static_cast<std::uint64_t>(inner[ch]) << 18);
+            if (sp.rightWeight != 0)
+                acc += static_cast<std::uint64_t>(in[3 * static_cast<std::int64_t>(sp.right) + ch]) * sp.rightWeight;
+            o[ch] = Normalise(acc, norm);
+        }
+    }
+}
+
+void ReduceWidth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    progress.Report(0);
+    const std::uint32_t norm = ReduceNorm(s.Width, t.Width);
+    const std::vector<Span> spans = ReduceSpans(s.Width, t.Width);
+    ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(s.Width), [&](std::int32_t begin, std::int32_t end, bool first) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            ReduceRow(s.Row(y), t.Row(y), spans.data(), t.Width, norm);
+            if (first)
+                progress.ReportStep(y + 1, end, 0);
+        }
+    });
+}
+
+// ---- Height reduction -----------------------------------------------------------
+
+KW_PIXEL_LOOP
+void AddRow(std::uint32_t* __restrict sum, const std::uint8_t* __restrict row, std::int64_t bytes) {
+    for (std::int64_t i = 0; i < bytes; ++i)
+        sum[i] += row[i];
+}
+
+KW_PIXEL_LOOP
+void FinishRows(const std::uint32_t* __restrict inner, const std::uint8_t* __restrict top, std::uint32_t topWeight,
+                const std::uint8_t* __restrict bottom, std::uint32_t bottomWeight, std::uint8_t* __restrict out,
+                std::int64_t bytes, std::uint32_t norm) {
+    for (std::int64_t i = 0; i < bytes; ++i) {
+        const std::uint64_t acc = kReduceRound + static_cast<std::uint64_t>(top[i]) * topWeight +
+                                  (static_cast<std::uint64_t>(inner[i]) << 18) +
+                                  static_cast<std::uint64_t>(bottom[i]) * bottomWeight;
+        out[i] = Normalise(acc, norm);
+    }
+}
+
+void ReduceHeight(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    progress.Report(0);
+    const std::uint32_t norm = ReduceNorm(s.Height, t.Height);
+    const std::vector<Span> spans = ReduceSpans(s.Height, t.Height);
+    const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
+    ForRowBlocks(t.Height, bytes * (s.Height / t.Height), [&](std::int32_t begin, std::int32_t end, bool first) {
+        std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
+        for (std::int32_t y = begin; y < end; ++y) {
+            const Span& sp = spans[y];
+            std::fill(inner.begin(), inner.end(), 0u);
+            for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
+                AddRow(inner.data(), s.Row(k), bytes);
+            // A bottom edge without coverage is not read (it may be one past the last row).
+            const std::uint8_t* bottom = sp.rightWeight != 0 ? s.Row(sp.right) : s.Row(sp.left);
+            FinishRows(inner.data(), s.Row(sp.left), sp.leftWeight, bottom, sp.rightWeight, t.Row(y), bytes, norm);
+            if (first)
+                progress.ReportStep(y + 1, end, 50);
+        }
+    });
+}
+
+void CopyRows(const TBgrConstView& s, const TBgrView& t) {
+    const std::size_t bytes = 3 * static_cast<std::size_t>(t.Width);
+    for (std::int32_t y = 0; y < t.Height; ++y)
+        std::memcpy(t.Row(y), s.Row(y), bytes);
+}
+
+void WidthPass(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    if (s.Width < t.Width)
+        EnlargeWidth(s, t, progress);
+    else
+        ReduceWidth(s, t, progress);
+}
+
+void HeightPass(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    if (s.Height < t.Height)
+        EnlargeHeight(s, t, progress);
+    else
+        ReduceHeight(s, t, progress);
+}
+
+}  // namespace
+
+std::array<std::int32_t, 4> ComputeCubicWeights(std::int32_t scale, long double t) {
+    // Evaluated left to right in extended precision exactly as written: the results are
+    // fixed to the unit, so neither the order nor the constants may be "simplified".
+    constexpr long double sixth = 1.0L / 6.0L;
+    const long double s = static_cast<long double>(scale);
+    std::array<std::int32_t, 4> w;
+    w[0] = Trunc((t - 1.0L) * (t - 2.0L) * (t - 3.0L) * (-sixth) * s + 0.5L);
+    w[1] = Trunc((t - 0.0L) * (t - 2.0L) * (t - 3.0L) * 0.5L * s + 0.5L);
+    w[2] = Trunc((t - 0.0L) * (t - 1.0L) * (t - 3.0L) * (-0.5L) * s + 0.5L);
+    w[3] = Trunc((t - 0.0L) * (t - 1.0L) * (t - 2.0L) * sixth * s + 0.5L);
+    return w;
+}
+
+void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, const TStretchProgress& progress) {
+    if (target.Width < 1 || target.Height < 1)
+        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(target.Width).arg(target.Height));
+    if (source.Width < 1 || source.Height < 1)
+        throw EStretchSize(QStringLiteral("Stretch source of %1 x %2 pixels").arg(source.Width).arg(source.Height));
+    ProgressClock clock(progress);
+    const bool widthChanges = source.Width != target.Width;
+    const bool heightChanges = source.Height != target.Height;
+    if (widthChanges && heightChanges) {
+        const std::int64_t stride = (3 * static_cast<std::int64_t>(target.Width) + 3) & ~std::int64_t{3};
+        const TPixelMemory work = AllocatePixelMemory(static_cast<std::size_t>(stride * source.Height));
+        const TBgrView middle{work.get(), target.Width, source.Height, stride};
+        WidthPass(source, middle, clock);
+        HeightPass(middle, target, clock);
+    } else if (widthChanges) {
+        WidthPass(source, target, clock);
+    } else if (heightChanges) {
+        HeightPass(source, target, clock);
+    } else {
+        CopyRows(source, target);
+    }
+}
+
+void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight,
+                               const TStretchProgress& progress) {
+    if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)
+        return;
+    if (bitmap.format() != QImage::Format_BGR888) {
+        QImage converted = bitmap.convertToFormat(QImage::Format_BGR888);
+        if (converted.isNull())
+            throw EOutOfMemory(QStringLiteral("Out of memory converting a %1 x %2 bitmap").arg(bitmap.width()).arg(bitmap.height()));
+        bitmap = std::move(converted);
+    }
+    if (bitmap.width() == newWidth && bitmap.height() == newHeight)
+        return;
+    if (newWidth < 1 || newHeight < 1)
+        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(newWidth).arg(newHeight));
+    QImage result = NewBgrImage(newWidth, newHeight);
+    const QImage& source = bitmap;
+    SmoothStretchView(BgrViewOf(source), BgrViewOf(result), progress);
+    result.setDotsPerMeterX(bitmap.dotsPerMeterX());
+    result.setDotsPerMeterY(bitmap.dotsPerMeterY());
+    bitmap = std::move(result);
+}
+
+void SmoothStretch(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight) {
+    SmoothStretchWithProgress(bitmap, newWidth, newHeight, {});
+}
+
+void SmoothStretchWithProgress(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHeight,
+                               const TStretchProgress& progress) {
+    if (bitmap.Width() == 0 || bitmap.Height() == 0)
+        return;
+    if (bitmap.Width() == newWidth && bitmap.Height() == newHeight)
+        return;
+    if (newWidth < 1 || newHeight < 1)
+        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(newWidth).arg(newHeight));
+    TBigBitmap result(newWidth, newHeight);
+    const TBigBitmap& source = bitmap;
+    SmoothStretchView(TBgrConstView(source.GetScanline(0), source.Width(), source.Height(), source.BytesPerLine()),
+                      TBgrView{result.GetScanline(0), newWidth, newHeight, result.BytesPerLine()}, progress);
+    bitmap.Assign(result);
+}
+
+void SmoothStretch(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHeight) {
+    SmoothStretchWithProgress(bitmap, newWidth, newHeight, {});
+}
+
+int SetStretchThreads(int threads) {
+    return threadSetting.exchange(threads);
+}
+
+TStretchTicks SetStretchTickSource(TStretchTicks ticks) {
+    std::lock_guard<std::mutex> lock(tickMutex);
+    std::swap(tickSource, ticks);
+    return ticks;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Memory for large pixel buffers. Pictures of page and printer size are tens or
+// hundreds of megabytes, written once right after they are allocated; with ordinary
+// 4 KiB pages the first touch of every page is a separate fault, which on virtual
+// machines costs more than the pixel arithmetic itself. Buffers from here are advised
+// for huge pages where the kernel offers them; small ones come from the heap.
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct TPixelMemoryRelease {
+    std::size_t Bytes = 0;
+    void operator()(std::uint8_t* p) const noexcept;
+};
+using TPixelMemory = std::unique_ptr<std::uint8_t[], TPixelMemoryRelease>;
+
+// Uninitialised memory of `bytes` bytes; throws EOutOfMemory when it cannot be had.
+TPixelMemory AllocatePixelMemory(std::size_t bytes);
+
+// A Format_BGR888 image of width x height (rows padded to 4 bytes) on such memory, its
+// pixels uninitialised. Throws EOutOfMemory; sizes below 1 give a null image.
+QImage NewBgrImage(std::int32_t width, std::int32_t height);

@@ -1,0 +1,91 @@
+#pragma once
+// Text output as the page draws it: horizontal lines placed by alignment, and vertical
+// writing in columns from right to left. Windows writes vertical text with the face's
+// "@" variant turned by 270 degrees: double-byte (full-width) characters then stand
+// upright, single-byte ones lie turned a quarter clockwise, and the characters that
+// have vertical forms (brackets, the long-vowel mark, dashes, the small punctuation)
+// take them. Qt has no "@" faces, so the columns are laid out here character by
+// character; the plans are plain data so that the page, printing and the vertical
+// editor place text identically and tests can check positions without glyph pixels.
+
+#include <QColor>
+#include <QFont>
+#include <QLine>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+// How a character sits in a vertical column.
+enum class TVerticalOrientation {
+    Upright,  // drawn as in horizontal text, centred across the column
+    Turned,   // turned a quarter clockwise: the top of the glyph faces right
+    Corner,   // upright, moved to the upper right of its cell (、。，． and small kana)
+};
+
+TVerticalOrientation VerticalOrientationOf(char32_t c);
+
+// One run of a column: consecutive characters of one orientation.
+struct TVerticalRun {
+    QString Text;
+    TVerticalOrientation Orientation = TVerticalOrientation::Upright;
+    qreal Top = 0;      // where the run starts down the column
+    qreal Advance = 0;  // its length down the column
+};
+
+// A column written at (X, Y): the column's right edge is X (the top of the turned
+// text faces right), its cell is CellWidth wide to the left, and it runs down from Y.
+struct TVerticalColumnPlan {
+    int X = 0;
+    int Y = 0;
+    qreal CellWidth = 0;  // the font's ascent plus descent
+    qreal Ascent = 0;
+    qreal Length = 0;     // the text width of the column (its extent down the page)
+    std::vector<TVerticalRun> Runs;
+};
+
+// "@Face" and "Face" name the same face here; the "@" only asks for vertical writing.
+QString FaceWithoutAt(const QString& face);
+bool IsVerticalFaceName(const QString& face);
+
+TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text);
+int VerticalTextWidth(const QFont& font, const QString& text);
+
+// Writes Text at (X, Y) with the painter's font turned by 270 degrees, in the painter's
+// pen colour.
+void TextOutVertical(QPainter& painter, int x, int y, const QString& text);
+
+// The vertical lines of a text layer: columns from the right edge leftwards, each the
+// text height of the first line apart; an underlined font has its underline drawn by
+// hand at the right of each column, the column moved left by LineStep div 15 + 1.
+struct TVerticalLinesPlan {
+    int LineStep = 0;
+    std::vector<QPoint> Columns;     // where each line is written (TextOutVertical's X, Y)
+    std::vector<QLine> Underlines;   // from and to, the end point not drawn (as LineTo)
+};
+
+TVerticalLinesPlan PlanVerticalLines(const QFont& font, const QStringList& lines, int right);
+void DrawVerticalLines(QPainter& painter, const QFont& font, const QStringList& lines, int right,
+                       const QColor& color);
+
+// Horizontal lines: left at 0, right at width - text width, centre at
+// Trunc(width / 2 - text width / 2); each line LineStep below the previous one. The
+// points are the top-left corners of the lines' cells, as Windows' TextOut takes them.
+enum class TTextAlignment { Left = 0, Right = 1, Center = 2 };
+std::vector<QPoint> PlanHorizontalLines(const QFont& font, const QStringList& lines, int width,
+                                        TTextAlignment alignment, int lineStep);
+void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList& lines, int width,
+                         TTextAlignment alignment, int lineStep, const QColor& color);
+
+// Text width and height as a Windows canvas measures them (whole pixels; the height is
+// the font's ascent plus descent).
+int CanvasTextWidth(const QFont& font, const QString& text);
+int CanvasTextHeight(const QFont& font);
+
+// A font whose size is given as Windows gives it: a negative height is the character
+// (em) height in pixels, a positive one the cell height (ascent plus descent).
+QFont FontWithWindowsHeight(QFont font, std::int32_t height);
