@@ -1,5 +1,9 @@
 #include "document/pagebitmaps.h"
 
+#include "platform/canvasrules.h"
+
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -66,31 +70,6 @@ void copyRect(const Rows24& dst, std::int64_t dstX, std::int64_t dstY, std::int6
     }
 }
 
-void setPixel(QImage& image, int x, int y, std::uint32_t colour) {
-    std::uint8_t* p = image.scanLine(y) + std::int64_t(x) * 3;
-    p[0] = std::uint8_t(colour >> 16);
-    p[1] = std::uint8_t(colour >> 8);
-    p[2] = std::uint8_t(colour);
-}
-
-// One-pixel ring on the rectangle x1..x2 x y1..y2 (both corners included), clipped.
-void frameRing(QImage& image, int x1, int y1, int x2, int y2, std::uint32_t colour) {
-    if (x2 < x1 || y2 < y1)
-        return;
-    auto put = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-            setPixel(image, x, y, colour);
-    };
-    for (int x = x1; x <= x2; ++x) {
-        put(x, y1);
-        put(x, y2);
-    }
-    for (int y = y1; y <= y2; ++y) {
-        put(x1, y);
-        put(x2, y);
-    }
-}
-
 } // namespace
 
 QImage NewPageBitmap(std::int32_t width, std::int32_t height) {
@@ -149,6 +128,7 @@ void DrawLayerFrame(QImage& bitmap) {
     if (!is24(bitmap))
         return;
     const int w = bitmap.width(), h = bitmap.height();
-    frameRing(bitmap, 1, 1, w - 2, h - 2, 0x00FFFFFF);
-    frameRing(bitmap, 0, 0, w - 1, h - 1, LayerFrameColour);
+    QPainter painter(&bitmap);
+    FrameRectOnCanvas(painter, 1, 1, w - 2, h - 2, 0x00FFFFFF);
+    FrameRectOnCanvas(painter, 0, 0, w - 1, h - 1, LayerFrameColour);
 }

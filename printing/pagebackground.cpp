@@ -2,6 +2,8 @@
 
 #include "document/pagebitmaps.h"
 #include "printing/pagegrid.h"
+#include "platform/canvasrules.h"
+#include "platform/textout.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -10,9 +12,9 @@
 
 namespace {
 
-QColor colourOf(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-// Lines of the grid are one pixel wide and axis-parallel: set straight into the rows.
+// The grid's lines are one pixel wide and axis-parallel, and a large page has hundreds
+// of them thousands of pixels long: they are set straight into the rows, the same pixels
+// a line on the canvas covers.
 void horizontalLine(QImage& image, int y, int x1, int x2, std::uint32_t colour) {
     if (y < 0 || y >= image.height())
         return;
@@ -39,18 +41,6 @@ void verticalLine(QImage& image, int x, int y1, int y2, std::uint32_t colour) {
     }
 }
 
-// The canvas's default face at a cell height (ascent plus descent) of 10 pixels.
-QFont numberFont() {
-    QFont font;
-    for (int px = 10; px > 1; --px) {
-        font.setPixelSize(px);
-        const QFontMetrics m(font);
-        if (m.ascent() + m.descent() <= 10)
-            break;
-    }
-    return font;
-}
-
 } // namespace
 
 void DrawPageGrid(QImage& bitmap, Real viewScale) {
@@ -63,7 +53,7 @@ void DrawPageGrid(QImage& bitmap, Real viewScale) {
     QFont font;
     int ascent = 0;
     if (fullScale) {
-        font = numberFont();
+        font = FontWithWindowsHeight(QFont(), 10); // the canvas's default face
         ascent = QFontMetrics(font).ascent();
     }
     // Text is written between the lines in the order the rows and columns come, so a
@@ -71,7 +61,7 @@ void DrawPageGrid(QImage& bitmap, Real viewScale) {
     auto writeNumber = [&](int x, int y, int n) {
         painter.begin(&bitmap);
         painter.setFont(font);
-        painter.setPen(colourOf(GridNumberColour));
+        painter.setPen(ToQColor(GridNumberColour));
         painter.drawText(x, y + ascent, QString::number(n));
         painter.end();
     };
@@ -92,14 +82,9 @@ void DrawPageGrid(QImage& bitmap, Real viewScale) {
 }
 
 void DrawPrintableAreaFrame(QImage& bitmap, const QRect& frame) {
-    const int left = frame.x(), top = frame.y();
-    const int right = left + frame.width(), bottom = top + frame.height();
-    if (right < left || bottom < top)
-        return;
-    horizontalLine(bitmap, top, left, right, PrintableFrameColour);
-    horizontalLine(bitmap, bottom, left, right, PrintableFrameColour);
-    verticalLine(bitmap, left, top, bottom, PrintableFrameColour);
-    verticalLine(bitmap, right, top, bottom, PrintableFrameColour);
+    QPainter painter(&bitmap);
+    FrameRectOnCanvas(painter, frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height(),
+                      PrintableFrameColour);
 }
 
 bool BuildPageBackground(QImage& background, QImage& pageImage, const TPageBackgroundInput& input,

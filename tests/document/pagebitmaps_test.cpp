@@ -114,6 +114,14 @@ TEST(DrawLayerFrame, GreyOuterRingWhiteInnerRing) {
             EXPECT_EQ(pixelAt(small, x, y), (x == 1 && y == 1 ? std::array<int, 3>{255, 255, 255}
                                                                 : std::array<int, 3>{170, 170, 170}));
 
+    for (int side : {1, 2}) { // too small for the white ring: all grey
+        QImage tiny(side, side, QImage::Format_BGR888);
+        tiny.fill(Qt::black);
+        DrawLayerFrame(tiny);
+        EXPECT_EQ(pixelAt(tiny, side - 1, side - 1), (std::array<int, 3>{170, 170, 170})) << side;
+        EXPECT_EQ(pixelAt(tiny, 0, 0), (std::array<int, 3>{170, 170, 170})) << side;
+    }
+
     QImage big(6, 5, QImage::Format_BGR888);
     big.fill(Qt::black);
     DrawLayerFrame(big);
