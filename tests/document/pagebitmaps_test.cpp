@@ -141,3 +141,40 @@ TEST(NewPageBitmap, WhiteAndTwentyFourBitsOrRefused) {
 }
 
 } // namespace
+
+#include "document/pagedisplay.h"
+
+namespace {
+
+TEST(PageDisplay, DragDisplayIsThePageWithTheElementAndPaintPicksIt) {
+    TPageBitmaps page;
+    page.PageImage = taggedImage(20, 10, 1);
+    page.ElementDragBitmap = taggedImage(4, 3, 5);
+    ComposeDragDisplay(page, 17, -1); // partly off the page
+    EXPECT_EQ(pixelAt(page.PageDisplay, 16, 0), (std::array<int, 3>{16, 0, 1}));
+    EXPECT_EQ(pixelAt(page.PageDisplay, 17, 0), (std::array<int, 3>{0, 1, 5}));
+    EXPECT_EQ(pixelAt(page.PageDisplay, 19, 1), (std::array<int, 3>{2, 2, 5}));
+    EXPECT_EQ(pixelAt(page.PageDisplay, 17, 2), (std::array<int, 3>{17, 2, 1}));
+    EXPECT_EQ(pixelAt(page.PageImage, 17, 0)[2], 1); // the page itself stays as it was
+
+    EXPECT_EQ(&PagePictureToShow(page, false, false, false), &page.PageImage);
+    for (auto [drag, frame, preview] : {std::tuple{true, false, false}, {false, true, false}, {false, false, true}})
+        EXPECT_EQ(&PagePictureToShow(page, drag, frame, preview), &page.PageDisplay);
+}
+
+TEST(PageDisplay, WorkingFrameThumbnailAndPreviewSizes) {
+    QImage b(3, 3, QImage::Format_BGR888);
+    b.fill(Qt::black);
+    DrawWorkingElementFrame(b);
+    EXPECT_EQ(pixelAt(b, 0, 0), (std::array<int, 3>{255, 0, 0})); // blue, green, red bytes
+    EXPECT_EQ(pixelAt(b, 1, 1), (std::array<int, 3>{255, 255, 255}));
+
+    EXPECT_TRUE(WorkingThumbnailSize(640, 480, 100).isEmpty());
+    EXPECT_EQ(WorkingThumbnailSize(641, 481, 50), QSize(160, 120));
+    EXPECT_EQ(WorkingThumbnailSize(100, 99, 33), QSize(16, 16)); // 16.5 and 16.335, truncated
+
+    EXPECT_EQ(PreviewCacheSize(100, 50, QSize(110, 137), QSize(794, 1123)), QSize(13, 6));
+    EXPECT_EQ(PreviewCacheSize(100, 50, QSize(110, 137), QSize(0, 0)), QSize(0, 0));
+}
+
+} // namespace
