@@ -5,6 +5,10 @@
 // main window owns one TDocument for the life of the program.
 
 #include "platform/bigbitmap.h"
+#include "platform/gifimage.h"
+#include "platform/jpegimage.h"
+#include "platform/metafile.h"
+#include "platform/pngimage.h"
 
 #include <QImage>
 #include <QString>
@@ -129,10 +133,19 @@ private:
 };
 
 // The objects holding the working element's picture. The 24-bit buffer holds the
-// decoded picture of every source but an unchanged JPEG.
+// decoded picture of every source but an unchanged JPEG; the JPEG, metafile, PNG or GIF
+// object holds the file as loaded as well, as CgType, MetaData, HsPng and HsGif of
+// element 0 say.
 struct TWorkingImage {
-    TWorkingImage() { Bmp.SetDrawMode(1); }
+    TWorkingImage() {
+        Bmp.SetDrawMode(1);
+        Jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
+    }
     TBigBitmap Bmp;
+    TJPEGImage Jpeg;
+    TMetafile Meta;
+    TPNGObject Png;
+    TGIFImage Gif;
 };
 
 class TDocument final {

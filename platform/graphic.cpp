@@ -1,0 +1,38 @@
+#include "platform/graphic.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+QByteArray ReadGraphicFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInvalidGraphic(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    return bytes;
+}
+
+void TGraphic::LoadFromFile(const QString& fileName) { LoadFromStream(ReadGraphicFile(fileName)); }
+
+void TGraphic::SaveToFile(const QString& fileName) const {
+    // Encode first: a picture that cannot be written must not leave an empty file.
+    const QByteArray bytes = SaveToStream();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+bool GraphicSizeAllowed(std::int64_t width, std::int64_t height, int bytesPerPixel) {
+    if (width <= 0 || height <= 0 || width > MaxGraphicPixelBytes || height > MaxGraphicPixelBytes)
+        return false;
+    const std::int64_t row = (width * bytesPerPixel + 3) / 4 * 4;
+    return row <= MaxGraphicPixelBytes / height;
+}
+
+void CheckGraphicSize(std::int64_t width, std::int64_t height, int bytesPerPixel, const char* what) {
+    if (!GraphicSizeAllowed(width, height, bytesPerPixel))
+        throw EInvalidGraphic(QStringLiteral("%1: picture size %2 x %3 not supported")
+                                  .arg(QLatin1String(what)).arg(width).arg(height));
+}

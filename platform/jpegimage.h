@@ -1,0 +1,80 @@
+#pragma once
+// TJPEGImage: a JPEG file held as its bytes and decoded only when pixels are wanted
+// (drawing, Bitmap(), ToImage()). The decoder can scale by 1/2, 1/4 and 1/8 while it
+// decodes, which costs a fraction of a full decode, and runs either accurately or at
+// best speed (fast integer DCT, plain upsampling). A picture assigned from a bitmap
+// is held as pixels until Compress() encodes it at CompressionQuality.
+
+#include "platform/graphic.h"
+
+enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
+enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
+
+class TJPEGImage : public TGraphic {
+public:
+    // Reads the header only; the bytes are kept as they are. A picture whose full-size
+    // 24-bit buffer would exceed MaxGraphicPixelBytes is refused.
+    void LoadFromStream(const QByteArray& bytes) override;
+    // The file as loaded, or the picture compressed at CompressionQuality when it was
+    // assigned from a bitmap. Raises EInvalidGraphic when there is nothing to write.
+    QByteArray SaveToStream() const override;
+
+    // The size at the current Scale, rounded up as the decoder rounds it (a 1001-pixel
+    // wide picture is 126 pixels wide at one eighth).
+    int Width() const override;
+    int Height() const override;
+    bool Empty() const override;
+
+    void Draw(QPainter& painter, const QRect& rect) const override;
+    // Format_BGR888, at the current Scale.
+    QImage ToImage() const override { return Bitmap(); }
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
+
+    // The decoded picture at the current Scale and Performance, 24 bits, decoded on the
+    // first call and kept until the bytes, scale or performance change.
+    const QImage& Bitmap() const;
+    // Holds image (converted to 24 bits) as the picture; the bytes are dropped until
+    // Compress. A null or empty image empties the object.
+    void Assign(const QImage& image);
+    // Encodes the held picture at CompressionQuality into the bytes. Nothing happens
+    // for an empty picture.
+    void Compress();
+    // Frees the decoded pixels (they are decoded again when needed).
+    void FreeBitmap() const { bitmap_ = QImage(); }
+
+    const QByteArray& Data() const { return data_; }
+    TJPEGScale Scale() const { return scale_; }
+    void SetScale(TJPEGScale scale);
+    TJPEGPerformance Performance() const { return performance_; }
+    void SetPerformance(TJPEGPerformance performance);
+    int CompressionQuality() const { return quality_; }
+    // 1..100; values outside are clamped.
+    void SetCompressionQuality(int quality);
+    bool ProgressiveEncoding() const { return progressive_; }
+    void SetProgressiveEncoding(bool progressive) { progressive_ = progressive; }
+    // The full-size dimensions from the header (or of the assigned picture).
+    int FullWidth() const { return fullWidth_; }
+    int FullHeight() const { return fullHeight_; }
+
+private:
+    QByteArray data_;
+    mutable QImage bitmap_;
+    bool bitmapIsSource_ = false; // the picture came from Assign and is not compressed yet
+    int fullWidth_ = 0;
+    int fullHeight_ = 0;
+    TJPEGScale scale_ = TJPEGScale::jsFullSize;
+    TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;
+    int quality_ = 90;
+    bool progressive_ = false;
+};
+
+// The denominator of a scale: 1, 2, 4 or 8.
+int JpegScaleDenominator(TJPEGScale scale);
+// A picture dimension at a scale, rounded up as libjpeg does.
+int JpegScaledSize(int fullSize, TJPEGScale scale);
+
+// Decodes JPEG bytes at 1/denominator (1, 2, 4 or 8) into Format_BGR888. Raises
+// EInvalidGraphic for anything it cannot decode (truncated data included).
+QImage DecodeJpeg(const QByteArray& bytes, int denominator, bool bestSpeed);
+// Encodes a picture (converted to 24 bits when needed) at quality 1..100.
+QByteArray EncodeJpeg(const QImage& image, int quality, bool progressive = false);

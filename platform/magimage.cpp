@@ -1,0 +1,146 @@
+#include "platform/magimage.h"
+#include "platform/errors.h"
+
+#include <QPainter>
+#include <QtEndian>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Invalid(const char* why) {
+    throw EInvalidGraphic(QStringLiteral("MAG: %1").arg(QLatin1String(why)));
+}
+
+// Where a non-zero flag copies from: (units of two bytes to the left, lines above).
+constexpr int CopyLeft[16] = {0, 1, 2, 4, 0, 1, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
+constexpr int CopyUp[16] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 16};
+
+// A byte stream over [begin, end) of the file; reading past its end is an error.
+struct Stream {
+    const uchar* p;
+    const uchar* end;
+    uchar Next() {
+        if (p >= end)
+            Invalid("data truncated");
+        return *p++;
+    }
+};
+
+} // namespace
+
+QImage DecodeMag(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 8 || !bytes.startsWith("MAKI02  "))
+        Invalid("not a MAG file");
+    // The comment runs to the first 0x1A after the machine code and user name.
+    const qsizetype eof = bytes.indexOf('\x1a', 8);
+    if (eof < 0)
+        Invalid("no header");
+    const qsizetype h = eof + 1;
+    if (size - h < 32)
+        Invalid("header truncated");
+    auto u16 = [&](qsizetype at) { return qFromLittleEndian<std::uint16_t>(data + h + at); };
+    auto u32 = [&](qsizetype at) { return qFromLittleEndian<std::uint32_t>(data + h + at); };
+    const bool colours256 = (data[h + 3] & 0x80) != 0;
+    const int startX = u16(4), startY = u16(6), endX = u16(8), endY = u16(10);
+    const std::uint32_t flagA = u32(12), flagB = u32(16), pixels = u32(24);
+    if (endX < startX || endY < startY)
+        Invalid("bad picture size");
+
+    // Lines are coded from a left edge rounded down and a right edge rounded up to a
+    // whole flag byte: 8 pixels in 16 colours, 4 in 256.
+    const int align = colours256 ? 4 : 8;
+    const int left = startX / align * align;
+    const int right = (endX / align + 1) * align; // exclusive
+    const int lineBytes = colours256 ? right - left : (right - left) / 2;
+    const int flagBytes = lineBytes / 4;
+    const int width = endX - startX + 1;
+    const int height = endY - startY + 1;
+    CheckGraphicSize(width, height, 3, "MAG");
+    CheckGraphicSize(lineBytes, height, 1, "MAG");
+
+    const int colours = colours256 ? 256 : 16;
+    if (size - h - 32 < qsizetype(colours) * 3)
+        Invalid("palette truncated");
+    QRgb palette[256];
+    for (int i = 0; i < colours; ++i) {
+        const uchar* c = data + h + 32 + i * 3; // green, red, blue
+        palette[i] = qRgb(c[1], c[0], c[2]);
+    }
+
+    auto streamAt = [&](std::uint32_t offset) {
+        if (offset > static_cast<std::uint64_t>(size - h))
+            Invalid("stream outside the file");
+        return Stream{data + h + offset, data + size};
+    };
+    // The streams are bounded by the file, not by the sizes in the header: writers
+    // are known to give sizes a little short.
+    Stream a = streamAt(flagA), b = streamAt(flagB), pix = streamAt(pixels);
+
+    std::vector<uchar> flags(static_cast<std::size_t>(flagBytes), 0);
+    std::vector<uchar> buffer(static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(height), 0);
+    uchar bitsA = 0;
+    int bitsLeft = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < flagBytes; ++i) {
+            if (bitsLeft == 0) {
+                bitsA = a.Next();
+                bitsLeft = 8;
+            }
+            --bitsLeft;
+            if (bitsA & (1 << bitsLeft))
+                flags[static_cast<std::size_t>(i)] ^= b.Next();
+        }
+        uchar* line = buffer.data() + std::size_t(y) * std::size_t(lineBytes);
+        int x = 0;
+        for (int i = 0; i < flagBytes; ++i) {
+            for (int half = 0; half < 2; ++half, x += 2) {
+                const int flag = half == 0 ? flags[static_cast<std::size_t>(i)] >> 4 : flags[static_cast<std::size_t>(i)] & 15;
+                if (flag == 0) {
+                    line[x] = pix.Next();
+                    line[x + 1] = pix.Next();
+                    continue;
+                }
+                const int sy = y - CopyUp[flag];
+                const int sx = x - CopyLeft[flag] * 2;
+                // A reference before the picture's start (only a broken file makes one)
+                // reads as colour 0.
+                if (sy < 0 || sx < 0) {
+                    line[x] = line[x + 1] = 0;
+                    continue;
+                }
+                const uchar* src = buffer.data() + std::size_t(sy) * std::size_t(lineBytes) + std::size_t(sx);
+                line[x] = src[0];
+                line[x + 1] = src[1];
+            }
+        }
+    }
+
+    QImage image(width, height, QImage::Format_BGR888);
+    if (image.isNull())
+        throw EOutOfMemory(QStringLiteral("MAG: out of memory"));
+    const int skip = startX - left;
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = buffer.data() + std::size_t(y) * std::size_t(lineBytes);
+        uchar* out = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int px = skip + x;
+            const int index = colours256 ? line[px] : (px & 1) ? line[px / 2] & 15 : line[px / 2] >> 4;
+            const QRgb c = palette[index];
+            out[x * 3 + 0] = static_cast<uchar>(qBlue(c));
+            out[x * 3 + 1] = static_cast<uchar>(qGreen(c));
+            out[x * 3 + 2] = static_cast<uchar>(qRed(c));
+        }
+    }
+    return image;
+}
+
+void TMAGImage::LoadFromStream(const QByteArray& bytes) { image_ = DecodeMag(bytes); }
+
+QByteArray TMAGImage::SaveToStream() const { throw EInvalidGraphic(QStringLiteral("MAG: saving is not supported")); }
+
+void TMAGImage::Draw(QPainter& painter, const QRect& rect) const {
+    if (!image_.isNull())
+        painter.drawImage(rect, image_);
+}

@@ -1,0 +1,1169 @@
+#include "platform/metafile.h"
+#include "platform/bmpcodec.h"
+#include "platform/errors.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+std::atomic<int> screenPpi{96};
+
+constexpr std::uint32_t EmfSignature = 0x464D4520; // " EMF"
+constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
+
+// Little-endian reads inside [0, size); a read outside yields nullopt, never a byte
+// beyond the buffer.
+struct Bytes {
+    const uchar* p = nullptr;
+    qsizetype size = 0;
+    bool has(qsizetype at, qsizetype n) const { return at >= 0 && n >= 0 && at <= size && n <= size - at; }
+    std::uint16_t u16(qsizetype at) const { return has(at, 2) ? qFromLittleEndian<std::uint16_t>(p + at) : 0; }
+    std::int16_t s16(qsizetype at) const { return static_cast<std::int16_t>(u16(at)); }
+    std::uint32_t u32(qsizetype at) const { return has(at, 4) ? qFromLittleEndian<std::uint32_t>(p + at) : 0; }
+    std::int32_t s32(qsizetype at) const { return static_cast<std::int32_t>(u32(at)); }
+    float f32(qsizetype at) const {
+        const std::uint32_t v = u32(at);
+        float f;
+        std::memcpy(&f, &v, 4);
+        return std::isfinite(f) ? f : 0.0f;
+    }
+    Bytes sub(qsizetype at, qsizetype n) const { return has(at, n) ? Bytes{p + at, n} : Bytes{}; }
+};
+
+QColor ColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// A device-independent bitmap given as its info block and its bits: handed to the BMP
+// reader as a file of its own.
+std::optional<QImage> DibImage(Bytes info, Bytes bits) {
+    if (info.size < 12)
+        return std::nullopt;
+    const std::uint32_t headerSize = info.u32(0);
+    std::uint32_t paletteBytes = 0;
+    if (headerSize >= 40) {
+        const int bitCount = info.u16(14);
+        const std::uint32_t compression = info.u32(16);
+        std::uint32_t used = info.u32(32);
+        if (bitCount <= 8)
+            paletteBytes = 4 * ((used == 0 || used > (1u << bitCount)) ? (1u << bitCount) : used);
+        else if (used <= 256)
+            paletteBytes = 4 * used;
+        if ((compression == 3 || compression == 6) && headerSize == 40)
+            paletteBytes += compression == 3 ? 12 : 16;
+    } else if (headerSize == 12) {
+        const int bitCount = info.u16(10);
+        if (bitCount <= 8)
+            paletteBytes = 3 * (1u << bitCount);
+    } else {
+        return std::nullopt;
+    }
+    const qsizetype infoBytes = std::min<qsizetype>(info.size, qsizetype(headerSize) + paletteBytes);
+    // A packed bitmap (as WMF records hold it): the bits follow the colour table.
+    if (bits.size == 0 && info.size > infoBytes)
+        bits = info.sub(infoBytes, info.size - infoBytes);
+    QByteArray file(14, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + infoBytes + bits.size), file.data() + 2);
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + infoBytes), file.data() + 10);
+    file.append(reinterpret_cast<const char*>(info.p), infoBytes);
+    file.append(reinterpret_cast<const char*>(bits.p), bits.size);
+    try {
+        return ReadBmp(file);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+struct Object {
+    enum Kind { None, Pen, Brush, Font, Other } kind = None;
+    QPen pen;
+    QBrush brush;
+    QFont font;
+    double fontHeight = 0; // logical units; negative = character height
+    double escapement = 0; // tenths of a degree, counter-clockwise
+};
+
+struct DcState {
+    QPen pen = QPen(Qt::black, 0);
+    QBrush brush = QBrush(Qt::white);
+    Object font;
+    QColor textColor = Qt::black;
+    QColor bkColor = Qt::white;
+    bool opaqueBk = true;
+    std::uint32_t textAlign = 0;
+    Qt::FillRule fillRule = Qt::OddEvenFill;
+    int mapMode = 1;
+    QPointF windowOrg, viewportOrg;
+    QSizeF windowExt{1, 1}, viewportExt{1, 1};
+    QTransform world;
+    std::optional<QPainterPath> clip; // in target coordinates
+    QPointF position;
+    double miterLimit = 10; // Windows' default; miter length over pen width
+    QPainter::CompositionMode rop2 = QPainter::CompositionMode_SourceOver;
+};
+
+// Plays records of either kind onto a painter. Coordinates go logical -> (world
+// transform) -> (page transform: mapping mode, window and viewport) -> the file's
+// device -> (base) -> the target rectangle.
+class Player {
+public:
+    Player(QPainter& painter, const QTransform& base, double devicePerMm)
+        : painter_(painter), base_(base), devicePerMm_(devicePerMm) {
+        stock();
+    }
+
+    DcState dc;
+    std::vector<DcState> saved;
+    std::map<std::uint32_t, Object> objects;
+    std::optional<QPainterPath> path; // open between BeginPath and EndPath
+    QPainterPath lastPath;            // closed by EndPath, used by the path operations
+    bool wmf = false;
+
+    QTransform page() const {
+        QTransform t;
+        double sx = 1, sy = 1;
+        switch (dc.mapMode) {
+        case 2: sx = devicePerMm_ * 0.1; sy = -sx; break;        // MM_LOMETRIC
+        case 3: sx = devicePerMm_ * 0.01; sy = -sx; break;       // MM_HIMETRIC
+        case 4: sx = devicePerMm_ * 0.254; sy = -sx; break;      // MM_LOENGLISH
+        case 5: sx = devicePerMm_ * 0.0254; sy = -sx; break;     // MM_HIENGLISH
+        case 6: sx = devicePerMm_ * 25.4 / 1440; sy = -sx; break; // MM_TWIPS
+        case 7:
+        case 8:
+            if (dc.windowExt.width() == 0 || dc.windowExt.height() == 0)
+                return QTransform(0, 0, 0, 0, 0, 0);
+            sx = dc.viewportExt.width() / dc.windowExt.width();
+            sy = dc.viewportExt.height() / dc.windowExt.height();
+            if (dc.mapMode == 7) { // MM_ISOTROPIC: the smaller scale both ways, signs kept
+                const double s = std::min(std::abs(sx), std::abs(sy));
+                sx = std::copysign(s, sx);
+                sy = std::copysign(s, sy);
+            }
+            break;
+        default: break; // MM_TEXT
+        }
+        // device = (logical - windowOrg) * scale + viewportOrg
+        t.translate(dc.viewportOrg.x(), dc.viewportOrg.y());
+        t.scale(sx, sy);
+        t.translate(-dc.windowOrg.x(), -dc.windowOrg.y());
+        return t;
+    }
+
+    QTransform full() const { return dc.world * page() * base_; }
+
+    void apply() {
+        painter_.setTransform(QTransform());
+        if (dc.clip)
+            painter_.setClipPath(*dc.clip);
+        else
+            painter_.setClipping(false);
+        painter_.setTransform(full());
+        painter_.setCompositionMode(dc.rop2);
+    }
+
+    QPen strokePen() const {
+        QPen p = dc.pen;
+        if (p.widthF() == 0)
+            p.setCosmetic(true);
+        // Qt measures the limit from the join point, half the miter's length.
+        p.setMiterLimit(dc.miterLimit / 2);
+        return p;
+    }
+
+    void drawPath(const QPainterPath& p, bool fill, bool stroke) {
+        if (path) {
+            path->addPath(p);
+            return;
+        }
+        apply();
+        painter_.setPen(stroke ? strokePen() : QPen(Qt::NoPen));
+        painter_.setBrush(fill ? dc.brush : QBrush(Qt::NoBrush));
+        painter_.drawPath(p);
+    }
+
+    void polygon(const QPolygonF& pts) {
+        if (pts.size() < 2)
+            return;
+        QPainterPath p;
+        p.setFillRule(dc.fillRule);
+        p.addPolygon(pts);
+        p.closeSubpath();
+        drawPath(p, true, true);
+    }
+
+    void polyPolygon(const std::vector<QPolygonF>& polys) {
+        QPainterPath p;
+        p.setFillRule(dc.fillRule);
+        for (const QPolygonF& poly : polys) {
+            if (poly.size() < 2)
+                continue;
+            p.addPolygon(poly);
+            p.closeSubpath();
+        }
+        drawPath(p, true, true);
+    }
+
+    void polyline(const QPolygonF& pts) {
+        if (pts.size() < 2)
+            return;
+        if (path) {
+            path->moveTo(pts[0]);
+            for (qsizetype i = 1; i < pts.size(); ++i)
+                path->lineTo(pts[i]);
+            return;
+        }
+        QPainterPath p;
+        p.addPolygon(pts);
+        drawPath(p, false, true);
+    }
+
+    // Line or curve segments from the current position.
+    void polyTo(const QPolygonF& pts, bool bezier) {
+        QPainterPath p;
+        p.moveTo(dc.position);
+        if (bezier) {
+            for (qsizetype i = 0; i + 2 < pts.size(); i += 3)
+                p.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+        } else {
+            for (const QPointF& q : pts)
+                p.lineTo(q);
+        }
+        if (!pts.isEmpty())
+            dc.position = p.currentPosition();
+        if (path) {
+            if (path->elementCount() == 0 || path->currentPosition() != p.elementAt(0))
+                path->moveTo(p.elementAt(0).x, p.elementAt(0).y);
+            path->connectPath(p);
+            return;
+        }
+        drawPath(p, false, true);
+    }
+
+    void bezier(const QPolygonF& pts) {
+        if (pts.size() < 4)
+            return;
+        QPainterPath p;
+        p.moveTo(pts[0]);
+        for (qsizetype i = 1; i + 2 < pts.size(); i += 3)
+            p.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+        if (path) {
+            path->addPath(p);
+            return;
+        }
+        drawPath(p, false, true);
+    }
+
+    void moveTo(QPointF p) {
+        dc.position = p;
+        if (path)
+            path->moveTo(p);
+    }
+
+    void lineTo(QPointF p) { polyTo(QPolygonF{p}, false); }
+
+    void rectangle(QRectF r, double rx = 0, double ry = 0) {
+        QPainterPath p;
+        if (rx > 0 && ry > 0)
+            p.addRoundedRect(r.normalized(), rx / 2, ry / 2);
+        else
+            p.addRect(r.normalized());
+        drawPath(p, true, true);
+    }
+
+    void ellipse(QRectF r) {
+        QPainterPath p;
+        p.addEllipse(r.normalized());
+        drawPath(p, true, true);
+    }
+
+    // Arc (0), chord (1) or pie (2) from the radial through start to the one through
+    // end, counter-clockwise as Windows draws them by default.
+    void arc(QRectF r, QPointF start, QPointF end, int kind) {
+        r = r.normalized();
+        if (r.isEmpty())
+            return;
+        const QPointF c = r.center();
+        auto angle = [&](QPointF q) {
+            return std::atan2(-(q.y() - c.y()) * r.width() / r.height(), q.x() - c.x()) * 180 / M_PI;
+        };
+        const double a0 = angle(start);
+        double sweep = angle(end) - a0;
+        if (sweep <= 0)
+            sweep += 360;
+        QPainterPath p;
+        if (kind == 2)
+            p.moveTo(c);
+        else
+            p.arcMoveTo(r, a0);
+        p.arcTo(r, a0, sweep);
+        if (kind != 0)
+            p.closeSubpath();
+        drawPath(p, kind != 0, true);
+    }
+
+    void intersectClip(QRectF logical) {
+        QPainterPath p;
+        p.addRect(logical.normalized());
+        p = full().map(p);
+        dc.clip = dc.clip ? dc.clip->intersected(p) : p;
+    }
+
+    void excludeClip(QRectF logical, const QRectF& everything) {
+        QPainterPath p;
+        p.addRect(logical.normalized());
+        p = full().map(p);
+        QPainterPath all;
+        all.addRect(dc.clip ? dc.clip->boundingRect() : everything);
+        dc.clip = (dc.clip ? *dc.clip : all).subtracted(p);
+    }
+
+    void save() {
+        if (saved.size() < 4096)
+            saved.push_back(dc);
+    }
+
+    void restore(int n) {
+        // Negative: that many states back; positive: the state of that number.
+        std::size_t keep;
+        if (n < 0) {
+            if (static_cast<std::size_t>(-std::int64_t(n)) > saved.size())
+                return;
+            keep = saved.size() - static_cast<std::size_t>(-std::int64_t(n));
+        } else {
+            if (n == 0 || static_cast<std::size_t>(n) > saved.size())
+                return;
+            keep = static_cast<std::size_t>(n) - 1;
+        }
+        dc = saved[keep];
+        saved.resize(keep);
+    }
+
+    void select(std::uint32_t index) {
+        auto it = objects.find(index);
+        if (it == objects.end())
+            return;
+        const Object& o = it->second;
+        if (o.kind == Object::Pen)
+            dc.pen = o.pen;
+        else if (o.kind == Object::Brush)
+            dc.brush = o.brush;
+        else if (o.kind == Object::Font)
+            dc.font = o;
+    }
+
+    void text(QPointF reference, const QString& s, const std::vector<double>& dx, std::uint32_t options, QRectF clipRect) {
+        if (s.isEmpty())
+            return;
+        const QTransform t = full();
+        // Text is drawn upright in device space whatever the signs of the mapping.
+        const double unit = std::hypot(t.m21(), t.m22());
+        const double unitX = std::hypot(t.m11(), t.m12());
+        double em = std::abs(dc.font.fontHeight) * unit;
+        if (dc.font.fontHeight > 0)
+            em *= 0.8; // a cell height: take the character height out of it
+        if (em < 0.5 || !std::isfinite(em) || em > 1e5)
+            return;
+        QFont f = dc.font.font;
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(em))));
+        const double scale = em / f.pixelSize();
+        QFontMetricsF fm(f);
+        std::vector<double> advances;
+        double total = 0;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            double a = i < static_cast<qsizetype>(dx.size()) ? dx[static_cast<std::size_t>(i)] * unitX : fm.horizontalAdvance(s[i]) * scale;
+            advances.push_back(a);
+            total += a;
+        }
+        QPointF origin = t.map(reference);
+        const std::uint32_t align = dc.textAlign;
+        double x = 0, y = 0;
+        if ((align & 6) == 6)
+            x = -total / 2;
+        else if (align & 2)
+            x = -total;
+        if ((align & 24) == 24)
+            y = 0; // baseline
+        else if (align & 8)
+            y = -fm.descent() * scale;
+        else
+            y = fm.ascent() * scale;
+        apply();
+        painter_.setTransform(QTransform());
+        if (options & 4) { // ETO_CLIPPED
+            QPainterPath c;
+            c.addRect(clipRect.normalized());
+            painter_.setClipPath(t.map(c), Qt::IntersectClip);
+        }
+        if ((options & 2) && !clipRect.isEmpty()) // ETO_OPAQUE
+            painter_.fillPath(t.map([&] { QPainterPath c; c.addRect(clipRect.normalized()); return c; }()), dc.bkColor);
+        painter_.translate(origin);
+        painter_.rotate(-dc.font.escapement / 10.0);
+        painter_.scale(scale, scale);
+        painter_.setFont(f);
+        painter_.setPen(dc.textColor);
+        double pos = x;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            painter_.drawText(QPointF(pos / scale, y / scale), QString(s[i]));
+            pos += advances[static_cast<std::size_t>(i)];
+        }
+    }
+
+    void image(const QImage& img, QRectF dest, QRectF source, std::uint32_t rop) {
+        if (img.isNull() || dest.width() == 0 || dest.height() == 0)
+            return;
+        apply();
+        switch (rop) {
+        case 0x008800C6: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+        case 0x00EE0086: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+        case 0x00660046: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        default: break;
+        }
+        // Mirrored destinations (negative extents) flip the picture.
+        QTransform flip;
+        if (dest.width() < 0 || dest.height() < 0) {
+            flip.translate(dest.x(), dest.y());
+            flip.scale(dest.width() < 0 ? -1 : 1, dest.height() < 0 ? -1 : 1);
+            flip.translate(-dest.x(), -dest.y());
+            dest = QRectF(dest.x(), dest.y(), std::abs(dest.width()), std::abs(dest.height()));
+            painter_.setTransform(flip * full());
+        }
+        painter_.drawImage(dest, img, source);
+    }
+
+    void fillRect(QRectF r, const QBrush& b) {
+        apply();
+        painter_.fillRect(r.normalized(), b);
+    }
+
+    void endPath() {
+        if (path)
+            lastPath = *path;
+        path.reset();
+    }
+
+    void pathOp(bool fill, bool stroke) {
+        QPainterPath p = lastPath;
+        p.setFillRule(dc.fillRule);
+        lastPath = QPainterPath();
+        drawPath(p, fill, stroke);
+    }
+
+    void clipToPath() {
+        QPainterPath p = full().map(lastPath);
+        lastPath = QPainterPath();
+        dc.clip = dc.clip ? dc.clip->intersected(p) : p;
+    }
+
+    QPainter& painter_;
+    QTransform base_;
+    double devicePerMm_;
+
+private:
+    void stock() {
+        auto brush = [&](std::uint32_t i, QBrush b) { objects[0x80000000u + i] = Object{Object::Brush, {}, b, {}, 0, 0}; };
+        auto pen = [&](std::uint32_t i, QPen p) { objects[0x80000000u + i] = Object{Object::Pen, p, {}, {}, 0, 0}; };
+        brush(0, QBrush(Qt::white));
+        brush(1, QBrush(QColor(192, 192, 192)));
+        brush(2, QBrush(QColor(128, 128, 128)));
+        brush(3, QBrush(QColor(64, 64, 64)));
+        brush(4, QBrush(Qt::black));
+        brush(5, QBrush(Qt::NoBrush));
+        pen(6, QPen(Qt::white, 0));
+        pen(7, QPen(Qt::black, 0));
+        pen(8, QPen(Qt::NoPen));
+        for (std::uint32_t i = 10; i <= 17; ++i) {
+            Object f;
+            f.kind = Object::Font;
+            f.fontHeight = -12;
+            objects[0x80000000u + i] = f;
+        }
+    }
+};
+
+QPen MakePen(std::uint32_t style, double width, QColor colour, bool geometric) {
+    if ((style & 0xF) == 5)
+        return QPen(Qt::NoPen);
+    QPen pen(colour, width);
+    switch (style & 0xF) {
+    case 1: pen.setStyle(Qt::DashLine); break;
+    case 2: pen.setStyle(Qt::DotLine); break;
+    case 3: pen.setStyle(Qt::DashDotLine); break;
+    case 4: pen.setStyle(Qt::DashDotDotLine); break;
+    default: break;
+    }
+    if (geometric || width > 1) {
+        switch (style & 0xF00) {
+        case 0x100: pen.setCapStyle(Qt::SquareCap); break;
+        case 0x200: pen.setCapStyle(Qt::FlatCap); break;
+        default: pen.setCapStyle(Qt::RoundCap); break;
+        }
+        switch (style & 0xF000) {
+        case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
+        case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
+        default: pen.setJoinStyle(Qt::RoundJoin); break;
+        }
+    }
+    return pen;
+}
+
+QBrush MakeBrush(std::uint32_t style, QColor colour, std::uint32_t hatch) {
+    switch (style) {
+    case 1: return QBrush(Qt::NoBrush);
+    case 2: {
+        static constexpr Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                     Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        return QBrush(colour, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
+    }
+    case 0: return QBrush(colour);
+    default: return QBrush(QColor(128, 128, 128)); // pattern brushes: their mean colour is unknown
+    }
+}
+
+QFont MakeFont(const QString& face, int weight, bool italic, bool underline, bool strikeOut) {
+    QFont f(face.isEmpty() ? QStringLiteral("Sans Serif") : face);
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight == 0 ? 400 : weight, 100, 900)));
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    return f;
+}
+
+QString Utf16At(Bytes b, qsizetype at, qsizetype chars) {
+    QString s;
+    for (qsizetype i = 0; i < chars && b.has(at + i * 2, 2); ++i)
+        s += QChar(b.u16(at + i * 2));
+    return s;
+}
+
+// The EMF header's values the player and the size need.
+struct EmfHeader {
+    QRect bounds;
+    QRect frame; // hundredths of a millimetre
+    QSize device, millimetres;
+    std::uint32_t bytes = 0;
+};
+
+std::optional<EmfHeader> ReadEmfHeader(Bytes b) {
+    if (b.size < 88 || b.u32(0) != 1 || b.u32(40) != EmfSignature)
+        return std::nullopt;
+    const std::uint32_t headerSize = b.u32(4);
+    if (headerSize < 88 || headerSize > static_cast<std::uint64_t>(b.size))
+        return std::nullopt;
+    EmfHeader h;
+    h.bounds = QRect(QPoint(b.s32(8), b.s32(12)), QPoint(b.s32(16), b.s32(20)));
+    h.frame = QRect(QPoint(b.s32(24), b.s32(28)), QPoint(b.s32(32), b.s32(36)));
+    h.bytes = b.u32(48);
+    h.device = QSize(b.s32(72), b.s32(76));
+    h.millimetres = QSize(b.s32(80), b.s32(84));
+    if (h.device.width() <= 0 || h.device.height() <= 0 || h.millimetres.width() <= 0 || h.millimetres.height() <= 0)
+        return std::nullopt;
+    return h;
+}
+
+struct WmfHeader {
+    qsizetype start = 0;    // the standard header's offset (22 after a placeable header)
+    QRect box;              // placeable header's bounding box, logical units
+    int unitsPerInch = 0;   // placeable header's units per inch; 0 without one
+};
+
+std::optional<WmfHeader> ReadWmfHeader(Bytes b) {
+    WmfHeader h;
+    if (b.u32(0) == PlaceableKey) {
+        if (b.size < 22 + 18)
+            return std::nullopt;
+        h.start = 22;
+        h.box = QRect(QPoint(b.s16(6), b.s16(8)), QPoint(b.s16(10), b.s16(12)));
+        h.unitsPerInch = b.u16(14);
+    }
+    const qsizetype s = h.start;
+    if (!b.has(s, 18))
+        return std::nullopt;
+    const std::uint16_t type = b.u16(s), headerWords = b.u16(s + 2);
+    if ((type != 1 && type != 2) || headerWords != 9)
+        return std::nullopt;
+    return h;
+}
+
+// The window a WMF without a placeable header sets for itself: the first SetWindowOrg
+// and SetWindowExt records.
+QRectF WmfWindow(Bytes b, qsizetype start) {
+    QPointF org;
+    QSizeF ext;
+    qsizetype at = start + 18;
+    for (int guard = 0; b.has(at, 6) && guard < 1000000; ++guard) {
+        const std::uint32_t words = b.u32(at);
+        const std::uint16_t fn = b.u16(at + 4);
+        if (words < 3 || fn == 0)
+            break;
+        if (fn == 0x020B && org.isNull())
+            org = QPointF(b.s16(at + 8), b.s16(at + 6));
+        if (fn == 0x020C && ext.isEmpty()) {
+            ext = QSizeF(b.s16(at + 8), b.s16(at + 6));
+            break;
+        }
+        if (static_cast<std::uint64_t>(words) * 2 > static_cast<std::uint64_t>(b.size - at))
+            break;
+        at += static_cast<qsizetype>(words) * 2;
+    }
+    return QRectF(org, ext);
+}
+
+QPolygonF Points32(Bytes r, qsizetype at, std::uint32_t count) {
+    QPolygonF pts;
+    if (!r.has(at, qsizetype(count) * 8))
+        return pts;
+    pts.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        pts << QPointF(r.s32(at + i * 8), r.s32(at + i * 8 + 4));
+    return pts;
+}
+
+QPolygonF Points16(Bytes r, qsizetype at, std::uint32_t count) {
+    QPolygonF pts;
+    if (!r.has(at, qsizetype(count) * 4))
+        return pts;
+    pts.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        pts << QPointF(r.s16(at + i * 4), r.s16(at + i * 4 + 2));
+    return pts;
+}
+
+QRectF Rect32(Bytes r, qsizetype at) {
+    return QRectF(QPointF(r.s32(at), r.s32(at + 4)), QPointF(r.s32(at + 8), r.s32(at + 12)));
+}
+
+void PlayEmf(Player& pl, Bytes b, const QRectF& everything) {
+    qsizetype at = 0;
+    while (b.has(at, 8)) {
+        const std::uint32_t type = b.u32(at);
+        const std::uint32_t size = b.u32(at + 4);
+        if (size < 8 || size % 4 != 0 || size > static_cast<std::uint64_t>(b.size - at))
+            break;
+        const Bytes r = b.sub(at, size);
+        at += size;
+        switch (type) {
+        case 14: return; // EOF
+        case 2:  // POLYBEZIER
+        case 3:  // POLYGON
+        case 4:  // POLYLINE
+        case 5:  // POLYBEZIERTO
+        case 6:  // POLYLINETO
+        case 85: // ...16
+        case 86:
+        case 87:
+        case 88:
+        case 89: {
+            const bool small = type >= 85;
+            const std::uint32_t count = r.u32(24);
+            const QPolygonF pts = small ? Points16(r, 28, count) : Points32(r, 28, count);
+            switch (small ? type - 83 : type) {
+            case 2: pl.bezier(pts); break;
+            case 3: pl.polygon(pts); break;
+            case 4: pl.polyline(pts); break;
+            case 5: pl.polyTo(pts, true); break;
+            case 6: pl.polyTo(pts, false); break;
+            }
+            break;
+        }
+        case 7:  // POLYPOLYLINE
+        case 8:  // POLYPOLYGON
+        case 90:
+        case 91: {
+            const bool small = type >= 90;
+            const std::uint32_t polys = r.u32(24), total = r.u32(28);
+            if (!r.has(32, qsizetype(polys) * 4))
+                break;
+            const qsizetype pointsAt = 32 + qsizetype(polys) * 4;
+            const QPolygonF all = small ? Points16(r, pointsAt, total) : Points32(r, pointsAt, total);
+            if (all.size() != static_cast<qsizetype>(total))
+                break;
+            std::vector<QPolygonF> list;
+            qsizetype used = 0;
+            for (std::uint32_t i = 0; i < polys; ++i) {
+                const std::uint32_t n = r.u32(32 + i * 4);
+                if (n > static_cast<std::uint64_t>(all.size() - used))
+                    break;
+                list.push_back(all.mid(used, n));
+                used += n;
+            }
+            if (type == 8 || type == 91)
+                pl.polyPolygon(list);
+            else
+                for (const QPolygonF& p : list)
+                    pl.polyline(p);
+            break;
+        }
+        case 9: pl.dc.windowExt = QSizeF(r.s32(8), r.s32(12)); break;
+        case 10: pl.dc.windowOrg = QPointF(r.s32(8), r.s32(12)); break;
+        case 11: pl.dc.viewportExt = QSizeF(r.s32(8), r.s32(12)); break;
+        case 12: pl.dc.viewportOrg = QPointF(r.s32(8), r.s32(12)); break;
+        case 17: pl.dc.mapMode = r.s32(8); break;
+        case 18: pl.dc.opaqueBk = r.u32(8) == 2; break;
+        case 19: pl.dc.fillRule = r.u32(8) == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
+        case 22: pl.dc.textAlign = r.u32(8); break;
+        case 24: pl.dc.textColor = ColorRef(r.u32(8)); break;
+        case 25: pl.dc.bkColor = ColorRef(r.u32(8)); break;
+        case 27: pl.moveTo(QPointF(r.s32(8), r.s32(12))); break;
+        case 29: pl.excludeClip(Rect32(r, 8), everything); break;
+        case 30: pl.intersectClip(Rect32(r, 8)); break;
+        case 33: pl.save(); break;
+        case 34: pl.restore(r.s32(8)); break;
+        case 35: // SETWORLDTRANSFORM
+            pl.dc.world = QTransform(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
+            break;
+        case 36: { // MODIFYWORLDTRANSFORM
+            const QTransform x(r.f32(8), r.f32(12), r.f32(16), r.f32(20), r.f32(24), r.f32(28));
+            switch (r.u32(32)) {
+            case 1: pl.dc.world = QTransform(); break;
+            case 2: pl.dc.world = x * pl.dc.world; break;
+            case 3: pl.dc.world = pl.dc.world * x; break;
+            case 4: pl.dc.world = x; break;
+            }
+            break;
+        }
+        case 37: pl.select(r.u32(8)); break;
+        case 38: { // CREATEPEN: index, style, width (x, y), colour
+            Object o;
+            o.kind = Object::Pen;
+            o.pen = MakePen(r.u32(12), r.s32(16), ColorRef(r.u32(24)), false);
+            pl.objects[r.u32(8)] = o;
+            break;
+        }
+        case 39: { // CREATEBRUSHINDIRECT
+            Object o;
+            o.kind = Object::Brush;
+            o.brush = MakeBrush(r.u32(12), ColorRef(r.u32(16)), r.u32(20));
+            pl.objects[r.u32(8)] = o;
+            break;
+        }
+        case 95: { // EXTCREATEPEN: index, offBmi, cbBmi, offBits, cbBits, style, width, brush style, colour
+            Object o;
+            o.kind = Object::Pen;
+            const std::uint32_t style = r.u32(28);
+            o.pen = r.u32(36) == 1 ? QPen(Qt::NoPen) : MakePen(style, r.u32(32), ColorRef(r.u32(40)), style & 0x10000);
+            pl.objects[r.u32(8)] = o;
+            break;
+        }
+        case 40: pl.objects.erase(r.u32(8)); break;
+        case 82: { // EXTCREATEFONTINDIRECTW: index, LOGFONTW
+            Object o;
+            o.kind = Object::Font;
+            o.fontHeight = r.s32(12);
+            o.escapement = r.s32(20);
+            o.font = MakeFont(Utf16At(r, 40, 32).section(QChar(0), 0, 0), r.s32(28), r.u32(32) & 0xFF,
+                              (r.u32(32) >> 8) & 0xFF, (r.u32(32) >> 16) & 0xFF);
+            pl.objects[r.u32(8)] = o;
+            break;
+        }
+        case 42: pl.ellipse(Rect32(r, 8)); break;
+        case 43: pl.rectangle(Rect32(r, 8)); break;
+        case 44: pl.rectangle(Rect32(r, 8), r.s32(24), r.s32(28)); break;
+        case 45:
+        case 46:
+        case 47:
+            pl.arc(Rect32(r, 8), QPointF(r.s32(24), r.s32(28)), QPointF(r.s32(32), r.s32(36)), type - 45);
+            break;
+        case 54: pl.lineTo(QPointF(r.s32(8), r.s32(12))); break;
+        case 58: pl.dc.miterLimit = std::clamp(static_cast<double>(r.f32(8)), 1.0, 100.0); break;
+        case 59: pl.path.emplace(); pl.path->setFillRule(pl.dc.fillRule); break;
+        case 60: pl.endPath(); break;
+        case 61: if (pl.path) pl.path->closeSubpath(); break;
+        case 62: pl.pathOp(true, false); break;
+        case 63: pl.pathOp(true, true); break;
+        case 64: pl.pathOp(false, true); break;
+        case 67: pl.clipToPath(); break;
+        case 68: pl.path.reset(); pl.lastPath = QPainterPath(); break;
+        case 83:
+        case 84: { // EXTTEXTOUTA / W: bounds, graphics mode, scales, then the EMRTEXT
+            const QPointF ref(r.s32(36), r.s32(40));
+            const std::uint32_t chars = std::min<std::uint32_t>(r.u32(44), 100000);
+            const std::uint32_t offString = r.u32(48), options = r.u32(52);
+            const QRectF rect = Rect32(r, 56);
+            const std::uint32_t offDx = r.u32(72);
+            QString s;
+            if (type == 84)
+                s = Utf16At(r, offString, chars);
+            else if (r.has(offString, chars))
+                s = QString::fromLatin1(reinterpret_cast<const char*>(r.p + offString), chars);
+            std::vector<double> dx;
+            if (offDx != 0 && r.has(offDx, qsizetype(chars) * 4))
+                for (std::uint32_t i = 0; i < chars; ++i)
+                    dx.push_back(r.s32(offDx + i * 4));
+            pl.text(ref, s, dx, options, rect);
+            break;
+        }
+        case 76:
+        case 77: { // BITBLT / STRETCHBLT
+            const QRectF dest(r.s32(24), r.s32(28), r.s32(32), r.s32(36));
+            const std::uint32_t rop = r.u32(40);
+            const std::uint32_t offBmi = r.u32(84), cbBmi = r.u32(88), offBits = r.u32(92), cbBits = r.u32(96);
+            if (cbBmi == 0) {
+                // No source: a pattern fill with the brush (PATCOPY) or black/white.
+                if (rop == 0x00F00021)
+                    pl.fillRect(dest, pl.dc.brush);
+                else if (rop == 0x00000042)
+                    pl.fillRect(dest, Qt::black);
+                else if (rop == 0x00FF0062)
+                    pl.fillRect(dest, Qt::white);
+                break;
+            }
+            const auto img = DibImage(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits));
+            if (!img)
+                break;
+            QRectF src(r.s32(44), r.s32(48), dest.width(), dest.height());
+            if (type == 77)
+                src.setSize(QSizeF(r.s32(100), r.s32(104)));
+            pl.image(*img, dest, src, rop);
+            break;
+        }
+        case 81: { // STRETCHDIBITS
+            const QRectF dest(r.s32(8 + 16), r.s32(28), r.s32(72), r.s32(76));
+            const std::uint32_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56), cbBits = r.u32(60);
+            const auto img = DibImage(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits));
+            if (!img)
+                break;
+            // The source's y counts from the bottom row of a bottom-up bitmap.
+            const double sx = r.s32(32), sy = r.s32(36), sw = r.s32(40), sh = r.s32(44);
+            const bool topDown = r.s32(offBmi + 8) < 0;
+            pl.image(*img, dest, QRectF(sx, topDown ? sy : img->height() - sy - sh, sw, sh), r.u32(68));
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
+    pl.wmf = true;
+    std::vector<bool> used;
+    auto create = [&](const Object& o) {
+        std::size_t i = 0;
+        while (i < used.size() && used[i])
+            ++i;
+        if (i >= 65535)
+            return;
+        if (i == used.size())
+            used.push_back(true);
+        else
+            used[i] = true;
+        pl.objects[static_cast<std::uint32_t>(i)] = o;
+    };
+    auto point = [&](const Bytes& r, qsizetype at) { return QPointF(r.s16(at + 2), r.s16(at)); }; // y first
+    auto rect = [&](const Bytes& r, qsizetype at) { // bottom, right, top, left
+        return QRectF(QPointF(r.s16(at + 6), r.s16(at + 4)), QPointF(r.s16(at + 2), r.s16(at)));
+    };
+    qsizetype at = start + 18;
+    while (b.has(at, 6)) {
+        const std::uint64_t bytes = std::uint64_t(b.u32(at)) * 2;
+        const std::uint16_t fn = b.u16(at + 4);
+        if (bytes < 6 || bytes > static_cast<std::uint64_t>(b.size - at))
+            break;
+        const Bytes r = b.sub(at, static_cast<qsizetype>(bytes));
+        at += static_cast<qsizetype>(bytes);
+        const qsizetype p = 6; // parameters
+        switch (fn) {
+        case 0x0000: return;
+        case 0x0103: pl.dc.mapMode = r.s16(p); break;
+        case 0x0102: pl.dc.opaqueBk = r.u16(p) == 2; break;
+        case 0x0106: pl.dc.fillRule = r.u16(p) == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
+        case 0x012E: pl.dc.textAlign = r.u16(p); break;
+        case 0x0209: pl.dc.textColor = ColorRef(r.u32(p)); break;
+        case 0x0201: pl.dc.bkColor = ColorRef(r.u32(p)); break;
+        case 0x020B: pl.dc.windowOrg = point(r, p); break;
+        case 0x020C: pl.dc.windowExt = QSizeF(r.s16(p + 2), r.s16(p)); break;
+        case 0x0214: pl.moveTo(point(r, p)); break;
+        case 0x0213: pl.lineTo(point(r, p)); break;
+        case 0x0324:
+        case 0x0325: {
+            const std::uint16_t n = r.u16(p);
+            const QPolygonF pts = [&] {
+                QPolygonF q;
+                if (!r.has(p + 2, qsizetype(n) * 4))
+                    return q;
+                for (int i = 0; i < n; ++i)
+                    q << QPointF(r.s16(p + 2 + i * 4), r.s16(p + 4 + i * 4));
+                return q;
+            }();
+            if (fn == 0x0324)
+                pl.polygon(pts);
+            else
+                pl.polyline(pts);
+            break;
+        }
+        case 0x0538: { // POLYPOLYGON
+            const std::uint16_t polys = r.u16(p);
+            qsizetype q = p + 2 + qsizetype(polys) * 2;
+            std::vector<QPolygonF> list;
+            for (int i = 0; i < polys; ++i) {
+                const std::uint16_t n = r.u16(p + 2 + i * 2);
+                if (!r.has(q, qsizetype(n) * 4))
+                    break;
+                QPolygonF poly;
+                for (int k = 0; k < n; ++k)
+                    poly << QPointF(r.s16(q + k * 4), r.s16(q + k * 4 + 2));
+                q += qsizetype(n) * 4;
+                list.push_back(poly);
+            }
+            pl.polyPolygon(list);
+            break;
+        }
+        case 0x041B: pl.rectangle(rect(r, p)); break;
+        case 0x0418: pl.ellipse(rect(r, p)); break;
+        case 0x061C: pl.rectangle(rect(r, p + 4), r.s16(p + 2), r.s16(p)); break;
+        case 0x0817:
+        case 0x0830:
+        case 0x081A: // ARC, CHORD, PIE: end point, start point, rectangle (all reversed)
+            pl.arc(rect(r, p + 8), point(r, p + 4), point(r, p), fn == 0x0817 ? 0 : fn == 0x0830 ? 1 : 2);
+            break;
+        case 0x012D: pl.select(r.u16(p)); break;
+        case 0x01F0: {
+            const std::uint16_t i = r.u16(p);
+            pl.objects.erase(i);
+            if (i < used.size())
+                used[i] = false;
+            break;
+        }
+        case 0x02FA: { // CREATEPENINDIRECT: style, width (x, y), colour
+            Object o;
+            o.kind = Object::Pen;
+            o.pen = MakePen(r.u16(p), r.s16(p + 2), ColorRef(r.u32(p + 6)), false);
+            create(o);
+            break;
+        }
+        case 0x02FC: {
+            Object o;
+            o.kind = Object::Brush;
+            o.brush = MakeBrush(r.u16(p), ColorRef(r.u32(p + 2)), r.u16(p + 6));
+            create(o);
+            break;
+        }
+        case 0x02FB: { // CREATEFONTINDIRECT: LOGFONT with 16-bit fields, face in ANSI
+            Object o;
+            o.kind = Object::Font;
+            o.fontHeight = r.s16(p);
+            o.escapement = r.s16(p + 4);
+            QByteArray face;
+            for (qsizetype i = p + 18; r.has(i, 1) && i < p + 18 + 32 && r.p[i]; ++i)
+                face += static_cast<char>(r.p[i]);
+            o.font = MakeFont(QString::fromLatin1(face), r.s16(p + 8), r.p && r.has(p + 10, 1) && r.p[p + 10],
+                              r.has(p + 11, 1) && r.p[p + 11], r.has(p + 12, 1) && r.p[p + 12]);
+            create(o);
+            break;
+        }
+        case 0x00F7: // CREATEPALETTE
+        case 0x01F9: // CREATEPATTERNBRUSH
+        case 0x0142: // DIBCREATEPATTERNBRUSH
+        case 0x06FF: // CREATEREGION
+            create(fn == 0x0142 || fn == 0x01F9 ? Object{Object::Brush, {}, QBrush(QColor(128, 128, 128)), {}, 0, 0}
+                                                : Object{Object::Other, {}, {}, {}, 0, 0});
+            break;
+        case 0x001E: pl.save(); break;
+        case 0x0127: pl.restore(r.s16(p)); break;
+        case 0x0416: pl.intersectClip(rect(r, p)); break;
+        case 0x0415: pl.excludeClip(rect(r, p), everything); break;
+        case 0x0521: { // TEXTOUT: length, string (padded to words), y, x
+            const std::uint16_t n = r.u16(p);
+            const qsizetype strAt = p + 2, after = strAt + ((n + 1) & ~1);
+            if (!r.has(strAt, n))
+                break;
+            const QString s = QString::fromLatin1(reinterpret_cast<const char*>(r.p + strAt), n);
+            pl.text(QPointF(r.s16(after + 2), r.s16(after)), s, {}, 0, {});
+            break;
+        }
+        case 0x0A32: { // EXTTEXTOUT: y, x, length, options, [rectangle], string, [dx]
+            const QPointF ref(r.s16(p + 2), r.s16(p));
+            const std::uint16_t n = r.u16(p + 4), options = r.u16(p + 6);
+            qsizetype q = p + 8;
+            QRectF clip;
+            if (options & 6) {
+                clip = QRectF(QPointF(r.s16(q), r.s16(q + 2)), QPointF(r.s16(q + 4), r.s16(q + 6)));
+                q += 8;
+            }
+            if (!r.has(q, n))
+                break;
+            const QString s = QString::fromLatin1(reinterpret_cast<const char*>(r.p + q), n);
+            q += (n + 1) & ~1;
+            std::vector<double> dx;
+            if (r.has(q, qsizetype(n) * 2))
+                for (int i = 0; i < n; ++i)
+                    dx.push_back(r.s16(q + i * 2));
+            pl.text(ref, s, dx, options, clip);
+            break;
+        }
+        case 0x0F43: { // STRETCHDIB: rop, usage, src h, src w, src y, src x, dst h, dst w, dst y, dst x, DIB
+            const std::uint32_t rop = r.u32(p);
+            const QRectF src(r.s16(p + 12), r.s16(p + 10), r.s16(p + 8), r.s16(p + 6));
+            const QRectF dest(r.s16(p + 20), r.s16(p + 18), r.s16(p + 16), r.s16(p + 14));
+            const Bytes dib = r.sub(p + 22, r.size - (p + 22));
+            const std::uint32_t headerSize = dib.u32(0);
+            if (headerSize == 0 || headerSize > static_cast<std::uint64_t>(dib.size))
+                break;
+            const auto img = DibImage(dib, Bytes{});
+            if (!img)
+                break;
+            const bool topDown = dib.s32(8) < 0;
+            pl.image(*img, dest, QRectF(src.x(), topDown ? src.y() : img->height() - src.y() - src.height(), src.width(), src.height()), rop);
+            break;
+        }
+        case 0x0B41:
+        case 0x0940: { // DIBSTRETCHBLT / DIBBITBLT
+            const std::uint32_t rop = r.u32(p);
+            const bool stretch = fn == 0x0B41;
+            const qsizetype q = p + 4;
+            QRectF src, dest;
+            qsizetype dibAt;
+            if (stretch) {
+                src = QRectF(r.s16(q + 6), r.s16(q + 4), r.s16(q + 2), r.s16(q));
+                dest = QRectF(r.s16(q + 14), r.s16(q + 12), r.s16(q + 10), r.s16(q + 8));
+                dibAt = q + 16;
+            } else {
+                src = QRectF(r.s16(q + 2), r.s16(q), 0, 0);
+                dest = QRectF(r.s16(q + 10), r.s16(q + 8), r.s16(q + 6), r.s16(q + 4));
+                src.setSize(dest.size());
+                dibAt = q + 12;
+            }
+            const Bytes dib = r.sub(dibAt, r.size - dibAt);
+            if (dib.size == 0) {
+                if (rop == 0x00F00021)
+                    pl.fillRect(dest, pl.dc.brush);
+                break;
+            }
+            const auto img = DibImage(dib, Bytes{});
+            if (!img)
+                break;
+            const bool topDown = dib.s32(8) < 0;
+            pl.image(*img, dest, QRectF(src.x(), topDown ? src.y() : img->height() - src.y() - src.height(), src.width(), src.height()), rop);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
+TMetafileKind MetafileKindOf(const QByteArray& bytes) {
+    const Bytes b{reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()};
+    if (ReadEmfHeader(b))
+        return TMetafileKind::Emf;
+    if (auto w = ReadWmfHeader(b))
+        return w->start ? TMetafileKind::PlaceableWmf : TMetafileKind::Wmf;
+    return TMetafileKind::None;
+}
+
+void TMetafile::SetScreenPixelsPerInch(int ppi) { screenPpi = ppi > 0 ? ppi : 96; }
+int TMetafile::ScreenPixelsPerInch() { return screenPpi; }
+
+void TMetafile::LoadFromStream(const QByteArray& bytes) {
+    const Bytes b{reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()};
+    int mmW = 0, mmH = 0;
+    bool enhanced = false;
+    if (const auto e = ReadEmfHeader(b)) {
+        enhanced = true;
+        mmW = static_cast<int>(std::clamp<std::int64_t>(std::int64_t(e->frame.right()) - e->frame.left(), -1, INT32_MAX));
+        mmH = static_cast<int>(std::clamp<std::int64_t>(std::int64_t(e->frame.bottom()) - e->frame.top(), -1, INT32_MAX));
+    } else if (const auto w = ReadWmfHeader(b)) {
+        QRectF box;
+        double perInch = 0;
+        if (w->start) {
+            box = QRectF(QPointF(w->box.left(), w->box.top()), QPointF(w->box.right(), w->box.bottom()));
+            perInch = w->unitsPerInch;
+        } else {
+            // Without a placeable header the file gives only its window; take its
+            // units as screen pixels.
+            box = WmfWindow(b, 0);
+            perInch = screenPpi;
+        }
+        if (perInch <= 0)
+            throw EInvalidGraphic(QStringLiteral("Metafile: bad units per inch"));
+        mmW = static_cast<int>(std::lround(std::abs(box.width()) * 2540.0 / perInch));
+        mmH = static_cast<int>(std::lround(std::abs(box.height()) * 2540.0 / perInch));
+    } else {
+        throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+    }
+    if (mmW <= 0 || mmH <= 0 || mmW > 100000000 || mmH > 100000000)
+        throw EInvalidGraphic(QStringLiteral("Metafile: bad picture size"));
+    data_ = bytes;
+    enhanced_ = enhanced;
+    mmWidth_ = mmW;
+    mmHeight_ = mmH;
+}
+
+QByteArray TMetafile::SaveToStream() const {
+    if (data_.isEmpty())
+        throw EInvalidGraphic(QStringLiteral("Metafile: no picture to save"));
+    return data_;
+}
+
+int TMetafile::Width() const {
+    return static_cast<int>(std::int64_t(mmWidth_) * ScreenPixelsPerInch() / 2540);
+}
+
+int TMetafile::Height() const {
+    return static_cast<int>(std::int64_t(mmHeight_) * ScreenPixelsPerInch() / 2540);
+}
+
+void TMetafile::Draw(QPainter& painter, const QRect& rect) const {
+    if (data_.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const Bytes b{reinterpret_cast<const uchar*>(data_.constData()), data_.size()};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF target(rect);
+    if (const auto e = ReadEmfHeader(b)) {
+        // The frame, in the file's device pixels, is what the target rectangle shows.
+        const double pxPerMmX = double(e->device.width()) / e->millimetres.width();
+        const double pxPerMmY = double(e->device.height()) / e->millimetres.height();
+        const QRectF frame(e->frame.left() * pxPerMmX / 100, e->frame.top() * pxPerMmY / 100,
+                           (double(e->frame.right()) - e->frame.left()) * pxPerMmX / 100,
+                           (double(e->frame.bottom()) - e->frame.top()) * pxPerMmY / 100);
+        if (frame.width() > 0 && frame.height() > 0) {
+            QTransform base;
+            base.translate(target.x(), target.y());
+            base.scale(target.width() / frame.width(), target.height() / frame.height());
+            base.translate(-frame.x(), -frame.y());
+            Player player(painter, base, pxPerMmX);
+            PlayEmf(player, b, target);
+        }
+    } else if (const auto w = ReadWmfHeader(b)) {
+        // A WMF's logical window is shown in the target; its own viewport records
+        // are the player's business, as when Windows plays it into a rectangle.
+        QRectF window = w->start ? QRectF(QPointF(w->box.left(), w->box.top()), QPointF(w->box.right(), w->box.bottom()))
+                                 : WmfWindow(b, 0);
+        if (window.width() != 0 && window.height() != 0) {
+            Player player(painter, QTransform(), 96 / 25.4);
+            player.dc.mapMode = 8;
+            player.dc.windowOrg = window.topLeft();
+            player.dc.windowExt = window.size();
+            player.dc.viewportOrg = target.topLeft();
+            player.dc.viewportExt = target.size();
+            PlayWmf(player, b, w->start, target);
+        }
+    }
+    painter.restore();
+}
+
+QImage TMetafile::ToImage() const {
+    if (Empty() || !GraphicSizeAllowed(Width(), Height(), 3))
+        return {};
+    QImage image(Width(), Height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        Draw(painter, image.rect());
+    }
+    return image.convertToFormat(QImage::Format_BGR888);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// TMetafile: a Windows metafile, enhanced (EMF) or old-style (WMF, with or without
+// the placeable header), kept as the file's bytes and played onto a QPainter at any
+// size. The kind is told by the content, never by the name: a WMF may arrive named
+// ".emf". The player draws the records that drawing programs write (lines, curves,
+// polygons, paths, rectangles and ellipses, text, bitmaps, clipping rectangles,
+// mapping modes and world transforms); the records it does not know are skipped, as
+// are records that would read outside their own bytes.
+
+#include "platform/graphic.h"
+
+class TMetafile : public TGraphic {
+public:
+    // Reads and checks the header; the bytes are kept as they are.
+    void LoadFromStream(const QByteArray& bytes) override;
+    QByteArray SaveToStream() const override;
+    // The size in screen pixels (MMWidth at the screen's pixels per inch).
+    int Width() const override;
+    int Height() const override;
+    bool Empty() const override { return data_.isEmpty(); }
+    // Plays the records with the picture's frame stretched onto rect; the background
+    // is left as it was.
+    void Draw(QPainter& painter, const QRect& rect) const override;
+    // Drawn over white at Width() x Height(), Format_BGR888.
+    QImage ToImage() const override;
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TMetafile>(*this); }
+
+    bool Enhanced() const { return enhanced_; }
+    // The picture's size in hundredths of a millimetre.
+    int MMWidth() const { return mmWidth_; }
+    int MMHeight() const { return mmHeight_; }
+    const QByteArray& Data() const { return data_; }
+
+    // The screen's logical pixels per inch used for Width and Height (96 unless set;
+    // the program sets it from its screen).
+    static void SetScreenPixelsPerInch(int ppi);
+    static int ScreenPixelsPerInch();
+
+private:
+    QByteArray data_;
+    bool enhanced_ = false;
+    int mmWidth_ = 0;
+    int mmHeight_ = 0;
+};
+
+enum class TMetafileKind { None, Emf, Wmf, PlaceableWmf };
+// What the bytes hold, told by their first bytes.
+TMetafileKind MetafileKindOf(const QByteArray& bytes);

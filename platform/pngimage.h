@@ -1,0 +1,38 @@
+#pragma once
+// TPNGObject: a PNG file decoded on load (every colour type and bit depth, palette
+// and tRNS transparency, alpha, interlacing, the file's gamma) into 8-bit blue,
+// green, red, alpha. Drawing blends the picture by its alpha over what lies below.
+// The file's bytes are kept, so saving writes the file exactly as loaded; a picture
+// assigned from a bitmap is encoded anew.
+
+#include "platform/graphic.h"
+
+class TPNGObject : public TGraphic {
+public:
+    void LoadFromStream(const QByteArray& bytes) override;
+    QByteArray SaveToStream() const override;
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    void Draw(QPainter& painter, const QRect& rect) const override;
+    QImage ToImage() const override;
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TPNGObject>(*this); }
+
+    // The picture held as a bitmap (kept with its alpha when it has one).
+    void Assign(const QImage& image);
+    // Format_ARGB32, not premultiplied; null when empty.
+    const QImage& Image() const { return image_; }
+    // True when some pixel is not fully opaque.
+    bool HasTransparency() const { return transparent_; }
+
+private:
+    QImage image_;
+    QByteArray data_;
+    bool transparent_ = false;
+};
+
+// Decodes PNG bytes into Format_ARGB32 (not premultiplied); raises EInvalidGraphic.
+QImage DecodePng(const QByteArray& bytes);
+// Encodes a picture as an 8-bit RGB or RGBA PNG.
+QByteArray EncodePng(const QImage& image);
+// True when some pixel of an ARGB32 picture has alpha below 255.
+bool ImageHasTransparency(const QImage& argb32);

@@ -1,0 +1,480 @@
+#include "platform/bitmapgraphic.h"
+#include "platform/bmpcodec.h"
+#include "platform/errors.h"
+#include "platform/gifimage.h"
+#include "platform/graphicformats.h"
+#include "platform/iconimage.h"
+#include "platform/jpegimage.h"
+#include "platform/magimage.h"
+#include "platform/metafile.h"
+#include "platform/pngimage.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Text in metafiles needs the font database of a GUI application.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_pictures";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+QString Fixture(const QString& name) {
+    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + name;
+}
+
+QByteArray FixtureBytes(const QString& name) { return ReadGraphicFile(Fixture(name)); }
+
+// The largest image of a file as Qt's own reader decodes it, ARGB32.
+QImage Reference(const QString& name) {
+    QImageReader reader(Fixture(name));
+    QImage best;
+    do {
+        QImage image = reader.read();
+        if (image.width() * image.height() > best.width() * best.height())
+            best = image;
+    } while (reader.jumpToNextImage() && reader.format() == "ico");
+    return best;
+}
+
+// The largest difference of one channel between two pictures of the same size,
+// compared premultiplied (as Qt's readers give partly transparent pixels).
+int MaxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 1000;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            worst = std::max(worst, std::abs(qAlpha(p) - qAlpha(q)));
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+QImage Synthetic(int w, int h) {
+    QImage image(w, h, QImage::Format_BGR888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+    return image;
+}
+
+} // namespace
+
+TEST(Pictures, DecodeAsAReferenceDecoderDoes) {
+    struct Case {
+        const char* file;
+        std::function<std::unique_ptr<TGraphic>()> make;
+        int tolerance;
+    };
+    auto jpeg = [] { return std::make_unique<TJPEGImage>(); };
+    auto png = [] { return std::make_unique<TPNGObject>(); };
+    auto gif = [] { return std::make_unique<TGIFImage>(); };
+    auto ico = [] { return std::make_unique<TIcon>(); };
+    auto bmp = [] { return std::make_unique<TBitmapGraphic>(); };
+    const Case cases[] = {
+        {"pictures/rose.jpg", jpeg, 0},
+        {"pictures/rose-progressive.jpg", jpeg, 0},
+        {"pictures/rose-gray.jpg", jpeg, 0},
+        {"pictures/rose-444.jpg", jpeg, 0},
+        {"pictures/rose-cmyk.jpg", jpeg, 1},
+        {"pictures/rose-rgb.png", png, 0},
+        {"pictures/rose-interlaced.png", png, 0},
+        {"pictures/alpha.png", png, 0},
+        {"pictures/palette-trns.png", png, 0},
+        {"pictures/gray16.png", png, 1},
+        {"pictures/rose.gif", gif, 0},
+        {"pictures/rose-interlaced.gif", gif, 0},
+        {"pictures/transparent.gif", gif, 0},
+        {"pictures/two-frames.gif", gif, 0},
+        {"pictures/rose.ico", ico, 0},
+        {"pictures/circle.ico", ico, 0},
+        {"pictures/big.ico", ico, 0},
+        {"bmp/mono.bmp", bmp, 0},
+        {"bmp/rle8.bmp", bmp, 0},
+        {"bmp/rgb24.bmp", bmp, 0},
+        // 5- and 6-bit fields widen by a shift as Windows does; Qt repeats the high bits.
+        {"bmp/rgb565.bmp", bmp, 7},
+        {"bmp/argb32.bmp", bmp, 0},
+        {"bmp/os2-4.bmp", bmp, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto graphic = c.make();
+        graphic->LoadFromFile(Fixture(QLatin1String(c.file)));
+        const QImage reference = Reference(QLatin1String(c.file));
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(graphic->Width(), reference.width());
+        EXPECT_EQ(graphic->Height(), reference.height());
+        EXPECT_LE(MaxDifference(graphic->ToImage(), reference), c.tolerance);
+    }
+}
+
+TEST(Pictures, TransparentPartsLeaveWhatLiesBelow) {
+    struct Case {
+        const char* file;
+        std::unique_ptr<TGraphic> graphic;
+    };
+    Case cases[] = {{"pictures/transparent.gif", std::make_unique<TGIFImage>()},
+                    {"pictures/palette-trns.png", std::make_unique<TPNGObject>()},
+                    {"pictures/circle.ico", std::make_unique<TIcon>()}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        c.graphic->LoadFromFile(Fixture(QLatin1String(c.file)));
+        QImage canvas(c.graphic->Width(), c.graphic->Height(), QImage::Format_RGB32);
+        canvas.fill(QColor(250, 240, 10));
+        {
+            QPainter painter(&canvas);
+            c.graphic->Draw(painter, canvas.rect());
+        }
+        // The corner is transparent in each file; the centre is painted.
+        EXPECT_EQ(canvas.pixel(0, 0), qRgb(250, 240, 10));
+        EXPECT_NE(canvas.pixel(canvas.width() / 2, canvas.height() / 2), qRgb(250, 240, 10));
+    }
+    // Partial alpha blends.
+    TPNGObject png;
+    png.LoadFromFile(Fixture("pictures/alpha.png"));
+    EXPECT_TRUE(png.HasTransparency());
+    QImage canvas(png.Width(), png.Height(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    png.Draw(painter, canvas.rect());
+    painter.end();
+    const QRgb source = png.Image().pixel(30, 15);
+    ASSERT_GT(qAlpha(source), 0);
+    ASSERT_LT(qAlpha(source), 255);
+    const int expected = (qRed(source) * qAlpha(source) + 255 * (255 - qAlpha(source))) / 255;
+    EXPECT_NEAR(qRed(canvas.pixel(30, 15)), expected, 2);
+}
+
+TEST(Pictures, GifUsesTheFirstFrameAndSavesTheFileAsLoaded) {
+    TGIFImage gif;
+    gif.LoadFromFile(Fixture("pictures/two-frames.gif"));
+    EXPECT_EQ(gif.Image().pixel(10, 10), qRgb(255, 0, 0));
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("copy.gif");
+    gif.SaveToFile(copy);
+    EXPECT_EQ(ReadGraphicFile(copy), FixtureBytes("pictures/two-frames.gif"));
+    auto clone = gif.Clone();
+    EXPECT_EQ(clone->ToImage(), gif.ToImage());
+}
+
+TEST(Pictures, IconMaskMakesTransparentPixels) {
+    // A 4-bit 2 x 2 icon as older Windows writes it: colour rows, then the AND mask
+    // (bottom-up). The top-left pixel is masked out.
+    QByteArray dib(40, '\0');
+    qToLittleEndian<std::uint32_t>(40, dib.data());
+    qToLittleEndian<std::int32_t>(2, dib.data() + 4);
+    qToLittleEndian<std::int32_t>(4, dib.data() + 8); // colour and mask rows together
+    qToLittleEndian<std::uint16_t>(1, dib.data() + 12);
+    qToLittleEndian<std::uint16_t>(4, dib.data() + 14);
+    QByteArray palette(16 * 4, '\0');
+    palette[4 + 2] = char(255); // colour 1 red
+    palette[8 + 1] = char(255); // colour 2 green
+    dib += palette;
+    dib += QByteArray::fromHex("21000000"); // bottom row: green, red
+    dib += QByteArray::fromHex("12000000"); // top row: red, green
+    dib += QByteArray::fromHex("00000000"); // mask bottom row: opaque
+    dib += QByteArray::fromHex("80000000"); // mask top row: first pixel transparent
+    QByteArray file = QByteArray::fromHex("000001000100") + QByteArray::fromHex("02021000010004000000000016000000");
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(dib.size()), file.data() + 6 + 8);
+    file += dib;
+    TIcon icon;
+    icon.LoadFromStream(file);
+    ASSERT_EQ(icon.Width(), 2);
+    EXPECT_EQ(qAlpha(icon.Image().pixel(0, 0)), 0);
+    EXPECT_EQ(icon.Image().pixel(1, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(icon.Image().pixel(0, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(icon.Image().pixel(1, 1), qRgb(255, 0, 0));
+}
+
+TEST(Pictures, MagFilesDecodeToTheExpectedPictures) {
+    for (const char* name : {"grad16", "rose16", "rose256", "big256"}) {
+        SCOPED_TRACE(name);
+        TMAGImage mag;
+        mag.LoadFromFile(Fixture(QStringLiteral("mag/%1.mag").arg(QLatin1String(name))));
+        const QImage expected(Fixture(QStringLiteral("mag/%1.png").arg(QLatin1String(name))));
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(mag.ToImage().format(), QImage::Format_BGR888);
+        EXPECT_EQ(MaxDifference(mag.ToImage(), expected), 0);
+    }
+}
+
+TEST(Pictures, JpegScaledDecodingRoundsUp) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(EncodeJpeg(Synthetic(1001, 667), 80));
+    struct Case {
+        TJPEGScale scale;
+        int width, height;
+    };
+    for (const Case& c : {Case{TJPEGScale::jsFullSize, 1001, 667}, Case{TJPEGScale::jsHalf, 501, 334},
+                          Case{TJPEGScale::jsQuarter, 251, 167}, Case{TJPEGScale::jsEighth, 126, 84}}) {
+        for (TJPEGPerformance performance : {TJPEGPerformance::jpBestQuality, TJPEGPerformance::jpBestSpeed}) {
+            jpeg.SetScale(c.scale);
+            jpeg.SetPerformance(performance);
+            EXPECT_EQ(jpeg.Width(), c.width);
+            EXPECT_EQ(jpeg.Height(), c.height);
+            const QImage& bitmap = jpeg.Bitmap();
+            EXPECT_EQ(bitmap.size(), QSize(c.width, c.height));
+            EXPECT_EQ(bitmap.format(), QImage::Format_BGR888);
+        }
+    }
+    // Still undecoded bytes: the file as loaded.
+    EXPECT_EQ(jpeg.FullWidth(), 1001);
+}
+
+TEST(Pictures, JpegAssignCompressAndSave) {
+    TJPEGImage jpeg;
+    QImage source(64, 48, QImage::Format_BGR888);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            source.setPixel(x, y, qRgb(x * 4, y * 5, 100));
+    jpeg.Assign(source);
+    EXPECT_EQ(jpeg.Width(), 64);
+    EXPECT_TRUE(jpeg.Data().isEmpty());
+    jpeg.SetCompressionQuality(100);
+    jpeg.Compress();
+    const QByteArray best = jpeg.Data();
+    ASSERT_FALSE(best.isEmpty());
+    EXPECT_LE(MaxDifference(jpeg.Bitmap(), source), 8);
+    jpeg.Assign(source);
+    jpeg.SetCompressionQuality(1);
+    jpeg.Compress();
+    EXPECT_LT(jpeg.Data().size(), best.size() / 2);
+
+    QTemporaryDir dir;
+    jpeg.SaveToFile(dir.filePath("a.jpg"));
+    TJPEGImage again;
+    again.LoadFromFile(dir.filePath("a.jpg"));
+    EXPECT_EQ(again.Data(), jpeg.Data());
+
+    // What the program does to free a JPEG object before reuse.
+    jpeg.Assign(QImage());
+    jpeg.SetCompressionQuality(1);
+    jpeg.Compress();
+    EXPECT_TRUE(jpeg.Empty());
+    EXPECT_EQ(jpeg.Width(), 0);
+    EXPECT_THROW(jpeg.SaveToStream(), EInvalidGraphic);
+}
+
+TEST(Pictures, BitmapGraphicRoundTripsThroughTheCodec) {
+    TBitmapGraphic bmp;
+    const QImage source = Synthetic(13, 7);
+    bmp.Assign(source);
+    TBitmapGraphic again;
+    again.LoadFromStream(bmp.SaveToStream());
+    EXPECT_EQ(again.ToImage(), source);
+}
+
+TEST(Pictures, PngSavesAsLoadedOrEncodesAnAssignedPicture) {
+    TPNGObject png;
+    png.LoadFromFile(Fixture("pictures/alpha.png"));
+    EXPECT_EQ(png.SaveToStream(), FixtureBytes("pictures/alpha.png"));
+    TPNGObject assigned;
+    assigned.Assign(png.Image());
+    TPNGObject again;
+    again.LoadFromStream(assigned.SaveToStream());
+    EXPECT_EQ(again.Image(), png.Image());
+}
+
+TEST(Pictures, BadFilesAreRefusedCleanly) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TGraphic>()> make;
+        QByteArray bytes;
+    };
+    auto truncated = [](const char* file, double part) {
+        const QByteArray b = FixtureBytes(QLatin1String(file));
+        return b.left(static_cast<qsizetype>(b.size() * part));
+    };
+    auto jpeg = [] { return std::make_unique<TJPEGImage>(); };
+    auto png = [] { return std::make_unique<TPNGObject>(); };
+    auto gif = [] { return std::make_unique<TGIFImage>(); };
+    auto ico = [] { return std::make_unique<TIcon>(); };
+    auto mag = [] { return std::make_unique<TMAGImage>(); };
+    // Headers that promise pictures far beyond the pixel limit, with no data behind.
+    QByteArray hugeJpeg = FixtureBytes("pictures/rose.jpg");
+    const qsizetype sof = hugeJpeg.indexOf("\xff\xc0");
+    qToBigEndian<std::uint16_t>(60000, hugeJpeg.data() + sof + 5);
+    qToBigEndian<std::uint16_t>(60000, hugeJpeg.data() + sof + 7);
+    QByteArray hugeGif = FixtureBytes("pictures/rose.gif");
+    qToLittleEndian<std::uint16_t>(65535, hugeGif.data() + 6);
+    qToLittleEndian<std::uint16_t>(65535, hugeGif.data() + 8);
+    QByteArray hugeMag = FixtureBytes("mag/grad16.mag");
+    const qsizetype h = hugeMag.indexOf('\x1a') + 1;
+    qToLittleEndian<std::uint16_t>(65535, hugeMag.data() + h + 8);
+    qToLittleEndian<std::uint16_t>(65535, hugeMag.data() + h + 10);
+    const Case cases[] = {
+        {"empty jpeg", jpeg, {}},
+        {"garbage jpeg", jpeg, QByteArray(100, 'x')},
+        {"jpeg header only", jpeg, truncated("pictures/rose.jpg", 0.1)},
+        {"huge jpeg", jpeg, hugeJpeg},
+        {"truncated png", png, truncated("pictures/rose-rgb.png", 0.5)},
+        {"png signature only", png, QByteArray("\x89PNG\r\n\x1a\n")},
+        {"truncated gif", gif, truncated("pictures/rose.gif", 0.5)},
+        {"huge gif", gif, hugeGif},
+        {"truncated ico", ico, truncated("pictures/rose.ico", 0.3)},
+        {"ico directory only", ico, truncated("pictures/rose.ico", 0.002)},
+        {"truncated mag", mag, truncated("mag/rose256.mag", 0.5)},
+        {"huge mag", mag, hugeMag},
+        {"not a mag", mag, QByteArray("MAKI01  xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto graphic = c.make();
+        EXPECT_THROW(graphic->LoadFromStream(c.bytes), EInvalidGraphic);
+    }
+    // A truncated JPEG is found out when it is decoded (loading reads the header only).
+    TJPEGImage cut;
+    cut.LoadFromStream(truncated("pictures/rose.jpg", 0.6));
+    EXPECT_THROW(cut.Bitmap(), EInvalidGraphic);
+    // A refused file leaves the picture held before.
+    TPNGObject kept;
+    kept.LoadFromFile(Fixture("pictures/rose-rgb.png"));
+    EXPECT_THROW(kept.LoadFromStream("nonsense"), EInvalidGraphic);
+    EXPECT_EQ(kept.Width(), 70);
+    EXPECT_THROW(kept.LoadFromFile(Fixture("pictures/missing.png")), EInvalidGraphic);
+}
+
+TEST(GraphicFormats, ExtensionsFindTheirClassesAndTheFilterListsThem) {
+    struct Case {
+        const char* name;
+        const char* description;
+    };
+    for (const Case& c : {Case{"photo.JPG", "JPEG Image File"}, Case{".jpeg", "JPEG Image File"},
+                          Case{"a.b.png", "Portable Network Graphics"}, Case{"GIF", "GIF Image"},
+                          Case{"x.mag", "MAG Image"}, Case{"x.emf", "Enhanced Metafiles"},
+                          Case{"x.wmf", "Metafiles"}, Case{"x.ico", "Icons"}, Case{"x.bmp", "Bitmaps"}}) {
+        SCOPED_TRACE(c.name);
+        const auto format = FindGraphicFormat(QLatin1String(c.name));
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(format->Description, QLatin1String(c.description));
+        EXPECT_NE(CreateGraphicFor(QLatin1String(c.name)), nullptr);
+    }
+    EXPECT_FALSE(FindGraphicFormat("x.pic").has_value());
+    EXPECT_EQ(CreateGraphicFor("x.pic"), nullptr);
+
+    // A plug-in's extension joins the list and the filter, and can leave again.
+    RegisterGraphicFormat("PIC", "Pi image", [] { return std::make_unique<TBitmapGraphic>(); });
+    EXPECT_TRUE(FindGraphicFormat("a.pic").has_value());
+    const QString filter = GraphicFilter();
+    EXPECT_TRUE(filter.startsWith("All (*.jpg;*.jpeg;*.jpe;*.bmp;"));
+    EXPECT_TRUE(filter.contains("|Pi image (*.pic)|*.pic"));
+    const qsizetype p = filter.indexOf(')');
+    EXPECT_EQ(filter.mid(p, 7), ")|*.jpg");
+    EXPECT_TRUE(QtFilterFromGraphicFilter(filter).contains("Pi image (*.pic)"));
+    UnregisterGraphicFormat(".pic");
+    EXPECT_FALSE(FindGraphicFormat("a.pic").has_value());
+    EXPECT_FALSE(GraphicFilter().contains("*.pic"));
+}
+
+namespace {
+
+// Mean channel difference (0..255) and the share of pixels off by more than 64.
+std::pair<double, double> Distance(const QImage& a, const QImage& b) {
+    double sum = 0;
+    long off = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int dr = std::abs(qRed(p) - qRed(q)), dg = std::abs(qGreen(p) - qGreen(q)),
+                      db = std::abs(qBlue(p) - qBlue(q));
+            sum += (dr + dg + db) / 3.0;
+            off += std::max({dr, dg, db}) > 64;
+        }
+    const double n = double(b.width()) * b.height();
+    return {sum / n, 100.0 * off / n};
+}
+
+} // namespace
+
+// The fixtures were exported from the SVG files beside them by Inkscape; the PNGs are
+// Inkscape's own rendering of the SVG pages, the independent reference. An EMF's
+// frame is the drawing's extent (Inkscape writes 1200 device pixels an inch, 12.5 per
+// SVG pixel); a WMF's placeable box is the page.
+TEST(Metafile, PlaysDrawingProgramExportsCloseToAnIndependentRendering) {
+    for (const char* name : {"shapes", "text", "lines"}) {
+        for (const char* ext : {"emf", "wmf"}) {
+            const QString file = QStringLiteral("metafile/%1.%2").arg(QLatin1String(name), QLatin1String(ext));
+            SCOPED_TRACE(file.toStdString());
+            const QImage reference = QImage(Fixture(QStringLiteral("metafile/%1.png").arg(QLatin1String(name))))
+                                         .convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(reference.isNull());
+            TMetafile meta;
+            meta.LoadFromFile(Fixture(file));
+            EXPECT_EQ(meta.Enhanced(), QLatin1String(ext) == QLatin1String("emf"));
+            QRect target = reference.rect();
+            if (meta.Enhanced()) {
+                const QByteArray h = meta.Data();
+                auto at = [&](int i) { return qFromLittleEndian<std::int32_t>(h.constData() + i); };
+                const double svgPerFrameUnit = double(at(72)) / at(80) / 100 / 12.5;
+                target = QRect(qRound(at(24) * svgPerFrameUnit), qRound(at(28) * svgPerFrameUnit),
+                               qRound((at(32) - at(24)) * svgPerFrameUnit), qRound((at(36) - at(28)) * svgPerFrameUnit));
+            }
+            QImage canvas(reference.size(), QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            {
+                QPainter painter(&canvas);
+                meta.Draw(painter, target);
+            }
+            const auto [mean, off] = Distance(canvas, reference);
+            EXPECT_LT(mean, 3.0);
+            EXPECT_LT(off, 3.0);
+        }
+    }
+}
+
+TEST(Metafile, KindComesFromTheContentAndSizeFromTheHeader) {
+    TMetafile meta;
+    // A WMF named .emf is still a WMF.
+    const QByteArray wmf = FixtureBytes("metafile/shapes.wmf");
+    QTemporaryDir dir;
+    QFile out(dir.filePath("named.emf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(wmf);
+    out.close();
+    meta.LoadFromFile(out.fileName());
+    EXPECT_FALSE(meta.Enhanced());
+    EXPECT_EQ(MetafileKindOf(wmf), TMetafileKind::PlaceableWmf);
+    EXPECT_EQ(MetafileKindOf(FixtureBytes("metafile/shapes.emf")), TMetafileKind::Emf);
+    // 200 x 150 SVG pixels at 96 per inch.
+    EXPECT_NEAR(meta.Width(), 200, 1);
+    EXPECT_NEAR(meta.Height(), 150, 1);
+    EXPECT_EQ(meta.SaveToStream(), wmf);
+    const QImage image = meta.ToImage();
+    EXPECT_EQ(image.size(), QSize(meta.Width(), meta.Height()));
+    EXPECT_EQ(image.pixel(1, 148), qRgb(255, 255, 255)); // drawn over white
+
+    // Broken files: a header that is no metafile is refused; a cut one keeps what it has.
+    EXPECT_THROW(meta.LoadFromStream(QByteArray(200, '\1')), EInvalidGraphic);
+    EXPECT_EQ(meta.SaveToStream(), wmf);
+    for (const char* name : {"metafile/text.emf", "metafile/text.wmf"}) {
+        const QByteArray whole = FixtureBytes(QLatin1String(name));
+        TMetafile cut;
+        cut.LoadFromStream(whole.left(whole.size() / 2));
+        QImage canvas(50, 50, QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        cut.Draw(painter, canvas.rect());
+    }
+}
