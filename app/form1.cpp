@@ -7,9 +7,11 @@
 #include "app/handover.h"
 #include "app/mainstate.h"
 #include "app/modeflags.h"
+#include "app/pageview.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
 #include "document/deleteall.h"
+#include "document/pagebitmaps.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -96,6 +98,11 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     connect(ui->D1, &QAction::triggered, this, &TForm1::D1Click);
     connect(ui->D6, &QAction::triggered, this, &TForm1::D1Click);
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
+    // The user's choices only: filling the lists from code runs no handler.
+    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    connect(ui->ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+    connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
+    ui->PaintBox1->installEventFilter(this);
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
     FormCreate();
@@ -214,10 +221,12 @@ void TForm1::FormCreate() {
     ReducedModeSuffix.clear();
 
     // 18. Reduced mode; otherwise the paper is applied again at full scale.
-    if (ReadStartupInteger(ini, "SmallMode") == 1)
+    if (ReadStartupInteger(ini, "SmallMode") == 1) {
         S1Click();
-    else
+    } else {
+        page_.ViewScale = 1.0L;
         ComboBox3Change();
+    }
 
     // 19.
     ReadStartupOptions(ini, options);
@@ -236,12 +245,11 @@ void TForm1::FormCreate() {
     // 23. The page picture.
     try {
         const QSize page(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
-        // The page picture itself is made with the page composition; a size it could
-        // not hold fails here as it would fail there.
-        if (page.isEmpty() || QImage(page, QImage::Format_RGB888).isNull())
-            throw EOutOfMemory(QStringLiteral("page picture"));
+        if (page.isEmpty())
+            throw EOutOfMemory(QStringLiteral("No page for the paper"));
         ui->PaintBox1->setGeometry(0, 0, page.width(), page.height());
         ui->NkTransparent1->resize(page);
+        page_.Bitmaps.PageImage = NewPageBitmap(page.width(), page.height());
     } catch (const std::exception&) {
         ShowError(QStringLiteral("この用紙サイズはTovrenKWで処理が出来ません。\rA4サイズに設定します。\r"
                                  "一旦終了しますので、起動し直して下さい。\r"));
@@ -343,12 +351,6 @@ void TForm1::ReadPrinterGeometry() {
 }
 
 void TForm1::S1Click() {}
-
-void TForm1::ComboBox3Change() {
-    ApplyPaperSize();
-    if (!PageReady)
-        return;
-}
 
 void TForm1::FormDestroy() {
     WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), x());

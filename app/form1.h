@@ -6,6 +6,7 @@
 #include "app/editmodemenus.h"
 #include "document/documentui.h"
 #include "document/layertable.h"
+#include "document/pagestate.h"
 #include "platform/messagechannel.h"
 #include "platform/quickrep.h"
 
@@ -39,6 +40,8 @@ public:
     const Ui::TForm1& Controls() const { return *ui; }
     // The page document, owned by the main window for the life of the program.
     TDocument& Document() { return document_; }
+    // The page pictures, the view scale and the printable area.
+    TPageState& Page() { return page_; }
     // The page model (kept out of sight on the window).
     TQuickRep& PageModel() { return QuickRep1; }
 
@@ -70,6 +73,15 @@ public:
 
     // The delete-all command; also the new document of start-up.
     void D1Click();
+
+    // The page box's paint handler: PageImage, or PageDisplay while an element is dragged
+    // or the combined preview is shown.
+    void PaintBox1Paint();
+    // The position list: places the working element on the printable area, then
+    // recomposes and repaints the page.
+    void ComboBox2Change();
+    // "ユーザー定義サイズ設定(&U)": edit the user-defined paper size.
+    void N3Click();
 
     // What the document's commands do to the window.
     void MoveImage1(int left, int top) override;
@@ -108,6 +120,7 @@ public:
     QString ReducedModeSuffix;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -128,6 +141,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;
+    TPageState page_;
     TQuickRep QuickRep1;
     std::array<QLabel*, 4> statusPanels_{};
     QStringList arguments_;

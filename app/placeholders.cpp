@@ -4,11 +4,10 @@ void OpenImageFile(const QString&) {}
 void OpenImageFiles(const QStringList&) {}
 void OpenDroppedFiles(const QStringList&) {}
 
-void ApplyPaperSize() {}
-void BuildPageBackground() {}
+// Until the support library is bound: as if the user changed nothing.
+std::int32_t CallSupportLibrary(std::int32_t) { return 1; }
 
 void RenderWorkingElement() {}
-void RecomposePage() {}
 void DrawPreviewWindow() {}
 void CreatePreviewWindow() {}
 void ShowPreviewWindow() {}

@@ -48,35 +48,3 @@ std::optional<TAppliedPaper> ApplyPaperSize(const QString& chosen, TPaperUi& ui,
     model.SetPageValue(TQuickRep::Length, paper.Height);
     return applied;
 }
-
-TStartupPaperList ReadStartupPaperList(IniFile& ini) {
-    TStartupPaperList result;
-    if (std::optional<QStringList> stored = ReadStoredPaperList(ini)) {
-        result.Entries = *stored;
-        result.StoredList = true;
-    } else {
-        result.Entries = BuiltInPaperList();
-    }
-
-    const QString nameKey = QStringLiteral("PaperSizeName");
-    QString name = ini.ReadString(SettingsSection, nameKey, QString());
-    if (name.isEmpty()) {
-        const QString oldKey = QStringLiteral("PaperSizeNumber");
-        name = PaperEntryForOldNumber(ini.ReadString(SettingsSection, oldKey, QStringLiteral("DMPAPER_A4")));
-        ini.DeleteKey(SettingsSection, oldKey);
-    }
-    TPaper paper = ParsePaperEntry(name);
-    if (paper.Width == -1) {
-        name = A4PaperEntry;
-        ini.WriteString(SettingsSection, nameKey, name);
-        paper = ParsePaperEntry(name);
-    }
-    if (result.Entries.contains(name)) {
-        result.Selected = name;
-    } else {
-        result.Selected = UserPaperEntry;
-        ini.WriteInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"), paper.Width);
-        ini.WriteInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"), paper.Height);
-    }
-    return result;
-}

@@ -1,15 +1,12 @@
 #pragma once
-// Choosing the paper: applying an entry of the paper list to the page model (with the
-// user-defined size's checks and the sane-size guard), and reading the list and the
-// current paper from the settings at start-up.
+// Choosing the paper: applying an entry of the paper list to the page model, with the
+// user-defined size's checks and the sane-size guard.
 
-#include "platform/inifile.h"
 #include "platform/quickrep.h"
 #include "printing/paper.h"
 
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -50,16 +47,3 @@ struct TAppliedPaper {
 // nullopt (nothing done) for an empty entry.
 std::optional<TAppliedPaper> ApplyPaperSize(const QString& entry, TPaperUi& ui, TQuickRep& model,
                                             const TPaperFrameSettings& settings);
-
-struct TStartupPaperList {
-    QStringList Entries;      // the paper combo's items
-    QString Selected;         // the entry to select
-    bool StoredList = false;  // Entries came from the settings
-};
-
-// The paper list and the current paper as the main window's creation reads them: a
-// stored list broken in any way gives the built-in one; an empty PaperSizeName comes
-// from the older PaperSizeNumber, which is then deleted; a name that does not parse
-// becomes A4 and is written; a name not in the list selects "ユーザー定義" and its size
-// becomes the user-defined size.
-TStartupPaperList ReadStartupPaperList(IniFile& ini);

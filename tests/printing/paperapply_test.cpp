@@ -101,47 +101,4 @@ TEST_F(PaperApplyTest, SizesBeyondTheSaneRangeAreRefused) {
     EXPECT_TRUE(ui.calls.isEmpty());
 }
 
-class StartupPaperTest : public PaperApplyTest {};
-
-TEST_F(StartupPaperTest, StoredListUsedOnlyWhenWhole) {
-    auto store = [&](const QStringList& entries, int count) {
-        for (int i = 0; i < entries.size(); ++i)
-            ini.WriteString(SettingsSection, QStringLiteral("PaperDefine%1").arg(i), entries[i]);
-        ini.WriteInteger(SettingsSection, "PaperDefineCount", count);
-    };
-    const QStringList mine{"Letter 216x279mm", A4PaperEntry, UserPaperEntry};
-    store(mine, 2);
-    TStartupPaperList r = ReadStartupPaperList(ini);
-    EXPECT_TRUE(r.StoredList);
-    EXPECT_EQ(r.Entries, mine);
-    for (int count : {-5, 300, 1}) { // 1: the last entry read is not the user-defined one
-        ini.WriteInteger(SettingsSection, "PaperDefineCount", count);
-        r = ReadStartupPaperList(ini);
-        EXPECT_FALSE(r.StoredList) << count;
-        EXPECT_EQ(r.Entries, BuiltInPaperList()) << count;
-    }
-}
-
-TEST_F(StartupPaperTest, CurrentPaperFromTheOlderKeyOrRepaired) {
-    ini.WriteString(SettingsSection, "PaperSizeNumber", "DMPAPER_B5");
-    EXPECT_EQ(ReadStartupPaperList(ini).Selected, "B5 182x257mm");
-    EXPECT_FALSE(ini.ValueExists(SettingsSection, "PaperSizeNumber"));
-    EXPECT_EQ(storedName(), "-"); // the name is written when applied, not here
-
-    ini.WriteString(SettingsSection, "PaperSizeNumber", "DMPAPER_LETTER");
-    EXPECT_EQ(ReadStartupPaperList(ini).Selected, A4PaperEntry);
-    EXPECT_EQ(storedName(), A4PaperEntry);
-
-    ini.WriteString(SettingsSection, "PaperSizeName", "broken");
-    EXPECT_EQ(ReadStartupPaperList(ini).Selected, A4PaperEntry);
-    EXPECT_EQ(storedName(), A4PaperEntry);
-}
-
-TEST_F(StartupPaperTest, PaperMissingFromTheListBecomesTheUserSize) {
-    ini.WriteString(SettingsSection, "PaperSizeName", "Letter 216x279mm");
-    EXPECT_EQ(ReadStartupPaperList(ini).Selected, UserPaperEntry);
-    EXPECT_EQ(ini.ReadInteger(SettingsSection, "PaperSizeUserWidth", 0), 216);
-    EXPECT_EQ(ini.ReadInteger(SettingsSection, "PaperSizeUserHeight", 0), 279);
-}
-
 } // namespace

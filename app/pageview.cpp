@@ -1,0 +1,164 @@
+// The page on the main window: the paper combo and the user-defined size, the page
+// background, the recomposition and the page box's painting. The arithmetic lives in
+// printing/ and document/; here it meets the controls.
+
+#include "app/appfolders.h"
+#include "app/appoptions.h"
+#include "app/form1.h"
+#include "app/modeflags.h"
+#include "app/pageview.h"
+#include "app/placeholders.h"
+#include "document/layerrenderer.h"
+#include "document/pagedisplay.h"
+#include "document/recompose.h"
+#include "printing/pagebackground.h"
+#include "printing/paperapply.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+// Kind 4 of the support library: the user-defined size dialog.
+constexpr std::int32_t SupportSetUserSize = 4;
+
+class TForm1PaperUi final : public TPaperUi {
+public:
+    explicit TForm1PaperUi(const Ui::TForm1& controls) : controls_(controls) {}
+    void ShowError(const QString& message) override { ::ShowError(message); }
+    std::int32_t SetUserSize() override { return CallSupportLibrary(SupportSetUserSize); }
+    void SelectPaperEntry(const QString& entry) override { SelectComboText(controls_.ComboBox3, entry); }
+
+private:
+    const Ui::TForm1& controls_;
+};
+
+} // namespace
+
+void ApplyPaperSize() {
+    if (!Form1)
+        return;
+    TForm1& form = *Form1;
+    const TAppOptions& options = AppOptions();
+    TPaperFrameSettings settings;
+    settings.NonPrintableW = options.NonPrintableW;
+    settings.NonPrintableH = options.NonPrintableH;
+    settings.TopMarginMm = form.PageModel().PageValue(TQuickRep::TopMargin);
+    settings.LeftMarginMm = form.PageModel().PageValue(TQuickRep::LeftMargin);
+    settings.ViewScale = form.Page().ViewScale;
+    settings.ShowPrinterLine = options.ShowPrinterLine == 1;
+    TForm1PaperUi ui(form.Controls());
+    if (const std::optional<TAppliedPaper> applied =
+            ApplyPaperSize(form.Controls().ComboBox3->currentText(), ui, form.PageModel(), settings))
+        form.Page().Shape1 = applied->Frame;
+}
+
+void BuildPageBackground() {
+    if (!Form1 || PageSetupFailed)
+        return;
+    TForm1& form = *Form1;
+    TPageState& page = form.Page();
+    const QSize size(form.PageModel().PixelWidth(), form.PageModel().PixelHeight());
+    const bool built = BuildPageBackground(
+        page.Bitmaps.PageBackground, page.Bitmaps.PageImage,
+        {size, page.ViewScale, AppOptions().ShowPrinterLine == 1},
+        [&page] {
+            ApplyPaperSize();
+            return page.Shape1;
+        },
+        [](const QString& message) { ShowError(message); });
+    if (!built)
+        return;
+    const Ui::TForm1& ui = form.Controls();
+    ui.NkTransparent1->resize(size);
+    ui.PaintBox1->setGeometry(0, 0, size.width(), size.height());
+    ui.PaintBox1->update();
+}
+
+void RecomposePage() {
+    if (!Form1 || BringingUpLayers)
+        return;
+    TForm1& form = *Form1;
+    TPageState& page = form.Page();
+    TRecomposeSettings settings;
+    settings.WorkFolder = AppFolders().WorkFolder;
+    settings.RecomposeThreshold = page.RecomposeThreshold;
+    settings.ReloadSourcesOnRecompose = page.ReloadSourcesOnRecompose;
+    settings.ViewScale = page.ViewScale;
+    TPageLayerRenderer renderer;
+    try {
+        RecomposePage(form.Document(), page.Bitmaps, renderer, settings);
+    } catch (const Exception& e) {
+        // No new page could be had: the old one stays on screen.
+        ShowError(e.Message());
+    }
+    const Ui::TForm1& ui = form.Controls();
+    if (!page.SuppressRecomposePaint)
+        QCoreApplication::processEvents();
+    if (page.RefreshTextBoxAfterRecompose) {
+        QCoreApplication::processEvents();
+        ui.RichEdit1->update();
+        page.RefreshTextBoxAfterRecompose = false;
+    }
+    if (!page.SuppressRecomposePaint) {
+        ui.PaintBox1->repaint();
+        ui.Image1->update();
+    }
+}
+
+void TForm1::PaintBox1Paint() {
+    const QImage& picture =
+        PagePictureToShow(page_.Bitmaps, page_.HandleDragging, page_.FrameMoving, CombinedPreviewMode);
+    if (picture.isNull())
+        return;
+    QPainter painter(ui->PaintBox1);
+    painter.drawImage(QPoint(0, 0), picture, QRect(QPoint(0, 0), page_.Bitmaps.PageImage.size()));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
+        PaintBox1Paint();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::ComboBox3Change() {
+    ::ApplyPaperSize();
+    if (!PageReady)
+        return;
+    ::BuildPageBackground();
+    for (int n = 1; n <= LastLayer; ++n)
+        document_.Layers[n].PreviewValid = 0;
+    ComboBox2Change();
+    document_.WzOkOne = 0; // the page no longer holds the wizard's layout
+    ui->Image1->update();
+    if (::StartupDone)
+        FocusPage();
+}
+
+void TForm1::N3Click() {
+    if (CallSupportLibrary(SupportSetUserSize) == 1)
+        return; // nothing changed
+    SelectComboText(ui->ComboBox3, UserPaperEntry);
+    ::ApplyPaperSize();
+    ::BuildPageBackground();
+    ComboBox2Change();
+}
+
+void TForm1::ComboBox2Change() {
+    // Placing the element by the chosen preset comes with the position list; what
+    // follows every choice is here.
+    if (document_.Layers[0].LayerType == lkText)
+        ui->RichEdit1->setGeometry(ui->Image1->geometry());
+    else
+        ui->Image1->update();
+    ShowLayerToolbar(true);
+    UpdateStatusBar();
+    RecomposePage();
+    FitPreviewToWindow();
+    if (::StartupDone)
+        FocusPage();
+}
