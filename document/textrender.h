@@ -6,6 +6,7 @@
 // files (the save scale).
 
 #include "document/layertable.h"
+#include "imaging/resample.h"  // EInvalidDrawSize
 #include "platform/canvasrules.h"
 
 #include <QFont>
