@@ -162,10 +162,10 @@ bool PrintFigure(TDocument& doc, TFigurePrintJob& job, int x, int y, int width, 
     };
     const auto aborted = [&] { return job.CheckAbort && job.CheckAbort(); };
     caption(QStringLiteral(" 図形処理中･･"));
-    const long double printZoom = static_cast<long double>(zoom) * job.ViewScale;
+    // Zoom is a double argument: the product is stored back into it.
+    const double printZoom = static_cast<double>(static_cast<long double>(zoom) * job.ViewScale);
     const TFigureAttrs& a = doc.Layers[slot].Figure;
-    const int pen = FigurePenWidth(a.BoxLine == 1, static_cast<double>(a.BoxPenWidthMm),
-                                   static_cast<double>(printZoom));
+    const int pen = FigurePenWidth(a.BoxLine == 1, a.BoxPenWidthMm, printZoom);
 
     int r = width, b = height;
     if (kind == fkWorkingView || kind == fkStoredLayer || kind == fkPreview) {
@@ -183,7 +183,9 @@ bool PrintFigure(TDocument& doc, TFigurePrintJob& job, int x, int y, int width, 
 
     const TFigureShape s = PrepareShape(a, pen, x, y, r, b, printZoom);
     const int m = s.Inset;
-    const int bandRows = job.BandRows;
+    // A band height below one row (only a hand-edited settings file gives one) would
+    // print nothing at all; the default height prints the figure.
+    const int bandRows = job.BandRows >= 1 ? job.BandRows : kDefaultFigureBandRows;
     const int g = s.R - s.X, h = s.B - s.Y;
     const std::vector<TFigureBand> bands = FigureBands(h, bandRows);
     for (int i = 0; i < static_cast<int>(bands.size()); ++i) {

@@ -23,6 +23,8 @@ struct TFigureSources {
     const QImage* PreviewPageImage = nullptr;  // kind 1: the preview window's page picture
 };
 
+inline constexpr std::int32_t kDefaultFigureBandRows = 800;
+
 // What a running print job gives the figure: the printer's canvas, the work bitmap at
 // printer resolution that holds the layers below (its top-left at WorkOrigin on the
 // printer page), the band height, and the progress and abort hooks of the job.
@@ -30,7 +32,7 @@ struct TFigurePrintJob {
     QPainter* Printer = nullptr;
     TBigBitmap* WorkBitmap = nullptr;  // may be absent: bands then start white
     QPoint WorkOrigin;
-    std::int32_t BandRows = 800;       // LayerPartitionLine
+    std::int32_t BandRows = kDefaultFigureBandRows;  // LayerPartitionLine
     long double ViewScale = 1;
     QString ProgressText;
     std::function<void(const QString&)> ShowCaption;  // the main window's caption
