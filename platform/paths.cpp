@@ -33,6 +33,20 @@ QString ProgramFilePath() {
     return ec ? QString() : QString::fromStdString(exe.string());
 }
 
+namespace {
+QString xdgRuntimeFolder() {
+    const QString folder = withoutTrailingSlash(envValue("XDG_RUNTIME_DIR"));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+} // namespace
+
+QString RuntimeFolderPath() {
+    const QString folder = xdgRuntimeFolder();
+    return folder.isEmpty() ? withoutTrailingSlash(QDir::tempPath()) : folder;
+}
+
+bool RuntimeFolderIsPrivate() { return !xdgRuntimeFolder().isEmpty(); }
+
 QString IncludeTrailingPathDelimiter(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }

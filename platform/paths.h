@@ -13,6 +13,11 @@ QString AppDataFolder();
 QString SettingsFolderPath();
 // The running program's full file name (what Windows' ParamStr(0) gives).
 QString ProgramFilePath();
+// Where per-session runtime files (the single-instance lock, the message sockets) live:
+// $XDG_RUNTIME_DIR when it is set and exists, else the temporary folder; no trailing "/".
+// In the shared temporary folder the callers add the user id to their names.
+QString RuntimeFolderPath();
+bool RuntimeFolderIsPrivate();
 
 QString IncludeTrailingPathDelimiter(const QString& path);
 // Everything up to and including the last "/"; empty when there is none.

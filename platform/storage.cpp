@@ -88,6 +88,15 @@ Element* FindChild(const Element& parent, const QString& name) {
     return nullptr;
 }
 
+// Takes child out of parent; the element lives on in `keep` while an interface may
+// still point at it.
+void DetachChild(Element& parent, const Element* child, std::vector<std::unique_ptr<Element>>& keep) {
+    auto at = std::find_if(parent.children.begin(), parent.children.end(),
+                           [&](const auto& c) { return c.get() == child; });
+    keep.push_back(std::move(*at));
+    parent.children.erase(at);
+}
+
 Element* InsertChild(Element& parent, std::unique_ptr<Element> child) {
     auto at = std::upper_bound(parent.children.begin(), parent.children.end(), child,
                                [](const auto& a, const auto& b) {
@@ -540,12 +549,8 @@ HRESULT IStorage::CreateStream(const QString& name, std::uint32_t mode,
         if (element != nullptr && !element->isStorage) {
             element->data.clear();
         } else {
-            if (element != nullptr) { // a storage of that name gives way, as on Windows
-                auto at = std::find_if(element_->children.begin(), element_->children.end(),
-                                       [&](const auto& c) { return c.get() == element; });
-                doc_->replaced.push_back(std::move(*at));
-                element_->children.erase(at);
-            }
+            if (element != nullptr) // a storage of that name gives way, as on Windows
+                DetachChild(*element_, element, doc_->replaced);
             auto created = std::make_unique<Element>();
             created->name = name;
             element = InsertChild(*element_, std::move(created));
@@ -581,12 +586,8 @@ HRESULT IStorage::CreateStorage(const QString& name, std::uint32_t mode,
     if (element != nullptr && !(mode & STGM_CREATE))
         return STG_E_FILEALREADYEXISTS;
     try {
-        if (element != nullptr) {
-            auto at = std::find_if(element_->children.begin(), element_->children.end(),
-                                   [&](const auto& c) { return c.get() == element; });
-            doc_->replaced.push_back(std::move(*at));
-            element_->children.erase(at);
-        }
+        if (element != nullptr)
+            DetachChild(*element_, element, doc_->replaced);
         auto created = std::make_unique<Element>();
         created->name = name;
         created->isStorage = true;

@@ -1,0 +1,798 @@
+#include "form1.h"
+
+#include "app/appfolders.h"
+#include "app/appoptions.h"
+#include "app/appsettings.h"
+#include "app/editmodemenus.h"
+#include "app/handover.h"
+#include "app/mainstate.h"
+#include "app/modeflags.h"
+#include "app/placeholders.h"
+#include "app/programmain.h"
+#include "document/deleteall.h"
+#include "platform/graphicformats.h"
+#include "platform/inifile.h"
+#include "platform/jpegimage.h"
+#include "platform/messagetext.h"
+#include "platform/nkprinter.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/textcodec.h"
+#include "printing/sizetext.h"
+#include "ui_mainwindow.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+#include <tuple>
+
+// Info messages of this category record what the window received from outside
+// (QT_LOGGING_RULES="tovren.handover.info=true").
+Q_LOGGING_CATEGORY(lcHandover, "tovren.handover", QtWarningMsg)
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+QString qName(std::string_view name) {
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+void deleteIfExists(const QString& fileName) {
+    if (FileExists(fileName))
+        QFile::remove(fileName);
+}
+
+Real screenPixelsPerInch() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? static_cast<Real>(screen->logicalDotsPerInch()) : 96.0L;
+}
+
+} // namespace
+
+TForm1::TForm1(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), QuickRep1(screenPixelsPerInch()),
+      arguments_(std::move(arguments)) {
+    Form1 = this;
+    ui->setupUi(this);
+    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+        statusPanels_[i] = new QLabel(ui->StatusBar1);
+        statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels_[i]->setFixedWidth(i < 3 ? 180 : 50);
+        ui->StatusBar1->addWidget(statusPanels_[i]);
+    }
+    // The page lies on a silver ground; its container draws nothing of its own.
+    QPalette silver = ui->ScrollBox1->viewport()->palette();
+    silver.setColor(QPalette::Window, QColor(192, 192, 192));
+    ui->ScrollBox1->viewport()->setPalette(silver);
+    ui->ScrollBox1->viewport()->setAutoFillBackground(true);
+    ui->NkTransparent1->setAutoFillBackground(false);
+    QFont windowFont = font();
+    windowFont.setPixelSize(12);
+    setFont(windowFont);
+
+    auto* units = new QActionGroup(this);
+    units->addAction(ui->N29);
+    units->addAction(ui->DPID1);
+    auto* alignment = new QButtonGroup(this);
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui->LeftBtn), static_cast<QAbstractButton*>(ui->CenterBtn),
+                               static_cast<QAbstractButton*>(ui->RightBtn), static_cast<QAbstractButton*>(ui->TateBtn)})
+        alignment->addButton(b);
+
+    connect(ui->D1, &QAction::triggered, this, &TForm1::D1Click);
+    connect(ui->D6, &QAction::triggered, this, &TForm1::D1Click);
+    connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
+
+    fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+std::uintptr_t TForm1::ApplicationHandle() const { return static_cast<std::uintptr_t>(winId()); }
+
+// ---------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TForm1::FormCreate() {
+    // 1. The message filter for dropped files and WM_COPYDATA has no counterpart here.
+
+    // 2. Folders and the settings file.
+    const QString folderMessage = SetUpAppFolders(AppFolders(), ProgramFilePath());
+    TAppFolders& folders = AppFolders();
+    IniFile ini(folders.SettingsFileName);
+
+    // 3. Work objects (the document's), and the extension "jpe" as a JPEG picture.
+    RegisterGraphicFormat(QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"),
+                          [] { return std::make_unique<TJPEGImage>(); });
+
+    // 4. The editor's option word; the out-of-sight controls.
+    document_.HorizontalEditOptions = 0;
+    for (QWidget* w : {static_cast<QWidget*>(ui->RichEdit2), static_cast<QWidget*>(ui->BitBtn2),
+                       static_cast<QWidget*>(ui->PanelRichInput)})
+        w->move(w->x(), -9999);
+
+    // 5.
+    ::StartupDone = false;
+    PageReady = false;
+    PageSetupFailed = false;
+    PreviewOffAtStart = false;
+
+    // 6.
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInch() >= 101) {
+        ui->ComboBox1->resize(ui->ComboBox1->width() + 5, ui->ComboBox1->height());
+        for (QWidget* w : {static_cast<QWidget*>(ui->Label2), static_cast<QWidget*>(ui->ComboBox2),
+                           static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->ComboBox3)})
+            w->move(w->x() + 5, w->y());
+    }
+    ui->A3->setVisible(false);
+
+    // 7. Print units and undo depth.
+    TAppOptions& options = AppOptions();
+    options.CgScale = ReadStartupInteger(ini, "CgScale");
+    options.UndoMax = ReadStartupInteger(ini, "UndoMax");
+
+    // 8.
+    CreateUndoMenuItems(options.UndoMax);
+
+    // 9. A new document; this also creates and empties the work folders. The default
+    // size is read at step 20; until then the size list holds 100 % in the units.
+    options.CgDefaultSize = StartupDefaultSizeText(QStringLiteral("100%"), options.CgScale);
+    D1Click();
+
+    // 10.
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInch() == 120)
+        QuickRep1.SetZoom(80);
+
+    // 11.
+    ui->NkTransparent1->move(0, 0);
+    setAcceptDrops(true);
+    ui->Shape2->setFrameShape(QFrame::NoFrame);
+    ui->BitBtn2->move(-1000, -1000);
+    const QList<QFrame*> handles{ui->ShapeP1, ui->ShapeP2, ui->ShapeP3, ui->ShapeP4,
+                                 ui->ShapeP5, ui->ShapeP6, ui->ShapeP7, ui->ShapeP8};
+    for (int i = 0; i < handles.size(); ++i) {
+        handles[i]->setProperty("Tag", i + 1);
+        handles[i]->resize(5, 5);
+    }
+
+    // 12.
+    ReadPrinterGeometry();
+
+    // 13. The handle other instances find, and the channel they reach it on.
+    const QString handle = QString::number(ApplicationHandle());
+    Registry registry;
+    if (registry.OpenKey(KwRegistryKey, true))
+        registry.WriteString(QStringLiteral("KwNo"), handle);
+    ini.WriteString(SettingsSection, QStringLiteral("KwNo"), handle);
+    if (fxCommRX1->Listen(ApplicationHandle()))
+        qCInfo(lcHandover).noquote() << "listening:" << handle;
+    else
+        qCWarning(lcHandover) << "cannot listen for other instances on" << MessageChannelName(ApplicationHandle());
+
+    // 14. Window geometry.
+    QSize screenSize(1024, 768);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screenSize = screen->geometry().size();
+    const QSize defaultSize = DefaultWindowSize(screenSize.width(), screenSize.height());
+    const int top = ReadStartupInteger(ini, "WindowTop");
+    const int left = ReadStartupInteger(ini, "WindowLeft");
+    const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
+    const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
+    move(left, top);
+    resize(width, height);
+
+    // 15, 16. Paper list and current paper.
+    const TStartupPaper paper = ReadStartupPaper(ini);
+    {
+        const QSignalBlocker blocker(ui->ComboBox3);
+        ui->ComboBox3->clear();
+        ui->ComboBox3->addItems(paper.Entries);
+    }
+    SelectComboText(ui->ComboBox3, paper.Selected);
+
+    // 17.
+    ApplyPaperSize();
+    ReducedModeSuffix.clear();
+
+    // 18. Reduced mode; otherwise the paper is applied again at full scale.
+    if (ReadStartupInteger(ini, "SmallMode") == 1)
+        S1Click();
+    else
+        ComboBox3Change();
+
+    // 19.
+    ReadStartupOptions(ini, options);
+
+    // 20. Default print size, in the units in force.
+    options.CgDefaultSize = StartupDefaultSizeText(ReadStartupSizeText(ini), options.CgScale);
+    InsertSizeText(ui->ComboBox1, options.CgDefaultSize);
+    SelectComboText(ui->ComboBox1, options.CgDefaultSize);
+
+    // 21.
+    ReadStartupDebugOptions(ini, options);
+
+    // 22.
+    deleteIfExists(folders.ProgramDataFolder + QStringLiteral("TovrenKwTemp.bmp"));
+
+    // 23. The page picture.
+    try {
+        const QSize page(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
+        // The page picture itself is made with the page composition; a size it could
+        // not hold fails here as it would fail there.
+        if (page.isEmpty() || QImage(page, QImage::Format_RGB888).isNull())
+            throw EOutOfMemory(QStringLiteral("page picture"));
+        ui->PaintBox1->setGeometry(0, 0, page.width(), page.height());
+        ui->NkTransparent1->resize(page);
+    } catch (const std::exception&) {
+        ShowError(QStringLiteral("この用紙サイズはTovrenKWで処理が出来ません。\rA4サイズに設定します。\r"
+                                 "一旦終了しますので、起動し直して下さい。\r"));
+        ini.WriteString(SettingsSection, QStringLiteral("PaperSizeName"), A4PaperEntry);
+        PageSetupFailed = true;
+    }
+
+    // 24.
+    BuildPageBackground();
+    CreatePreviewWindow();
+    EnableMainControls(false);
+
+    // 25. Preview window geometry and whether it starts shown.
+    ReadStartupPreviewGeometry(ini, options, frameGeometry(), screenSize);
+    if (ReadStartupInteger(ini, "PreviewOn") == 0) {
+        PreviewOffAtStart = true;
+        ui->P1->setText(QStringLiteral("プレビューを表示(&P)"));
+    }
+
+    if (!folderMessage.isEmpty())
+        ShowError(folderMessage);
+
+    // 26. A page that cannot be set up closes the window as soon as the loop runs.
+    if (PageSetupFailed) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+
+    // 27.
+    PageReady = true;
+    FitPreviewToWindow();
+
+    // 28. Vertical-writing probe of the hidden editor.
+    ui->RichEdit2->hide();
+    document_.VerticalEditOptions = document_.HorizontalEditOptions ^ 0x400000u;
+    ui->RichEdit2->setEnabled(false);
+
+    // 29. The command line.
+    if (!arguments_.isEmpty()) {
+        const THandoverOpen open = CommandLineOpenList(arguments_, FileExists);
+        if (open.Several) {
+            OpenImageFiles(open.Items);
+        } else {
+            document_.CurrentFileName = open.Name;
+            OpenImageFile(open.Name);
+        }
+    }
+
+    // 30, 31.
+    deleteIfExists(folders.ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
+    EnableMainControls(true);
+    ::StartupDone = true;
+}
+
+void TForm1::CreateUndoMenuItems(std::int32_t undoMax) {
+    auto* group1 = new QActionGroup(this);
+    auto* group2 = new QActionGroup(this);
+    group1->addAction(ui->UndoFile);
+    group2->addAction(ui->UndoFile2);
+    for (std::int32_t n = 1; n <= undoMax; ++n) {
+        for (auto [menu, prefix, group] : {std::tuple{ui->U1, "Undo", group1}, std::tuple{ui->U2, "UndoA", group2}}) {
+            auto* item = new QAction(QString(), menu);
+            item->setObjectName(QLatin1String(prefix) + QString::number(n));
+            item->setCheckable(true);
+            item->setData(n); // the item's tag
+            group->addAction(item);
+            menu->addAction(item);
+            undoItems_.append(item);
+        }
+    }
+}
+
+void TForm1::ReadPrinterGeometry() {
+    TAppOptions& options = AppOptions();
+    Real top = 0, left = 0;
+    try {
+        TNkPrinter& printer = NkPrinter();
+        printer.SetPaperSizeNumber(9); // A4
+        printer.ApplySettings();
+        const QSize paper = printer.PaperSize();
+        const QSize printable = printer.PrintableSize();
+        options.NonPrintableW = paper.width() - printable.width();
+        options.NonPrintableH = paper.height() - printable.height();
+        const QPoint offset = printer.PrintableOffset();
+        top = offset.y() * 25.4L / printer.YDpi();
+        left = offset.x() * 25.4L / printer.XDpi();
+    } catch (const std::exception&) {
+        // No printer, or a driver that cannot take the paper: the margins of a typical
+        // A4 printer, no message.
+        options.NonPrintableW = 69;
+        options.NonPrintableH = 109;
+        top = 3.033888888888889L;
+        left = 3.457222222222222L;
+    }
+    QuickRep1.SetPageValue(TQuickRep::TopMargin, top);
+    QuickRep1.SetPageValue(TQuickRep::LeftMargin, left);
+    QuickRep1.SetPageValue(TQuickRep::BottomMargin, options.NonPrintableH / 10.0L - top);
+    QuickRep1.SetPageValue(TQuickRep::RightMargin, options.NonPrintableW / 10.0L - left);
+}
+
+void TForm1::S1Click() {}
+
+void TForm1::ComboBox3Change() {
+    ApplyPaperSize();
+    if (!PageReady)
+        return;
+}
+
+void TForm1::FormDestroy() {
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), x());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowTop"), y());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowWidth"), width());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowHeight"), height());
+    ClearWorkFolders();
+    ::StartupDone = false;
+    PageReady = false;
+}
+
+void TForm1::BitBtn1Click() {}
+
+void TForm1::FormClose() {
+    ReleasePreviewWindow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The print loop runs below this event and uses the window: the running job is
+    // asked to stop, and the window closes once the loop has let go of it.
+    if (PrintRunning) {
+        if (!abortRequestedByClose_) {
+            abortRequestedByClose_ = true;
+            BitBtn1Click();
+        }
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
+    abortRequestedByClose_ = false;
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormResize() {
+    QWidget* client = centralWidget();
+    const int cw = client->width();
+    const int ch = client->height();
+    const int top = ui->BitBtn4->y() + ui->BitBtn4->height() + 2;
+    ui->ScrollBox1->setGeometry(0, top, cw, std::max(ch - top, 0));
+    ui->Panel1->resize(std::max(cw - ui->Panel1->x(), 0), ui->Panel1->height());
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+// ---------------------------------------------------------------------------------------
+// Hand-over, dropped files, files named by another program
+
+bool TForm1::HandoverBlocked() const {
+    // Nothing opens before start-up has finished or in the middle of a print, a wizard
+    // run or a resize of the working element.
+    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode;
+}
+
+std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
+    switch (message.Msg) {
+    case WM_SHOWWINDOW:
+        qCInfo(lcHandover) << "front";
+        BringMainWindowToFront();
+        return 0;
+    case WM_COPYDATA: {
+        // lpData is read as a NUL-terminated string; dwData and cbData are not looked at.
+        QByteArray text = message.Data;
+        if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
+            text.truncate(nul);
+        fxCommRX1CommReceived(DecodeText(text));
+        return 1;
+    }
+    case WM_USER:
+        WMUser();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
+    if (HandoverBlocked() || sMessage.isEmpty()) {
+        qCInfo(lcHandover).noquote() << "ignored:" << sMessage;
+        return;
+    }
+    const THandoverOpen open = SplitHandoverText(sMessage, FileExists);
+    if (open.Several) {
+        qCInfo(lcHandover).noquote() << "list:" << open.Items.join(QLatin1Char('|'));
+        OpenImageFiles(open.Items);
+    } else {
+        qCInfo(lcHandover).noquote() << "one:" << open.Name;
+        document_.CurrentFileName = open.Name;
+        OpenImageFile(open.Name);
+    }
+    deleteIfExists(AppFolders().ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
+    activateWindow();
+    FocusPage();
+}
+
+void TForm1::WMDropFiles(const QStringList& fileNames) {
+    if (!::StartupDone || PrintRunning || ResizeMode)
+        return;
+    OpenDroppedFiles(fileNames);
+}
+
+void TForm1::WMUser() {
+    if (HandoverBlocked()) {
+        qCInfo(lcHandover) << "ignored: sendfile";
+        return;
+    }
+    const QString name = ReadIniString(SettingsSection, QStringLiteral("SendFile"), QString());
+    qCInfo(lcHandover).noquote() << "sendfile:" << name;
+    if (name.isEmpty())
+        return;
+    document_.CurrentFileName = name;
+    OpenImageFile(name);
+}
+
+namespace {
+QStringList localFiles(const QMimeData* mime) {
+    QStringList files;
+    if (mime && mime->hasUrls())
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                files.append(url.toLocalFile());
+    return files;
+}
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QStringList files = localFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    WMDropFiles(files);
+}
+
+// ---------------------------------------------------------------------------------------
+// Menus and controls
+
+QAction* TForm1::MenuItem(std::string_view name) const {
+    const QString n = qName(name);
+    if (auto* menu = findChild<QMenu*>(n))
+        return menu->menuAction();
+    return findChild<QAction*>(n);
+}
+
+QWidget* TForm1::Control(std::string_view name) const {
+    const QString n = qName(name);
+    QWidget* w = findChild<QWidget*>(n);
+    return qobject_cast<QMenu*>(w) ? nullptr : w;
+}
+
+bool TForm1::SetItemVisible(std::string_view name, bool visible) {
+    if (QAction* a = MenuItem(name))
+        a->setVisible(visible);
+    else if (QWidget* w = Control(name))
+        w->setVisible(visible);
+    else
+        return false;
+    return true;
+}
+
+bool TForm1::SetItemEnabled(std::string_view name, bool enabled) {
+    if (QAction* a = MenuItem(name))
+        a->setEnabled(enabled);
+    else if (QWidget* w = Control(name))
+        w->setEnabled(enabled);
+    else
+        return false;
+    return true;
+}
+
+bool TForm1::ItemVisible(std::string_view name) const {
+    if (QAction* a = MenuItem(name))
+        return a->isVisible();
+    QWidget* w = Control(name);
+    return w && !w->isHidden();
+}
+
+bool TForm1::ItemEnabled(std::string_view name) const {
+    if (QAction* a = MenuItem(name))
+        return a->isEnabled();
+    QWidget* w = Control(name);
+    return w && w->isEnabled();
+}
+
+void TForm1::SetEditModeMenus(int mode) {
+    const TEditModePlan plan = PlanEditModeMenus(mode, WorkingElementFacts());
+    for (const TMenuChange& change : plan.Changes) {
+        if (change.Property == TMenuProperty::Visible)
+            SetItemVisible(change.Item, change.Value);
+        else
+            SetItemEnabled(change.Item, change.Value);
+    }
+    if (plan.ReloadFromEditData)
+        ReloadFromEditData = *plan.ReloadFromEditData;
+    // The glyph resources are drawn as symbols until the button images are made.
+    if (plan.BackBtnGlyph == "TINCLCHANGE")
+        ui->BackBtn->setText(QStringLiteral("◐"));
+    else if (plan.BackBtnGlyph == "TINMOVEUP")
+        ui->BackBtn->setText(QStringLiteral("⇞"));
+}
+
+void TForm1::EnableMainControls(bool enabled) {
+    for (std::string_view name : {"File1", "Edit1", "I1", "O1", "ComboBox2", "ComboBox3", "SpeedButton3",
+                                  "SpeedButton4", "SpeedButton5"})
+        SetItemEnabled(name, enabled);
+    const TLayerKind kind = document_.Layers[0].LayerType;
+    SetEditModeMenus(kind == lkText ? EditModeText : kind == lkFigure ? EditModeFigure : EditModeImage);
+    if (kind == lkImage) {
+        ui->ComboBox1->setEnabled(enabled);
+        if (!WorkingElementFacts().TransparentSource) {
+            ui->SpeedButton1->setEnabled(enabled);
+            ui->SpeedButton2->setEnabled(enabled);
+        }
+    }
+}
+
+void TForm1::ShowLayerToolbar(bool show) {
+    const TLayerKind kind = document_.Layers[0].LayerType;
+    const bool text = kind == lkText;
+    if (!show || AppOptions().ShowToolChip == 0 || BringingUpLayers || (kind != lkText && kind != lkFigure)) {
+        ui->Panel3->hide();
+        return;
+    }
+    auto place = [](QWidget* w, int left) { w->move(left, w->y()); };
+    if (text) {
+        for (QWidget* w : {static_cast<QWidget*>(ui->FontBtn), static_cast<QWidget*>(ui->LeftBtn),
+                           static_cast<QWidget*>(ui->CenterBtn), static_cast<QWidget*>(ui->RightBtn),
+                           static_cast<QWidget*>(ui->TateBtn), static_cast<QWidget*>(ui->BackBtn)})
+            w->show();
+        ui->ZukeiBtn->hide();
+        place(ui->FontBtn, 20);
+        place(ui->LeftBtn, 40);
+        place(ui->CenterBtn, 60);
+        place(ui->RightBtn, 80);
+        place(ui->TateBtn, 100);
+        place(ui->BackBtn, 120);
+        place(ui->CopyBtn, 143);
+        place(ui->NewBtn, 163);
+        place(ui->DelBtn, 183);
+        ui->MoveBtn2->setToolTip(QStringLiteral("移動"));
+        ui->NewBtn->setToolTip(QStringLiteral("新規文字レイヤー作成"));
+        ui->BackBtn->setToolTip(QStringLiteral("編集背景色の変更"));
+        const Qt::Alignment a = ui->RichEdit1->alignment();
+        if (a & Qt::AlignHCenter)
+            ui->CenterBtn->setChecked(true);
+        else if (a & Qt::AlignRight)
+            ui->RightBtn->setChecked(true);
+        else
+            ui->LeftBtn->setChecked(true);
+        if (document_.Layers[0].Text.Vertical == 1)
+            ui->TateBtn->setChecked(true);
+        ui->BackBtn->setEnabled(true);
+    } else {
+        for (QWidget* w : {static_cast<QWidget*>(ui->FontBtn), static_cast<QWidget*>(ui->LeftBtn),
+                           static_cast<QWidget*>(ui->CenterBtn), static_cast<QWidget*>(ui->RightBtn),
+                           static_cast<QWidget*>(ui->TateBtn)})
+            w->hide();
+        ui->BackBtn->show();
+        ui->ZukeiBtn->show();
+        place(ui->ZukeiBtn, 20);
+        place(ui->BackBtn, 40);
+        place(ui->CopyBtn, 63);
+        place(ui->NewBtn, 83);
+        place(ui->DelBtn, 103);
+        ui->MoveBtn2->setToolTip(QStringLiteral("拡大縮小"));
+        ui->NewBtn->setToolTip(QStringLiteral("新規図形レイヤー作成"));
+        ui->BackBtn->setToolTip(QStringLiteral("隠れたレイヤーを上に移動"));
+        ui->BackBtn->setEnabled(ui->D3->isEnabled());
+    }
+    const QSize bar(ui->DelBtn->x() + ui->DelBtn->width(), ui->Panel3->height());
+    ui->Panel3->resize(bar);
+    const QRect anchor = text ? ui->RichEdit1->geometry() : ui->Image1->geometry();
+    ui->Panel3->move(LayerToolbarPosition(anchor, bar, ui->PaintBox1->size()));
+    ui->Panel3->show();
+    ui->Panel3->raise();
+}
+
+void TForm1::SetDocumentCaption(const QString& name) {
+    setWindowTitle(DocumentCaptionText(name, document_.EditDataFileName, AppOptions().PutTitleKwdName == 1, BringingUpLayers,
+                                       ReducedModeSuffix));
+}
+
+void TForm1::ShowProgressCaption(const QString& text) { setWindowTitle(text); }
+
+void TForm1::BringMainWindowToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::SetTextAlignment(QTextEdit* editor, int alignment) {
+    editor->hide();
+    document_.Layers[0].Text.Vertical = 0;
+    SetRichEditOptions(document_.HorizontalEditOptions);
+    const QSignalBlocker blocker(editor);
+    QTextCursor cursor = editor->textCursor();
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setAlignment(alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    cursor.mergeBlockFormat(format);
+    cursor.movePosition(QTextCursor::Start);
+    editor->setTextCursor(cursor);
+    editor->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// The delete-all command
+
+void TForm1::D1Click() {
+    TDeleteAllSettings settings;
+    settings.CgScale = AppOptions().CgScale;
+    settings.CgDefaultSize = AppOptions().CgDefaultSize;
+    settings.Folders = &AppFolders();
+    DeleteAll(document_, *this, settings);
+}
+
+TEditModeFacts TForm1::WorkingElementFacts() const {
+    const TLayer& working = document_.Layers[0];
+    TEditModeFacts facts;
+    facts.DocumentLoaded = document_.DocumentLoaded == 1;
+    facts.TransparentSource = working.MetaData == 1 || working.HsPng == 1 || working.HsGif == 1;
+    for (int n = 1; n <= LastLayer && !facts.ImageLayerExists; ++n)
+        facts.ImageLayerExists = document_.Layers[n].Existence == 1 && document_.Layers[n].LayerType == lkImage;
+    facts.FileName0 = working.FileName;
+    facts.FileName0Exists = !working.FileName.isEmpty() && FileExists(working.FileName);
+    facts.EditDataFileName = document_.EditDataFileName;
+    facts.EditDataReloadable = document_.EditDataVersion > 1 && FileExists(document_.EditDataFileName);
+    return facts;
+}
+
+void TForm1::MoveImage1(int left, int top) { ui->Image1->move(left, top); }
+void TForm1::ResizeImage1(int width, int height) { ui->Image1->resize(width, height); }
+void TForm1::SetImage1Visible(bool visible) { ui->Image1->setVisible(visible); }
+
+void TForm1::SetRichEditOptions(std::uint32_t) {
+    // The vertical-writing editor is written with text-layer editing; until then the
+    // editor only goes through its hide-and-show.
+    ui->RichEdit1->hide();
+    ui->RichEdit1->show();
+}
+
+void TForm1::ParkRichEdit() {
+    ui->RichEdit1->hide();
+    ui->RichEdit1->move(ui->RichEdit1->x(), -9999);
+    QPalette palette = ui->RichEdit1->palette();
+    palette.setColor(QPalette::Base, QColor(0xE8, 0xF4, 0xFF)); // $FFF4E8
+    ui->RichEdit1->setPalette(palette);
+}
+
+void TForm1::RefillSizeCombo(std::int32_t cgScale, const QString& defaultSize) {
+    ui->N29->setChecked(cgScale == 0);
+    ui->DPID1->setChecked(cgScale == 1);
+    FillSizeCombo(ui->ComboBox1, cgScale);
+    InsertSizeText(ui->ComboBox1, defaultSize);
+    SelectComboText(ui->ComboBox1, defaultSize);
+}
+
+void TForm1::SelectSizeText(const QString& text) { SelectComboText(ui->ComboBox1, text); }
+
+void TForm1::SelectFirstPosition() {
+    const QSignalBlocker blocker(ui->ComboBox2);
+    if (ui->ComboBox2->count() > 0)
+        ui->ComboBox2->setCurrentIndex(0);
+}
+
+void TForm1::FillSizeCombo(QComboBox* combo, std::int32_t units) {
+    const TSizeUnits unit = units == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
+    {
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        combo->addItems(SizeListItems(unit));
+    }
+    for (int n = 1; n <= LastLayer; ++n) {
+        TLayer& layer = document_.Layers[n];
+        if (layer.Existence != 1 || layer.LayerType != lkImage)
+            continue;
+        layer.ImgSize = ConvertSizeText(layer.ImgSize, unit);
+        InsertSizeText(combo, layer.ImgSize);
+    }
+    if (document_.Layers[0].LayerType == lkImage)
+        UpdateSizeCombo();
+}
+
+void TForm1::RenderWorkingElement() { ::RenderWorkingElement(); }
+void TForm1::UpdateStatusBar() { ::UpdateStatusBar(); }
+void TForm1::RecomposePage() { ::RecomposePage(); }
+void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
+bool TForm1::StartupDone() const { return ::StartupDone; }
+
+void TForm1::ClearStatusPanels() {
+    for (QLabel* panel : statusPanels_)
+        panel->clear();
+}
+
+void TForm1::HideUndoMenuItems() {
+    for (QAction* item : undoItems_)
+        item->setVisible(false);
+}
+
+void TForm1::DisableMenuItems(const QStringList& names) {
+    for (const QString& name : names)
+        SetItemEnabled(name.toStdString(), false);
+}
+
+void TForm1::ShowProgramTitle() { setWindowTitle(ProgramTitle + ReducedModeSuffix); }
+
+void TForm1::FocusPage() { ui->BitBtn2->setFocus(); }
+
+// ---------------------------------------------------------------------------------------
+
+void ShowError(const QString& message) {
+    if (Form1)
+        Form1->BringMainWindowToFront();
+    QMessageBox box(QMessageBox::Critical, ProgramTitle, MessageText(message), QMessageBox::Ok, Form1);
+    box.exec();
+}
+
+void InsertSizeText(QComboBox* combo, const QString& text) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.append(combo->itemText(i));
+    const qsizetype before = items.size();
+    const int index = InsertSizeText(items, text);
+    if (items.size() > before && index >= 0) {
+        const QSignalBlocker blocker(combo);
+        combo->insertItem(index, text);
+    }
+}
+
+bool SelectComboText(QComboBox* combo, const QString& text) {
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i) == text) {
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The arithmetic and the texts of the main window's state, kept apart from the widgets
+// so that tests call them directly: the caption, the floating layer toolbar's place,
+// and the paper list and current paper read at start-up.
+
+#include "platform/inifile.h"
+#include "printing/paper.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+inline const QString ProgramTitle = QStringLiteral("Tovren Layzel");
+
+// The caption for the working element's name: the shown form of the name, the
+// edit-data file's name in front of it when wanted, the program title and the
+// reduced-mode suffix (empty or " [縮小モード]").
+QString DocumentCaptionText(const QString& name, const QString& editDataFileName, bool putTitleKwdName,
+                            bool bringingUpLayers, const QString& reducedSuffix);
+
+// Where the floating layer toolbar goes for an element at anchor on a page of the given
+// pixel size: under the element, else above it, else at the page's foot; never past the
+// page's right edge, never left of 0.
+QPoint LayerToolbarPosition(const QRect& anchor, QSize toolbar, QSize page);
+
+struct TStartupPaper {
+    QStringList Entries;  // the paper combo's items
+    QString Selected;     // the entry to select
+    bool StoredList = false;
+};
+
+// The paper list and the current paper as the main window's creation reads them:
+// a broken stored list gives the built-in one; an empty PaperSizeName comes from
+// PaperSizeNumber, which is then deleted; an unparsable name becomes A4 and is
+// written; a name not in the list selects "ユーザー定義" and its size becomes the
+// user-defined size.
+// ParsePaperEntry reads the user-defined size through the program's settings file.
+TStartupPaper ReadStartupPaper(IniFile& ini);
+
+// The default print size of start-up: the stored text (already "100%" unless it ends in
+// "%" or "dpi") in the print units in force (0 percent, 1 dpi). A text whose number is
+// not a positive whole number cannot be converted and counts as "100%".
+QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale);

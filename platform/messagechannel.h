@@ -1,0 +1,69 @@
+#pragma once
+// Messages between instances, as the system sends WM_COPYDATA, WM_USER and the
+// bring-to-front request to another process's window: every first instance listens on
+// a local socket named after its window handle (user-only permissions); a message is
+// one frame on a fresh connection, and the sender waits for the receiver's answer, as
+// SendMessage waits until the message has been handled.
+//
+// Frame, all integers 32-bit little-endian: message number, dwData, cbData, then cbData
+// bytes (WM_COPYDATA's lpData; nothing for the other messages). The answer is the
+// handler's 32-bit result.
+
+#include <QObject>
+#include <QString>
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+inline constexpr std::uint32_t WM_SHOWWINDOW = 0x0018; // here: restore if minimised, bring to front
+inline constexpr std::uint32_t WM_COPYDATA = 0x004A;
+inline constexpr std::uint32_t WM_USER = 0x0400;
+
+struct TChannelMessage {
+    std::uint32_t Msg = 0;
+    std::uint32_t DwData = 0;
+    QByteArray Data;
+};
+
+// Larger frames are refused and their connection dropped: nobody may make us buffer
+// without bound.
+inline constexpr std::uint32_t MaxChannelData = 16u * 1024u * 1024u;
+
+// The socket's full path for a window handle.
+QString MessageChannelName(std::uintptr_t handle);
+
+QByteArray EncodeChannelMessage(const TChannelMessage& message);
+
+class MessageReceiver : public QObject {
+    Q_OBJECT
+public:
+    // Called on the user-interface thread for each message; its result is the answer.
+    // The handler may run a nested event loop (a message box); a second message that
+    // arrives meanwhile is handled inside it, as Windows delivers sent messages then.
+    using Handler = std::function<std::int32_t(const TChannelMessage&)>;
+
+    explicit MessageReceiver(Handler handler, QObject* parent = nullptr);
+    ~MessageReceiver() override;
+
+    // A socket file left under the same name by an instance that ended without
+    // cleaning up is removed first, so it never stops this instance from listening.
+    bool Listen(std::uintptr_t handle);
+    QString ServerName() const;
+
+private:
+    void acceptConnections();
+    void serve(QLocalSocket* socket);
+
+    Handler handler_;
+    QLocalServer* server_;
+};
+
+// Sends one message to the window handle and waits until it has been handled.
+// nullopt when nobody listens under that handle, or when the receiver went away
+// before it answered.
+std::optional<std::int32_t> SendChannelMessage(std::uintptr_t handle, const TChannelMessage& message,
+                                               int connectTimeoutMs = 3000);

@@ -1,0 +1,58 @@
+#include "app/handover.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+TFileExists filesAre(QSet<QString> files) {
+    return [files = std::move(files)](const QString& name) { return files.contains(name); };
+}
+
+} // namespace
+
+// The receiver's splitting rule against the ways a second start's names arrive.
+TEST(Handover, SplitsTheTextAsTheRunningInstanceReadsIt) {
+    const QString spaced = QStringLiteral("/p/a b c/x y.jpg");
+    const auto exists = filesAre({spaced, QStringLiteral("/p/A.jpg"), QStringLiteral("/p/B.jpg")});
+    struct Case {
+        QString text;
+        bool several;
+        QStringList items; // or the one name
+    };
+    const Case cases[] = {
+        // A path with blanks given as several words: the first word is no file, the whole is.
+        {JoinHandoverArguments({"/p/a", "b", "c/x", "y.jpg"}), false, {spaced}},
+        {JoinHandoverArguments({"/p/A.jpg", "/p/B.jpg"}), true, {"/p/A.jpg", "/p/B.jpg"}},
+        {QStringLiteral("/p/A.jpg"), false, {"/p/A.jpg"}},
+        // Neither reading names a file: the words stay a list for the opener to report.
+        {QStringLiteral("/q/one two"), true, {"/q/one", "two"}},
+        // Two blanks in a row give an empty item.
+        {QStringLiteral("/p/A.jpg  /p/B.jpg"), true, {"/p/A.jpg", "", "/p/B.jpg"}},
+        // A first word that is a file keeps the list even when the whole is a file too.
+        {QStringLiteral("/p/A.jpg /p/B.jpg"), true, {"/p/A.jpg", "/p/B.jpg"}},
+    };
+    for (const Case& c : cases) {
+        const THandoverOpen open = SplitHandoverText(c.text, exists);
+        EXPECT_EQ(open.Several, c.several) << c.text.toStdString();
+        if (c.several)
+            EXPECT_EQ(open.Items, c.items) << c.text.toStdString();
+        else
+            EXPECT_EQ(open.Name, c.items.first()) << c.text.toStdString();
+    }
+}
+
+TEST(Handover, FirstStartOpensTheLastArgumentAsTheWorkingElement) {
+    const auto exists = filesAre({"/p/A.jpg", "/p/B.jpg", "/p/a b.jpg"});
+    THandoverOpen open = CommandLineOpenList({"/p/A.jpg", "/p/B.jpg"}, exists);
+    EXPECT_TRUE(open.Several);
+    EXPECT_EQ(open.Items, (QStringList{"/p/B.jpg", "/p/A.jpg"}));
+
+    open = CommandLineOpenList({"/p/a", "b.jpg"}, exists);
+    EXPECT_FALSE(open.Several);
+    EXPECT_EQ(open.Name, "/p/a b.jpg");
+
+    open = CommandLineOpenList({"/p/A.jpg"}, exists);
+    EXPECT_FALSE(open.Several);
+    EXPECT_EQ(open.Name, "/p/A.jpg");
+}

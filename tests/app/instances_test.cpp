@@ -1,0 +1,150 @@
+// Two real processes: the running program and second starts that hand their names over.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int StepTimeoutMs = 15000;
+
+class InstancesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_instances";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+
+    QTemporaryDir appData, runtime, files;
+    std::vector<std::unique_ptr<QProcess>> processes;
+
+    void TearDown() override {
+        // Every process this test started ends with it, whatever failed.
+        for (auto& p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", appData.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_LOGGING_RULES", "tovren.handover.info=true");
+        return env;
+    }
+
+    QProcess* start(const QStringList& arguments) {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess* p = processes.back().get();
+        p->setProcessEnvironment(environment());
+        p->start(QStringLiteral(KW_PROGRAM), arguments);
+        return p;
+    }
+
+    // Waits until the process has logged a line that satisfies done; false when it
+    // ends or the time is up first. Every logged line is kept in log.
+    template <typename Done>
+    static bool waitForLog(QProcess* p, QStringList& log, Done done) {
+        QDeadlineTimer deadline(StepTimeoutMs);
+        QByteArray pending;
+        for (;;) {
+            pending += p->readAllStandardError();
+            qsizetype eol;
+            while ((eol = pending.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(pending.left(eol));
+                pending.remove(0, eol + 1);
+                if (line.startsWith("tovren.handover: "))
+                    log.append(line.mid(17));
+            }
+            if (done(log))
+                return true;
+            if (deadline.hasExpired() || p->state() == QProcess::NotRunning)
+                return false;
+            p->waitForReadyRead(100);
+        }
+    }
+
+    // The first instance is ready once it listens for other instances.
+    static bool waitUntilListening(QProcess* first, QStringList& log) {
+        first->setReadChannel(QProcess::StandardError);
+        return waitForLog(first, log, [](const QStringList& l) {
+            return !l.isEmpty() && l.last().startsWith("listening: ");
+        });
+    }
+
+    // A second start: it must end by itself, at once, with exit code 0.
+    void secondStart(const QStringList& arguments) {
+        QProcess* second = start(arguments);
+        ASSERT_TRUE(second->waitForFinished(StepTimeoutMs)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0);
+    }
+
+    QString file(const QString& relative) {
+        const QString path = files.path() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(InstancesTest, SecondStartsHandTheirNamesToTheRunningInstance) {
+    const QString spaced = file("a b c/x y.jpg");
+    const QString a = file("A.jpg");
+    const QString b = file("B.jpg");
+
+    QProcess* first = start({});
+    QStringList log;
+    ASSERT_TRUE(waitUntilListening(first, log));
+    log.clear();
+
+    // A path with two blanks given as three words, two files, no arguments.
+    secondStart(spaced.split(' '));
+    secondStart({a, b});
+    secondStart({});
+
+    // The first instance has handled each message before its sender ended.
+    const QStringList expected{"front", "one: " + spaced, "front",
+                               "front", "list: " + a + "|" + b, "front",
+                               "front"};
+    waitForLog(first, log, [&](const QStringList& l) { return l.size() >= expected.size(); });
+    EXPECT_EQ(log.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// An instance that dies leaves its lock file, its socket and KwNo behind; the next
+// start is a first instance all the same and takes the hand-over.
+TEST_F(InstancesTest, LeftoversOfACrashedInstanceDoNotStopTheNextStart) {
+    const QString a = file("A.jpg");
+    QProcess* crashed = start({});
+    QStringList log;
+    ASSERT_TRUE(waitUntilListening(crashed, log));
+    crashed->kill();
+    ASSERT_TRUE(crashed->waitForFinished(StepTimeoutMs));
+    ASSERT_TRUE(QFileInfo::exists(runtime.path() + "/MyAppUniqueTovrenKW.lock"));
+
+    QProcess* next = start({});
+    log.clear();
+    ASSERT_TRUE(waitUntilListening(next, log));
+    secondStart({a});
+    EXPECT_TRUE(waitForLog(next, log, [&](const QStringList& l) { return l.contains("one: " + a); }))
+        << log.join(',').toStdString();
+    EXPECT_EQ(next->state(), QProcess::Running);
+}

@@ -1,0 +1,316 @@
+#include "app/appfolders.h"
+#include "app/appsettings.h"
+#include "app/editmodemenus.h"
+#include "app/fontsubstitutes.h"
+#include "app/form1.h"
+#include "app/modeflags.h"
+#include "app/placeholders.h"
+#include "app/programmain.h"
+#include "platform/graphicformats.h"
+#include "platform/inifile.h"
+#include "platform/jpegimage.h"
+#include "platform/registry.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontInfo>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_mainwindow";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv); // lives until the process ends
+        InstallJapaneseFontSubstitutes();
+    }
+
+    QTemporaryDir appData;
+    QTemporaryDir runtime;
+    QString settingsFolder;
+
+    void SetUp() override {
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        settingsFolder = appData.path() + "/Tovren/";
+        QDir().mkpath(settingsFolder + "KW/Temp/Undo");
+        PrintRunning = WizardRunning = ResizeMode = false;
+    }
+    void TearDown() override {
+        AppFolders() = TAppFolders();
+        PrintRunning = WizardRunning = ResizeMode = false;
+    }
+
+    IniFile settings() const { return IniFile(settingsFolder + "Tovren.ini"); }
+    QString stored(const char* key) const { return settings().ReadString(SettingsSection, key, "<none>"); }
+    void touch(const QString& file) const {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QStringList workFiles() const {
+        const QString work = settingsFolder + "KW/Temp/";
+        return QDir(work).entryList(QDir::Files) + QDir(work + "Undo/").entryList(QDir::Files);
+    }
+};
+
+} // namespace
+
+// A real start and close: the rules applied to what the settings file held, the paper
+// and print size chosen from it, and the geometry and the empty work folder left behind.
+TEST_F(MainWindowTest, StartAndCloseWriteTheSettingsBack) {
+    IniFile ini = settings();
+    const std::pair<const char*, const char*> before[] = {
+        {"UndoMax", "7"},          {"SmoothZoom", "5"},       {"LoadResizeSize", "1501"},
+        {"KwdSaveZoom", "0"},      {"MouseWheelZoom", "5000"}, {"DebugPrinterAbort", "3"},
+        {"PreviewTop", "5000"},    {"PaperSizeNumber", "DMPAPER_B5"}, {"CgScale", "1"},
+        {"WindowLeft", "20"},      {"WindowTop", "30"},
+    };
+    for (const auto& [key, value] : before)
+        ini.WriteString(SettingsSection, key, value);
+    touch(settingsFolder + "KW/Temp/Img3.bmp");
+    touch(settingsFolder + "KW/Temp/Undo/1.bmp");
+
+    auto form = std::make_unique<TForm1>(QStringList{});
+    EXPECT_TRUE(StartupDone);
+    EXPECT_TRUE(workFiles().isEmpty());
+
+    const std::pair<const char*, const char*> after[] = {
+        {"UndoMax", "10"},     {"SmoothZoom", "0"},       {"LoadResizeSize", "1024"},
+        {"KwdSaveZoom", "1"},  {"MouseWheelZoom", "999"}, {"DebugPrinterAbort", "3"},
+        {"PreviewTop", "10"},  {"PaperSizeNumber", "<none>"}, {"CgScale", "1"},
+        {"LoadPaperPercent", "100"},
+    };
+    for (const auto& [key, value] : after)
+        EXPECT_EQ(stored(key), value) << key;
+    EXPECT_EQ(stored("KwNo"), QString::number(form->ApplicationHandle()));
+    Registry registry(settingsFolder + "registry.ini");
+    registry.OpenKey(KwRegistryKey, false);
+    EXPECT_EQ(registry.ReadString("KwNo"), QString::number(form->ApplicationHandle()));
+
+    const Ui::TForm1& ui = form->Controls();
+    EXPECT_EQ(ui.ComboBox3->currentText(), "B5 182x257mm");
+    EXPECT_EQ(ui.ComboBox3->count(), 7);
+    EXPECT_EQ(ui.ComboBox1->currentText(), "96dpi");
+    EXPECT_TRUE(ui.DPID1->isChecked());
+    EXPECT_FALSE(ui.N29->isChecked());
+    EXPECT_EQ(form->pos(), QPoint(20, 30));
+    EXPECT_EQ(form->windowTitle(), "Tovren Layzel");
+    // Ten undo items in each undo menu, hidden while there is nothing to undo.
+    for (int n = 1; n <= 10; ++n) {
+        ASSERT_NE(form->MenuItem(("Undo" + std::to_string(n)).c_str()), nullptr);
+        EXPECT_FALSE(form->ItemVisible("UndoA" + std::to_string(n)));
+    }
+    EXPECT_EQ(form->MenuItem("Undo11"), nullptr);
+
+    form->move(40, 50);
+    form->resize(640, 480);
+    touch(settingsFolder + "KW/Temp/Hs1.bmp");
+    form.reset();
+    const std::pair<const char*, const char*> geometry[] = {
+        {"WindowLeft", "40"}, {"WindowTop", "50"}, {"WindowWidth", "640"}, {"WindowHeight", "480"}};
+    for (const auto& [key, value] : geometry)
+        EXPECT_EQ(stored(key), value) << key;
+    EXPECT_TRUE(workFiles().isEmpty());
+    EXPECT_TRUE(QDir(settingsFolder + "KW/Temp/Undo").exists());
+}
+
+TEST_F(MainWindowTest, WithoutStoredGeometryTheSizeFollowsTheScreen) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    TForm1 form({});
+    EXPECT_EQ(form.size(), DefaultWindowSize(screen.width(), screen.height()));
+    EXPECT_EQ(form.pos(), QPoint(0, 0));
+}
+
+// Every component the state routines name exists in the form, with the captions and
+// shortcuts the menus are known by.
+TEST_F(MainWindowTest, NamedItemsExistWithTheirCaptions) {
+    TForm1 form({});
+    for (const TEditModeRow& row : EditModeMenuTable())
+        for (std::string_view item : row.Items)
+            EXPECT_TRUE(form.MenuItem(item) || form.Control(item)) << item;
+
+    struct Item { const char* name; const char* text; const char* shortcut; };
+    const Item items[] = {
+        {"Save1", "上書き保存(&S)", "Ctrl+S"}, {"Print1", "印刷(&P)", "Ctrl+P"},
+        {"Copy1", "コピー(&C)", "Ctrl+C"},     {"Paste1", "貼り付け(&P)", "Ctrl+V"},
+        {"D1", "すべて削除(&D)", ""},          {"D6", "すべて削除(&D)", ""},
+        {"R1", "画像回転(&R)", ""},            {"U2", "色調補正の取り消し(&U)", ""},
+        {"C1", "中央揃え(&C)", ""},            {"C3", "中央寄せ(&C)", ""},
+        {"Help2", "取扱説明書(&Help)", ""},    {"P1", "プレビューを隠す(&P)", ""},
+    };
+    for (const Item& i : items) {
+        QAction* action = form.MenuItem(i.name);
+        ASSERT_NE(action, nullptr) << i.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(i.text)) << i.name;
+        EXPECT_EQ(action->shortcut().toString(), QString::fromUtf8(i.shortcut)) << i.name;
+    }
+    EXPECT_TRUE(form.MenuItem("N4")->isSeparator());
+    EXPECT_FALSE(form.ItemVisible("N41"));
+    EXPECT_FALSE(form.ItemVisible("A3"));
+}
+
+TEST_F(MainWindowTest, DeleteAllAndLockingTheControls) {
+    TForm1 form({});
+    for (const char* name : {"Copy1", "R5", "U1", "Save1", "D3"})
+        form.SetItemEnabled(name, true);
+    form.setWindowTitle("x");
+    form.D1Click();
+    for (const char* name : {"Copy1", "R5", "U1", "Save1", "D3", "ReLoad1", "N40"})
+        EXPECT_FALSE(form.ItemEnabled(name)) << name;
+    EXPECT_TRUE(form.ItemVisible("Copy1")); // image mode
+    EXPECT_FALSE(form.ItemVisible("Cut2"));
+    EXPECT_TRUE(form.Controls().Panel3->isHidden());
+    EXPECT_EQ(form.windowTitle(), "Tovren Layzel");
+
+    form.EnableMainControls(false);
+    for (const char* name : {"File1", "I1", "ComboBox1", "ComboBox2", "ComboBox3", "SpeedButton1", "SpeedButton5"})
+        EXPECT_FALSE(form.ItemEnabled(name)) << name;
+    form.EnableMainControls(true);
+    for (const char* name : {"File1", "I1", "ComboBox1", "ComboBox2", "ComboBox3", "SpeedButton1", "SpeedButton5"})
+        EXPECT_TRUE(form.ItemEnabled(name)) << name;
+}
+
+// Nothing is opened in the middle of a print, a wizard run or a resize.
+TEST_F(MainWindowTest, HandoverAndSendFileWaitForNoModeFlag) {
+    TForm1 form({});
+    settings().WriteString(SettingsSection, "SendFile", "/p/sent.jpg");
+    QString& current = form.Document().CurrentFileName;
+    for (bool* flag : {&PrintRunning, &WizardRunning, &ResizeMode}) {
+        current = "before";
+        *flag = true;
+        form.fxCommRX1CommReceived("/p/one.jpg");
+        form.WMUser();
+        EXPECT_EQ(current, "before");
+        *flag = false;
+    }
+    form.fxCommRX1CommReceived("/p/one.jpg");
+    EXPECT_EQ(current, "/p/one.jpg");
+    form.WMUser();
+    EXPECT_EQ(current, "/p/sent.jpg");
+}
+
+TEST_F(MainWindowTest, SelectComboTextTakesTheFirstExactMatch) {
+    QComboBox combo;
+    combo.addItems({"a", "B5", "x", "B5"});
+    combo.setCurrentIndex(2);
+    int changes = 0;
+    QObject::connect(&combo, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    EXPECT_FALSE(SelectComboText(&combo, "b5"));
+    EXPECT_EQ(combo.currentIndex(), 2);
+    EXPECT_TRUE(SelectComboText(&combo, "B5"));
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(changes, 0); // filling from code is no user input
+}
+
+TEST_F(MainWindowTest, WindowsJapaneseFacesDrawWithIpaFaces) {
+    for (const auto& [face, installed] : JapaneseFontSubstitutes())
+        EXPECT_EQ(QFontInfo(QFont(face)).family(), installed) << face.toStdString();
+    TForm1 form({});
+    EXPECT_EQ(form.font().family(), "ＭＳ Ｐゴシック");
+    EXPECT_EQ(QFontInfo(form.font()).family(), "IPAPGothic");
+}
+
+// A KwNo left by an instance that is gone reaches nobody, and the start ends at once.
+TEST_F(MainWindowTest, StaleHandleEndsTheSecondStartAtOnce) {
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(KwRegistryKey, true));
+    ASSERT_TRUE(registry.WriteString("KwNo", "424242"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(HandOverToRunningInstance({"/p/a.jpg"}), 0);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(MainWindowTest, LayerToolbarFollowsTheWorkingElement) {
+    TForm1 form({});
+    const Ui::TForm1& ui = form.Controls();
+    TLayer& working = form.Document().Layers[0];
+
+    working.LayerType = lkText;
+    ui.RichEdit1->setGeometry(700, 100, 90, 40);
+    form.ShowLayerToolbar(true);
+    EXPECT_FALSE(ui.Panel3->isHidden());
+    EXPECT_EQ(ui.Panel3->geometry(), QRect(591, 140, 203, 20));
+    EXPECT_FALSE(ui.FontBtn->isHidden());
+    EXPECT_TRUE(ui.ZukeiBtn->isHidden());
+    EXPECT_EQ(ui.NewBtn->toolTip(), "新規文字レイヤー作成");
+    EXPECT_TRUE(ui.LeftBtn->isChecked());
+
+    working.LayerType = lkFigure;
+    ui.Image1->setGeometry(10, 1090, 100, 30);
+    form.SetItemEnabled("D3", false);
+    form.ShowLayerToolbar(true);
+    EXPECT_EQ(ui.Panel3->geometry(), QRect(10, 1070, 123, 20));
+    EXPECT_TRUE(ui.FontBtn->isHidden());
+    EXPECT_FALSE(ui.ZukeiBtn->isHidden());
+    EXPECT_FALSE(ui.BackBtn->isEnabled());
+    EXPECT_EQ(ui.MoveBtn2->toolTip(), "拡大縮小");
+
+    form.ShowLayerToolbar(false);
+    EXPECT_TRUE(ui.Panel3->isHidden());
+    working.LayerType = lkImage;
+    form.ShowLayerToolbar(true);
+    EXPECT_TRUE(ui.Panel3->isHidden());
+
+    // The menus follow the kind when the controls are unlocked.
+    working.LayerType = lkText;
+    form.EnableMainControls(true);
+    EXPECT_TRUE(form.ItemVisible("Cut2"));
+    EXPECT_FALSE(form.ItemVisible("Copy1"));
+    EXPECT_FALSE(form.ItemEnabled("ComboBox1"));
+}
+
+// The print loop uses the window below the close request: the window stays until the
+// job has ended.
+TEST_F(MainWindowTest, ClosingWhilePrintingWaitsForThePrintToEnd) {
+    TForm1 form({});
+    form.show();
+    PrintRunning = true;
+    EXPECT_FALSE(form.close());
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(form.isVisible());
+    PrintRunning = false;
+    timer.restart();
+    while (form.isVisible() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainWindowTest, TextAlignmentEndsVerticalWriting) {
+    TForm1 form({});
+    QTextEdit* editor = form.Controls().RichEdit1;
+    editor->setPlainText("one\ntwo");
+    form.Document().Layers[0].Text.Vertical = 1;
+    for (auto [alignment, expected] : {std::pair{1, Qt::AlignRight}, std::pair{2, Qt::AlignHCenter},
+                                       std::pair{0, Qt::AlignLeft}}) {
+        form.SetTextAlignment(editor, alignment);
+        EXPECT_EQ(form.Document().Layers[0].Text.Vertical, 0);
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+            EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, expected) << alignment;
+        EXPECT_EQ(editor->textCursor().position(), 0);
+    }
+}
+
+TEST_F(MainWindowTest, StartUpNamesJpeAsAJpegPicture) {
+    TForm1 form({});
+    const std::optional<TGraphicFormat> format = FindGraphicFormat("photo.JPE");
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->Description, "JPEG イメージファイル");
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(format->Create().get()), nullptr);
+}

@@ -1,0 +1,110 @@
+#include "platform/messagechannel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class MessageChannelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_platform_base";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+    QTemporaryDir runtime;
+    void SetUp() override { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())); }
+
+    // Runs the event loop until the sender (on another thread, as it would be in
+    // another process) has its answer.
+    template <typename T>
+    static T pump(std::future<T>& result) {
+        while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return result.get();
+    }
+};
+
+} // namespace
+
+TEST_F(MessageChannelTest, SenderWaitsForTheHandlersAnswer) {
+    std::vector<TChannelMessage> seen;
+    MessageReceiver receiver([&](const TChannelMessage& m) {
+        seen.push_back(m);
+        return static_cast<std::int32_t>(m.Msg == WM_COPYDATA ? m.Data.size() : -7);
+    });
+    ASSERT_TRUE(receiver.Listen(77));
+    EXPECT_EQ(receiver.ServerName(), runtime.path() + "/TovrenKW-wnd-77");
+
+    const QByteArray text("a b\0", 4);
+    auto copy = std::async(std::launch::async, [&] { return SendChannelMessage(77, {WM_COPYDATA, 2, text}); });
+    EXPECT_EQ(pump(copy), 4);
+    auto user = std::async(std::launch::async, [] { return SendChannelMessage(77, {WM_USER, 0, {}}); });
+    EXPECT_EQ(pump(user), -7);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Msg, WM_COPYDATA);
+    EXPECT_EQ(seen[0].DwData, 2u);
+    EXPECT_EQ(seen[0].Data, text);
+    EXPECT_EQ(seen[1].Msg, WM_USER);
+    EXPECT_TRUE(seen[1].Data.isEmpty());
+}
+
+TEST_F(MessageChannelTest, NobodyListeningEndsTheSendAtOnce) {
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(SendChannelMessage(12345, {WM_USER, 0, {}}), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+// A socket file left by an instance that ended without cleaning up.
+TEST_F(MessageChannelTest, LeftoverSocketDoesNotStopListening) {
+    // Bound and closed without unlinking, as a killed listener leaves it.
+    const QByteArray path = QFile::encodeName(MessageChannelName(5));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(MessageChannelName(5)));
+    MessageReceiver receiver([](const TChannelMessage&) { return 1; });
+    ASSERT_TRUE(receiver.Listen(5));
+    auto sent = std::async(std::launch::async, [] { return SendChannelMessage(5, {WM_USER, 0, {}}); });
+    EXPECT_EQ(pump(sent), 1);
+}
+
+TEST_F(MessageChannelTest, OversizedFrameDropsTheConnection) {
+    std::atomic<int> calls = 0;
+    MessageReceiver receiver([&](const TChannelMessage&) { return ++calls; });
+    ASSERT_TRUE(receiver.Listen(9));
+    auto sent = std::async(std::launch::async, [] {
+        QLocalSocket socket;
+        socket.connectToServer(MessageChannelName(9));
+        if (!socket.waitForConnected(3000))
+            return false;
+        TChannelMessage m{WM_COPYDATA, 1, {}};
+        QByteArray frame = EncodeChannelMessage(m);
+        const std::uint32_t huge = MaxChannelData + 1;
+        std::memcpy(frame.data() + 8, &huge, 4); // little-endian host
+        socket.write(frame);
+        socket.waitForBytesWritten(3000);
+        // The receiver answers nothing and hangs up.
+        return !socket.waitForReadyRead(3000) && socket.state() != QLocalSocket::ConnectedState;
+    });
+    EXPECT_TRUE(pump(sent));
+    EXPECT_EQ(calls, 0);
+}
