@@ -1,5 +1,6 @@
 #include "imaging/resample.h"
 
+#include "app/appoptions.h"
 #include "imaging/smoothstretch.h"
 #include "platform/bigbitmap.h"
 #include "platform/graphic.h"
@@ -186,4 +187,34 @@ void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32
         StretchBltBgr(BgrViewOf(target), QRect(left, top, w, h), BgrViewOf(bgr), QRect(0, 0, bgr.width(), bgr.height()),
                       rop);
     }
+}
+
+namespace {
+bool SmoothZoomSetting() {
+    return AppOptions().SmoothZoom == 1;
+}
+}  // namespace
+
+void ResampleBitmap(QImage& target, std::int32_t w, std::int32_t h, const QImage& source, bool smooth) {
+    ResampleBitmap(target, w, h, source, smooth, SmoothZoomSetting());
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const QImage& source, std::uint32_t rop, bool smooth) {
+    StretchGraphic(target, left, top, w, h, source, rop, smooth, SmoothZoomSetting());
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const TBigBitmap& source, std::uint32_t rop, bool smooth) {
+    StretchGraphic(target, left, top, w, h, source, rop, smooth, SmoothZoomSetting());
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const TGraphic& source, std::uint32_t rop, bool smooth) {
+    StretchGraphic(target, left, top, w, h, source, rop, smooth, SmoothZoomSetting());
+}
+
+void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth) {
+    StretchJpeg(target, left, top, w, h, jpeg, rop, smooth, SmoothZoomSetting());
 }

@@ -80,5 +80,16 @@ void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::in
 void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                  TJPEGImage& jpeg, std::uint32_t rop, bool smooth, bool smoothZoom);
 
+// The same with the SmoothZoom setting in force (AppOptions().SmoothZoom).
+void ResampleBitmap(QImage& target, std::int32_t width, std::int32_t height, const QImage& source, bool smooth);
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const QImage& source, std::uint32_t rop, bool smooth);
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const TBigBitmap& source, std::uint32_t rop, bool smooth);
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const TGraphic& source, std::uint32_t rop, bool smooth);
+void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth);
+
 // A plain colour-on-colour stretch of the whole of Source to width x height.
 QImage StretchCopy(const QImage& source, std::int32_t width, std::int32_t height);

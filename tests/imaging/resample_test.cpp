@@ -1,4 +1,6 @@
 #include "imaging/resample.h"
+
+#include "app/appoptions.h"
 #include "imaging/smoothstretch.h"
 #include "platform/bigbitmap.h"
 #include "platform/jpegimage.h"
@@ -91,6 +93,20 @@ TEST(ResampleBitmap, PathsProduceTheirPictures) {
 
     EXPECT_THROW(ResampleBitmap(target, 0, 10, source, true, true), EInvalidDrawSize);
     EXPECT_THROW(ResampleBitmap(target, 10, -1, source, true, true), EInvalidDrawSize);
+}
+
+// Without a SmoothZoom argument the setting in force decides enlargements.
+TEST(ResampleBitmap, SmoothZoomSettingInForce) {
+    const QImage source = Gradient(40, 30);
+    const std::int32_t kept = AppOptions().SmoothZoom;
+    for (std::int32_t setting : {0, 1}) {
+        AppOptions().SmoothZoom = setting;
+        QImage bySetting, byArgument;
+        ResampleBitmap(bySetting, 80, 60, source, true);
+        ResampleBitmap(byArgument, 80, 60, source, true, setting == 1);
+        EXPECT_EQ(bySetting, byArgument) << setting;
+    }
+    AppOptions().SmoothZoom = kept;
 }
 
 TEST(ResampleBitmap, StretchGraphicPlacesTheResult) {
