@@ -83,11 +83,10 @@ void RecomposePage() {
     TForm1& form = *Form1;
     TPageState& page = form.Page();
     TRecomposeSettings settings;
-    settings.WorkFolder = AppFolders().WorkFolder;
     settings.RecomposeThreshold = page.RecomposeThreshold;
     settings.ReloadSourcesOnRecompose = page.ReloadSourcesOnRecompose;
     settings.ViewScale = page.ViewScale;
-    TPageLayerRenderer renderer;
+    TPageLayerRenderer renderer(page.ViewScale, QSize(form.PageModel().PixelWidth(), form.PageModel().PixelHeight()));
     try {
         RecomposePage(form.Document(), page.Bitmaps, renderer, settings);
     } catch (const Exception& e) {

@@ -1,5 +1,6 @@
 #include "document/pagebitmaps.h"
 
+#include "document/layertable.h"
 #include "platform/canvasrules.h"
 
 #include <QPainter>
@@ -128,7 +129,6 @@ void DrawLayerFrame(QImage& bitmap) {
     if (!is24(bitmap))
         return;
     const int w = bitmap.width(), h = bitmap.height();
-    QPainter painter(&bitmap);
-    FrameRectOnCanvas(painter, 1, 1, w - 2, h - 2, 0x00FFFFFF);
-    FrameRectOnCanvas(painter, 0, 0, w - 1, h - 1, LayerFrameColour);
+    FrameRectOnBitmap(bitmap, 1, 1, w - 2, h - 2, 0x00FFFFFF);
+    FrameRectOnBitmap(bitmap, 0, 0, w - 1, h - 1, LayerFrameColour);
 }

@@ -11,10 +11,6 @@
 #include <QImage>
 #include <cstdint>
 
-// The frame of the working element's picture and of a stored layer's (COLORREF).
-inline constexpr std::uint32_t WorkingElementFrameColour = 0x00FF0000; // RGB(0, 0, 255)
-inline constexpr std::uint32_t LayerFrameColour = 0x00AAAAAA;          // RGB(170, 170, 170)
-
 // The main window's page pictures. Each is 24 bits and, once the page is set up, of the
 // page model's pixel size (ElementDragBitmap: of the view being dragged).
 struct TPageBitmaps {

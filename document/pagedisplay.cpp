@@ -1,5 +1,6 @@
 #include "document/pagedisplay.h"
 
+#include "document/layertable.h"
 #include "platform/canvasrules.h"
 #include "platform/numeric.h"
 
@@ -23,9 +24,8 @@ void DrawWorkingElementFrame(QImage& bitmap) {
     if (bitmap.isNull())
         return;
     const int w = bitmap.width(), h = bitmap.height();
-    QPainter painter(&bitmap);
-    FrameRectOnCanvas(painter, 1, 1, w - 2, h - 2, 0x00FFFFFF);
-    FrameRectOnCanvas(painter, 0, 0, w - 1, h - 1, WorkingElementFrameColour);
+    FrameRectOnBitmap(bitmap, 1, 1, w - 2, h - 2, 0x00FFFFFF);
+    FrameRectOnBitmap(bitmap, 0, 0, w - 1, h - 1, WorkingElementFrameColour);
 }
 
 QSize WorkingThumbnailSize(int w, int h, int percent) {

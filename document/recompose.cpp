@@ -109,7 +109,7 @@ std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TL
             steps.push_back({n, TLayerSource::Reused});
             continue;
         }
-        const QString cacheFile = LayerCacheFileName(settings.WorkFolder, n);
+        const QString cacheFile = TWorkFiles::Hs(n);
         const bool plainImage = l.LayerType == lkImage && !isTransparentImage(l);
         if (l.ImgPosition < settings.RecomposeThreshold || plainImage) {
             if (plainImage && l.ImgPosition >= settings.RecomposeThreshold && settings.ReloadSourcesOnRecompose) {
@@ -129,14 +129,24 @@ std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TL
             continue;
         }
         QImage b = NewPageBitmap(l.ImgW, l.ImgH);
-        if (l.LayerType == lkImage) {
-            CopyRect24(b, 0, 0, l.ImgW, l.ImgH, page.PageImage, l.ImgX, l.ImgY);
-            renderer.DrawTransparentLayer(doc, n, b);
-            DrawLayerFrame(b);
-        } else if (l.LayerType == lkText) {
-            renderer.RenderTextLayer(doc, n, b, page.PageImage);
-        } else {
-            renderer.DrawFigure(doc, n, b, page.PageImage, settings.ViewScale);
+        // A source that cannot be drawn (its work file gone or broken) leaves what was
+        // drawn of it so far; the rest of the page is still composed.
+        try {
+            if (l.LayerType == lkImage) {
+                CopyRect24(b, 0, 0, l.ImgW, l.ImgH, page.PageImage, l.ImgX, l.ImgY);
+                try {
+                    renderer.DrawTransparentLayer(doc, n, b);
+                } catch (const Exception& e) {
+                    qCWarning(lcRecompose) << "layer" << n << "not drawn:" << e.Message();
+                }
+                DrawLayerFrame(b);
+            } else if (l.LayerType == lkText) {
+                renderer.RenderTextLayer(doc, n, b, page.PageImage);
+            } else {
+                renderer.DrawFigure(doc, n, b, page.PageImage, settings.ViewScale);
+            }
+        } catch (const Exception& e) {
+            qCWarning(lcRecompose) << "layer" << n << "not drawn:" << e.Message();
         }
         if (b.format() != QImage::Format_BGR888)
             b = b.convertToFormat(QImage::Format_BGR888);

@@ -30,7 +30,6 @@ public:
 };
 
 struct TRecomposeSettings {
-    QString WorkFolder;              // where Hs<n>.bmp lie, ending in "/"
     std::int32_t RecomposeThreshold = 0; // layers below this z-position come from their cache
     bool ReloadSourcesOnRecompose = false;
     Real ViewScale = 1;

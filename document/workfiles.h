@@ -1,8 +1,19 @@
 #pragma once
-// Names of the per-element files in the work folder, built here and nowhere else.
-// n = 0 is the working element, 1..102 the layers.
+// The names of the files an element keeps in the work folder, spelt in one place.
+
+#include "app/appfolders.h"
 
 #include <QString>
 
-// Hs<n>.bmp: the element's picture at its placed size, as composed onto the page.
-QString LayerCacheFileName(const QString& workFolder, int n);
+namespace TWorkFiles {
+
+// Img<n><ext>: the element's source as loaded (ext ".jpg", ".bmp", ".emf", ".png", ".gif").
+inline QString Img(int n, const QString& ext) {
+    return AppFolders().WorkFolder + QStringLiteral("Img") + QString::number(n) + ext;
+}
+// Hs<n>.bmp: the layer at its placed size as the page shows it.
+inline QString Hs(int n) {
+    return AppFolders().WorkFolder + QStringLiteral("Hs") + QString::number(n) + QStringLiteral(".bmp");
+}
+
+}  // namespace TWorkFiles

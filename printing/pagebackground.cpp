@@ -82,8 +82,7 @@ void DrawPageGrid(QImage& bitmap, Real viewScale) {
 }
 
 void DrawPrintableAreaFrame(QImage& bitmap, const QRect& frame) {
-    QPainter painter(&bitmap);
-    FrameRectOnCanvas(painter, frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height(),
+    FrameRectOnBitmap(bitmap, frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height(),
                       PrintableFrameColour);
 }
 

@@ -124,7 +124,6 @@ TEST_F(PageViewTest, StartsOnAnA4PageWithGridAndFrameAndRedrawsForAnotherPaper) 
 TEST_F(PageViewTest, LayersComposeOntoThePageInZOrder) {
     start();
     TDocument& doc = form->Document();
-    const QString work = AppFolders().WorkFolder;
     auto addPlain = [&](int n, int z, QRect r, QColor colour) {
         TLayer& l = doc.Layers[n];
         l.Existence = 1;
@@ -133,7 +132,7 @@ TEST_F(PageViewTest, LayersComposeOntoThePageInZOrder) {
         l.ImgX = r.x(), l.ImgY = r.y(), l.ImgW = r.width(), l.ImgH = r.height();
         QImage cache(r.size(), QImage::Format_BGR888);
         cache.fill(colour);
-        ASSERT_TRUE(WriteBmp24File(LayerCacheFileName(work, n), cache));
+        ASSERT_TRUE(WriteBmp24File(TWorkFiles::Hs(n), cache));
     };
     addPlain(3, 1, QRect(100, 100, 200, 100), Qt::red);
     addPlain(1, 2, QRect(250, 150, 100, 100), Qt::blue);

@@ -43,10 +43,11 @@ class RecomposeTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        settings.WorkFolder = dir.path() + QLatin1Char('/');
+        AppFolders().WorkFolder = dir.path() + QLatin1Char('/');
         page.PageBackground = NewPageBitmap(40, 30);
         page.PageImage = NewPageBitmap(40, 30);
     }
+    void TearDown() override { AppFolders() = TAppFolders(); }
 
     // A used layer at slot n, z-position z, rectangle (x, y, 10, 10).
     TLayer& add(int n, int z, TLayerKind kind, int x, int y) {
@@ -66,7 +67,7 @@ protected:
         TLayer& l = add(n, z, lkImage, x, y);
         QImage cache = NewPageBitmap(10, 10);
         cache.fill(QColor(grey, grey, grey));
-        EXPECT_TRUE(WriteBmp24File(LayerCacheFileName(settings.WorkFolder, n), cache));
+        EXPECT_TRUE(WriteBmp24File(TWorkFiles::Hs(n), cache));
         return l;
     }
 
@@ -114,7 +115,7 @@ TEST_F(RecomposeTest, CacheBelowThresholdRedrawAtOrAbove) {
     EXPECT_EQ(renderer.calls, (QStringList{"text 2", "figure 3", "png 4"}));
     // Each redrawn layer left its cache behind.
     for (int n : {2, 3, 4})
-        EXPECT_TRUE(QFile::exists(LayerCacheFileName(settings.WorkFolder, n))) << n;
+        EXPECT_TRUE(QFile::exists(TWorkFiles::Hs(n))) << n;
     // The text lies over the plain image: darkened once where they overlap.
     EXPECT_EQ(blueAt(7, 5), 100);
     EXPECT_EQ(blueAt(12, 5), 127);
@@ -164,7 +165,7 @@ TEST_F(RecomposeTest, ReusedPixelsComeFromThePreviousPageAndFlagsClear) {
     // The caches change under the layers; reused ones must not notice.
     QImage other = NewPageBitmap(10, 10);
     other.fill(QColor(33, 33, 33));
-    ASSERT_TRUE(WriteBmp24File(LayerCacheFileName(settings.WorkFolder, 1), other));
+    ASSERT_TRUE(WriteBmp24File(TWorkFiles::Hs(1), other));
     doc.Layers[1].ReusePixels = 1;
     doc.Layers[2].ReusePixels = 1;
     renderer.calls.clear();
@@ -189,6 +190,31 @@ TEST_F(RecomposeTest, ReuseUnderARedrawnTransparentLayerIsRedrawnInstead) {
     // Darkened once, not twice.
     EXPECT_EQ(page.PageImage, full);
     EXPECT_EQ(doc.Layers[1].ReusePixels, 0);
+}
+
+} // namespace
+
+#include "document/layerrenderer.h"
+
+namespace {
+
+TEST_F(RecomposeTest, ProgramRendererDrawsFiguresAndSurvivesMissingSources) {
+    TPageLayerRenderer real(1, QSize(40, 30));
+    add(1, 1, lkFigure, 2, 2); // a filled rectangle in the default blue
+    add(2, 2, lkImage, 25, 15).HsPng = 1; // its Img2.png is missing
+    addPlain(3, 3, 28, 2, 90);
+    std::vector<TRecomposeStep> steps = RecomposePage(doc, page, real, settings);
+    EXPECT_EQ(steps, (std::vector<TRecomposeStep>{{1, S::Redrawn}, {2, S::Redrawn}, {3, S::Cache}}));
+    auto rgb = [&](int x, int y) {
+        const std::uint8_t* p = page.PageImage.constScanLine(y) + x * 3;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    EXPECT_EQ(rgb(7, 7), (std::array<int, 3>{63, 127, 255}));
+    // The stored layer's frame shows where a fill without a pen stops short of it.
+    EXPECT_EQ(rgb(11, 11), (std::array<int, 3>{170, 170, 170}));
+    EXPECT_EQ(rgb(25, 15), (std::array<int, 3>{170, 170, 170}));
+    EXPECT_EQ(rgb(30, 20), (std::array<int, 3>{255, 255, 255})); // the page beneath, kept
+    EXPECT_EQ(rgb(30, 5), (std::array<int, 3>{90, 90, 90}));
 }
 
 } // namespace
