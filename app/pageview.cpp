@@ -8,18 +8,30 @@
 #include "app/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "document/figuredraw.h"
 #include "document/layerrenderer.h"
 #include "document/pagedisplay.h"
 #include "document/recompose.h"
+#include "document/textrender.h"
+#include "imaging/resample.h"
 #include "printing/pagebackground.h"
 #include "printing/paperapply.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QTextEdit>
 #include <QPainter>
 
+Q_LOGGING_CATEGORY(lcPageView, "kw.pageview")
+
 namespace {
+
+COLORREF colorRefOf(const QColor& c) { return Rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())); }
+
+bool isDrawnFigure(const TLayer& l) { return l.Figure.BoxType >= 0 && l.Figure.BoxType <= 3; }
 
 // Kind 4 of the support library: the user-defined size dialog.
 constexpr std::int32_t SupportSetUserSize = 4;
@@ -107,9 +119,110 @@ void RecomposePage() {
     }
 }
 
+void RenderWorkingElement(bool makeThumbnail) {
+    if (!Form1)
+        return;
+    TForm1& form = *Form1;
+    TPageState& page = form.Page();
+    if (page.PickUpOpening || BringingUpLayers)
+        return;
+    QLabel* image1 = form.Controls().Image1;
+    image1->setScaledContents(false);
+    image1->clear();
+    TDocument& doc = form.Document();
+    const TLayer& element = doc.Layers[0];
+    if (element.LayerType == lkFigure && isDrawnFigure(element)) {
+        QImage picture(image1->size(), QImage::Format_BGR888);
+        if (picture.isNull())
+            return;
+        picture.fill(Qt::white);
+        TFigureSources sources;
+        sources.PageImage = &page.Bitmaps.PageImage;
+        try {
+            DrawFigure(doc, picture, 0, 0, picture.width(), picture.height(), 0, 1.0, double(page.ViewScale),
+                       fkWorkingView, image1->x(), image1->y(), sources);
+        } catch (const Exception& e) {
+            qCWarning(lcPageView) << "working figure not drawn:" << e.Message();
+        }
+        image1->setPixmap(QPixmap::fromImage(picture));
+    }
+    // An image element's picture (and with makeThumbnail its thumbnail) comes from its
+    // source through the loaders of the opening of files; a text shows in its text box.
+    (void)makeThumbnail;
+    image1->update();
+}
+
+void RefreshWorkingElement() {
+    if (!Form1 || Form1->Page().UndoRestoring)
+        return;
+    RenderWorkingElement(true);
+    Form1->ComboBox2Change();
+    Form1->Controls().Image1->update();
+}
+
+void DrawWorkingElementOnPage(QWidget* view, bool visible) {
+    if (!Form1 || !view)
+        return;
+    TForm1& form = *Form1;
+    TPageState& page = form.Page();
+    TDocument& doc = form.Document();
+    const Ui::TForm1& ui = form.Controls();
+    const QRect bounds = view->geometry();
+    const int w = bounds.width(), h = bounds.height();
+    QImage& drag = page.Bitmaps.ElementDragBitmap;
+    try {
+        drag = NewPageBitmap(w, h);
+        const TLayer& element = doc.Layers[0];
+        if (element.LayerType == lkText) {
+            TTextRenderContext context;
+            context.ViewScale = page.ViewScale;
+            context.PagePixels = QSize(form.PageModel().PixelWidth(), form.PageModel().PixelHeight());
+            context.Box.Bounds = bounds;
+            context.Box.Lines = ui.RichEdit1->toPlainText().split(QLatin1Char('\n'));
+            context.Box.Font = element.Text.Font;
+            context.Box.Alignment = element.Text.Alignment;
+            context.Box.Color = colorRefOf(ui.RichEdit1->palette().color(QPalette::Base));
+            RenderTextLayer(doc, context, drag, &page.Bitmaps.PageImage, w, h, 0, true, trmPage);
+        } else if (element.LayerType == lkFigure) {
+            if (isDrawnFigure(element)) {
+                TFigureSources sources;
+                sources.PageImage = &page.Bitmaps.PageImage;
+                DrawFigure(doc, drag, 0, 0, w, h, 0, 1.0, double(page.ViewScale), fkWorkingView, bounds.x(),
+                           bounds.y(), sources);
+            }
+        } else if (element.CgType == fkJpeg) {
+            StretchJpeg(drag, 0, 0, w, h, doc.WorkingImage.Jpeg, rop::SRCCOPY, true);
+        } else if (element.MetaData || element.HsPng || element.HsGif) {
+            const TWorkingImage& source = doc.WorkingImage;
+            const std::pair<bool, const TGraphic*> kinds[] = {
+                {element.MetaData != 0, &source.Meta}, {element.HsPng != 0, &source.Png}, {element.HsGif != 0, &source.Gif}};
+            for (const auto& [set, graphic] : kinds) {
+                if (!set)
+                    continue;
+                CopyRect24(drag, 0, 0, w, h, page.Bitmaps.PageImage, bounds.x(), bounds.y());
+                QPainter painter(&drag);
+                graphic->Draw(painter, QRect(0, 0, w, h));
+            }
+        } else {
+            StretchGraphic(drag, 0, 0, w, h, doc.WorkingImage.Bmp, rop::SRCCOPY, true);
+        }
+        ComposeDragDisplay(page.Bitmaps, bounds.x(), bounds.y());
+    } catch (const Exception& e) {
+        qCWarning(lcPageView) << "working element not drawn on the page:" << e.Message();
+    }
+    // repaint() paints at once; a page box not on screen paints nothing and the flag
+    // must not linger for its next paint.
+    page.PaintDisplayOnce = true;
+    ui.PaintBox1->repaint();
+    page.PaintDisplayOnce = false;
+    view->setVisible(visible);
+}
+
 void TForm1::PaintBox1Paint() {
-    const QImage& picture =
-        PagePictureToShow(page_.Bitmaps, page_.HandleDragging, page_.FrameMoving, CombinedPreviewMode);
+    const bool once = page_.PaintDisplayOnce;
+    page_.PaintDisplayOnce = false;
+    const QImage& picture = PagePictureToShow(page_.Bitmaps, page_.HandleDragging || once, page_.FrameMoving,
+                                              CombinedPreviewMode);
     if (picture.isNull())
         return;
     QPainter painter(ui->PaintBox1);

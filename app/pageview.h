@@ -9,3 +9,16 @@ void ApplyPaperSize();
 void BuildPageBackground();
 // Rebuilds PageImage from the background and the layers and repaints the page.
 void RecomposePage();
+
+class QWidget;
+
+// Renders the working element into its view Image1 at the view's size; with
+// makeThumbnail also its thumbnail. Does nothing while a pick-up opens the element or
+// layers are being brought up.
+void RenderWorkingElement(bool makeThumbnail = false);
+// After an image operation or an undo step: the working element rendered again with its
+// thumbnail and placed again by the position list; nothing while an undo step reopens it.
+void RefreshWorkingElement();
+// Draws the working element at view's bounds into PageDisplay and shows that in the page
+// box (while it is moved or resized), then gives view the visibility asked for.
+void DrawWorkingElementOnPage(QWidget* view, bool visible);

@@ -7,7 +7,6 @@ void OpenDroppedFiles(const QStringList&) {}
 // Until the support library is bound: as if the user changed nothing.
 std::int32_t CallSupportLibrary(std::int32_t) { return 1; }
 
-void RenderWorkingElement() {}
 void DrawPreviewWindow() {}
 void CreatePreviewWindow() {}
 void ShowPreviewWindow() {}

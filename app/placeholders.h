@@ -20,7 +20,6 @@ void OpenDroppedFiles(const QStringList& fileNames);
 std::int32_t CallSupportLibrary(std::int32_t kind);
 
 // The page, the preview window and the status bar.
-void RenderWorkingElement();
 void DrawPreviewWindow();
 void CreatePreviewWindow();
 void ShowPreviewWindow();

@@ -32,4 +32,7 @@ struct TPageState {
     // the page box shows PageDisplay.
     bool HandleDragging = false;
     bool FrameMoving = false;
+    // The next paint of the page box shows PageDisplay once (the element just drawn
+    // into it), whatever the flags above say.
+    bool PaintDisplayOnce = false;
 };

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -145,6 +146,28 @@ TEST_F(PageViewTest, LayersComposeOntoThePageInZOrder) {
     // A paper change keeps the layers on the new page.
     choosePaper(QStringLiteral("A5 148x210mm"));
     EXPECT_EQ(rgbOf(shown(), 120, 120), (Rgb{255, 0, 0}));
+}
+
+TEST_F(PageViewTest, WorkingFigureInItsViewAndDrawnOnThePageWhileDragged) {
+    start();
+    TLayer& element = form->Document().Layers[0];
+    element.LayerType = lkFigure;
+    element.Figure.BoxBrushColor = 0x000000FF; // red
+    ui->Image1->setGeometry(200, 300, 40, 30);
+    RenderWorkingElement();
+    const QImage view = ui->Image1->pixmap().toImage();
+    ASSERT_EQ(view.size(), QSize(40, 30));
+    EXPECT_EQ(rgbOf(view, 20, 15), (Rgb{255, 0, 0}));
+    EXPECT_EQ(rgbOf(view, 39, 29), (Rgb{0, 0, 255})); // the working element's frame
+
+    DrawWorkingElementOnPage(ui->Image1, false);
+    EXPECT_FALSE(ui->Image1->isVisible());
+    const QImage& display = form->Page().Bitmaps.PageDisplay;
+    EXPECT_EQ(rgbOf(display, 220, 315), (Rgb{255, 0, 0}));
+    EXPECT_EQ(rgbOf(display, 500, 37), kGrid);
+    // The page itself is untouched, and an ordinary repaint shows it again.
+    EXPECT_EQ(rgbOf(form->Page().Bitmaps.PageImage, 220, 315), kWhite);
+    EXPECT_EQ(rgbOf(shown(), 220, 315), kWhite);
 }
 
 TEST_F(PageViewTest, PaperBeyondTheSaneRangeFallsBackToA4) {
