@@ -111,6 +111,14 @@ TEST_F(PageViewTest, StartsOnAnA4PageWithGridAndFrameAndRedrawsForAnotherPaper) 
     EXPECT_EQ(rgbOf(a4, 781, 600), kWhite);
     EXPECT_EQ(rgbOf(a4, 600, 600), kWhite);
 
+    // The page is what the window shows in its page area.
+    form->show();
+    const QImage window = form->grab().toImage();
+    const QPoint onWindow = ui->PaintBox1->mapTo(form.get(), QPoint(60, 37));
+    ASSERT_TRUE(window.rect().contains(onWindow));
+    EXPECT_EQ(rgbOf(window, onWindow.x(), onWindow.y()), kGrid);
+    EXPECT_EQ(rgbOf(window, onWindow.x(), onWindow.y() + 1), kWhite);
+
     choosePaper(QStringLiteral("はがき横 148x100mm"));
     EXPECT_EQ(ui->PaintBox1->size(), QSize(559, 378));
     EXPECT_EQ(form->Page().Bitmaps.PageImage.size(), QSize(559, 378));
