@@ -39,6 +39,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <tuple>
 
@@ -331,8 +332,10 @@ void TForm1::ReadPrinterGeometry() {
         printer.ApplySettings();
         const QSize paper = printer.PaperSize();
         const QSize printable = printer.PrintableSize();
-        options.NonPrintableW = paper.width() - printable.width();
-        options.NonPrintableH = paper.height() - printable.height();
+        // Both sizes are rounded from the driver's pixels; a printable area that comes
+        // out a little larger than the paper (the PDF printer's does) means no margin.
+        options.NonPrintableW = std::max(0, paper.width() - printable.width());
+        options.NonPrintableH = std::max(0, paper.height() - printable.height());
         const QPoint offset = printer.PrintableOffset();
         top = offset.y() * 25.4L / printer.YDpi();
         left = offset.x() * 25.4L / printer.XDpi();
