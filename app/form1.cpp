@@ -7,10 +7,12 @@
 #include "app/handover.h"
 #include "app/mainstate.h"
 #include "app/modeflags.h"
+#include "app/pageview.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
 #include "document/deleteall.h"
 #include "document/opening.h"
+#include "document/pagebitmaps.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -38,6 +40,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <tuple>
 
@@ -97,6 +100,11 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     connect(ui->D1, &QAction::triggered, this, &TForm1::D1Click);
     connect(ui->D6, &QAction::triggered, this, &TForm1::D1Click);
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
+    // The user's choices only: filling the lists from code runs no handler.
+    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    connect(ui->ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+    connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
+    ui->PaintBox1->installEventFilter(this);
 
     ConnectOpeningCommands();
 
@@ -217,10 +225,12 @@ void TForm1::FormCreate() {
     ReducedModeSuffix.clear();
 
     // 18. Reduced mode; otherwise the paper is applied again at full scale.
-    if (ReadStartupInteger(ini, "SmallMode") == 1)
+    if (ReadStartupInteger(ini, "SmallMode") == 1) {
         S1Click();
-    else
+    } else {
+        page_.ViewScale = 1.0L;
         ComboBox3Change();
+    }
 
     // 19.
     ReadStartupOptions(ini, options);
@@ -239,12 +249,11 @@ void TForm1::FormCreate() {
     // 23. The page picture.
     try {
         const QSize page(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
-        // The page picture itself is made with the page composition; a size it could
-        // not hold fails here as it would fail there.
-        if (page.isEmpty() || QImage(page, QImage::Format_RGB888).isNull())
-            throw EOutOfMemory(QStringLiteral("page picture"));
+        if (page.isEmpty())
+            throw EOutOfMemory(QStringLiteral("No page for the paper"));
         ui->PaintBox1->setGeometry(0, 0, page.width(), page.height());
         ui->NkTransparent1->resize(page);
+        page_.Bitmaps.PageImage = NewPageBitmap(page.width(), page.height());
     } catch (const std::exception&) {
         ShowError(QStringLiteral("この用紙サイズはTovrenKWで処理が出来ません。\rA4サイズに設定します。\r"
                                  "一旦終了しますので、起動し直して下さい。\r"));
@@ -324,8 +333,10 @@ void TForm1::ReadPrinterGeometry() {
         printer.ApplySettings();
         const QSize paper = printer.PaperSize();
         const QSize printable = printer.PrintableSize();
-        options.NonPrintableW = paper.width() - printable.width();
-        options.NonPrintableH = paper.height() - printable.height();
+        // Both sizes are rounded from the driver's pixels; a printable area that comes
+        // out a little larger than the paper (the PDF printer's does) means no margin.
+        options.NonPrintableW = std::max(0, paper.width() - printable.width());
+        options.NonPrintableH = std::max(0, paper.height() - printable.height());
         const QPoint offset = printer.PrintableOffset();
         top = offset.y() * 25.4L / printer.YDpi();
         left = offset.x() * 25.4L / printer.XDpi();
@@ -344,12 +355,6 @@ void TForm1::ReadPrinterGeometry() {
 }
 
 void TForm1::S1Click() {}
-
-void TForm1::ComboBox3Change() {
-    ApplyPaperSize();
-    if (!PageReady)
-        return;
-}
 
 void TForm1::FormDestroy() {
     WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), x());

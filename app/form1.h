@@ -6,6 +6,7 @@
 #include "app/editmodemenus.h"
 #include "document/elementui.h"
 #include "document/layertable.h"
+#include "document/pagestate.h"
 #include "platform/messagechannel.h"
 #include "platform/quickrep.h"
 
@@ -40,6 +41,8 @@ public:
     const Ui::TForm1& Controls() const { return *ui; }
     // The page document, owned by the main window for the life of the program.
     TDocument& Document() { return document_; }
+    // The page pictures, the view scale and the printable area.
+    TPageState& Page() { return page_; }
     // The page model (kept out of sight on the window).
     TQuickRep& PageModel() { return QuickRep1; }
 
@@ -71,6 +74,15 @@ public:
 
     // The delete-all command; also the new document of start-up.
     void D1Click();
+
+    // The page box's paint handler: PageImage, or PageDisplay while an element is dragged
+    // or the combined preview is shown.
+    void PaintBox1Paint();
+    // The position list: places the working element on the printable area, then
+    // recomposes and repaints the page.
+    void ComboBox2Change();
+    // "ユーザー定義サイズ設定(&U)": edit the user-defined paper size.
+    void N3Click();
 
     // What the document's commands do to the window.
     void MoveImage1(int left, int top) override;
@@ -131,20 +143,12 @@ public:
     void R5Click();
     // The size list, the position list and the print units.
     void ComboBox1Change();
-    void ComboBox2Change();
     void N29Click();
     void DPID1Click();
     // The open dialog's filter: every registered picture format; from the open button
     // the edit-data files as well. In the class library's form ("desc|masks|...").
     QString OpenDialogFilter(bool fromButton) const;
 
-    // Page pixels per page pixel at view scale 1: 1, or 0.5 in reduced mode.
-    Real ViewScale = 1;
-    // The printable-area frame Shape1 on the page, page pixels at ViewScale; set when a
-    // paper is applied (empty: worked out from the paper list's current entry).
-    QRect PrintableArea;
-    // The z-position the next recomposition starts from; 0 = the bottom.
-    std::int32_t RecomposeThreshold = 0;
     // The open dialog's answer in tests: when set, it is asked instead of the dialog.
     std::function<QStringList(const QString& qtFilter)> OpenDialogOverride;
 
@@ -165,6 +169,7 @@ public:
     QString ReducedModeSuffix;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -175,6 +180,8 @@ private:
     // Connects the open commands, the size and position lists and the unit items, and
     // fills the position list.
     void ConnectOpeningCommands();
+    // The working element moved (or fitted) by the position list's choice.
+    void PlaceWorkingElement();
     void FormDestroy();
     void CreateUndoMenuItems(std::int32_t undoMax);
     void ReadPrinterGeometry();
@@ -188,12 +195,12 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;
+    TPageState page_;
     TQuickRep QuickRep1;
     std::array<QLabel*, 4> statusPanels_{};
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
     QList<QAction*> undoItems_;
-    QImage pagePicture_; // the page picture until the page composition provides it
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.
     std::int32_t unscaledFontHeight_ = -11;

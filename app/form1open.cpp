@@ -7,9 +7,11 @@
 #include "app/appsettings.h"
 #include "app/form1.h"
 #include "app/modeflags.h"
+#include "app/pageview.h"
 #include "app/placeholders.h"
 #include "document/opening.h"
-#include "document/placeholders.h"
+#include "document/figuredraw.h"
+#include "document/textrender.h"
 #include "document/workfiles.h"
 #include "platform/graphicformats.h"
 #include "platform/nkprinter.h"
@@ -61,7 +63,6 @@ void TForm1::ConnectOpeningCommands() {
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     // Only the user's choices: lists filled from code fire nothing.
     connect(ui->ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
-    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
     connect(ui->N29, &QAction::triggered, this, &TForm1::N29Click);
     connect(ui->DPID1, &QAction::triggered, this, &TForm1::DPID1Click);
 }
@@ -160,7 +161,7 @@ void TForm1::UpdateSizeCombo() {
     else if (working.HsGif == 1)
         source = QSize(image.Gif.Width(), image.Gif.Height());
     const QRect view = ui->Image1->geometry();
-    working.ImgSize = PlacedSizeText(view.width(), view.height(), source.width(), source.height(), ViewScale, Units());
+    working.ImgSize = PlacedSizeText(view.width(), view.height(), source.width(), source.height(), page_.ViewScale, Units());
     if (working.ImgSize == UnevenSizeText) {
         SelectFirstSize();
         return;
@@ -201,7 +202,7 @@ void TForm1::ComboBox1Change() {
         SelectComboText(ui->ComboBox1, text);
     }
     const bool transparent = working.MetaData == 1 || working.HsPng == 1 || working.HsGif == 1;
-    const TSizeChoiceResult choice = SizeChoice(text, source.width(), source.height(), ViewScale, transparent);
+    const TSizeChoiceResult choice = SizeChoice(text, source.width(), source.height(), page_.ViewScale, transparent);
     if (choice.Result == TSizeChoiceResult::TooLarge) {
         ShowError(ImageTooLargeMessage);
         if (!SelectComboText(ui->ComboBox1, working.ImgSize))
@@ -222,8 +223,25 @@ void TForm1::ComboBox1Change() {
 
 void TForm1::ComboBox2Change() {
     TLayer& working = document_.Layers[0];
-    if (document_.ElementCaption.isEmpty())
-        return;
+    // Without a working element there is nothing to place; what follows every choice
+    // (the page recomposed among it) still runs.
+    if (!document_.ElementCaption.isEmpty())
+        PlaceWorkingElement();
+    if (working.LayerType == lkText)
+        ui->RichEdit1->setGeometry(ui->Image1->geometry());
+    else
+        ui->Image1->update();
+    ShowLayerToolbar(true);
+    UpdateStatusBar();
+    RecomposePage();
+    FitPreviewToWindow();
+    UpdateHiddenLayerMenus();
+    if (::StartupDone)
+        FocusPage();
+}
+
+void TForm1::PlaceWorkingElement() {
+    TLayer& working = document_.Layers[0];
     const int index = std::max(ui->ComboBox2->currentIndex(), 0);
     const auto choice = static_cast<TPositionChoice>(std::min(index, int(TPositionChoice::Fit)));
     QSize content = ui->Image1->size();
@@ -238,22 +256,11 @@ void TForm1::ComboBox2Change() {
     if (choice == TPositionChoice::Fit && content.width() > 0 && content.height() > 0) {
         RenderWorkingElement();
         if (working.LayerType == lkImage) {
-            working.ImgSize = FitSizeText(bounds.width(), content.width(), ViewScale, Units());
+            working.ImgSize = FitSizeText(bounds.width(), content.width(), page_.ViewScale, Units());
             ::InsertSizeText(ui->ComboBox1, working.ImgSize);
             SelectComboText(ui->ComboBox1, working.ImgSize);
         }
     }
-    if (working.LayerType == lkText)
-        ui->RichEdit1->setGeometry(ui->Image1->geometry());
-    else
-        ui->Image1->update();
-    ShowLayerToolbar(true);
-    UpdateStatusBar();
-    RecomposePage();
-    FitPreviewToWindow();
-    UpdateHiddenLayerMenus();
-    if (::StartupDone)
-        FocusPage();
 }
 
 namespace {
@@ -305,7 +312,7 @@ void TForm1::UpdateStatusBar() {
     const TWorkingImage& image = document_.WorkingImage;
     in.SourceWidth = working.CgType == fkJpeg ? image.Jpeg.Width() : image.Bmp.Width();
     in.SourceHeight = working.CgType == fkJpeg ? image.Jpeg.Height() : image.Bmp.Height();
-    in.ViewScale = ViewScale;
+    in.ViewScale = page_.ViewScale;
     in.Units = Units();
     in.LayerCountText = GetLayerCountText(document_);
 
@@ -339,8 +346,8 @@ TElementSettings TForm1::Settings() const {
     s.LoadPaperPercent = options.LoadPaperPercent;
     s.UndoMax = options.UndoMax;
     s.SmoothZoom = options.SmoothZoom == 1;
-    s.ViewScale = ViewScale;
-    s.PrintableArea = PrintableArea;
+    s.ViewScale = page_.ViewScale;
+    s.PrintableArea = page_.Shape1;
     if (s.PrintableArea.isEmpty()) {
         const TPaper paper = ParsePaperEntry(ui->ComboBox3->currentText());
         TPrintableInput in;
@@ -350,7 +357,7 @@ TElementSettings TForm1::Settings() const {
         in.NonPrintableH = options.NonPrintableH;
         in.TopMarginMm = QuickRep1.PageValue(TQuickRep::TopMargin);
         in.LeftMarginMm = QuickRep1.PageValue(TQuickRep::LeftMargin);
-        in.ViewScale = ViewScale;
+        in.ViewScale = page_.ViewScale;
         in.ShowPrinterLine = options.ShowPrinterLine == 1;
         in.CurrentPagePixels = ui->PaintBox1->size();
         s.PrintableArea = PrintableFrame(in);
@@ -378,7 +385,7 @@ void TForm1::ShowAndProcessEvents() {
 QRect TForm1::Image1Bounds() const { return ui->Image1->geometry(); }
 void TForm1::RaiseImage1() { ui->Image1->raise(); }
 void TForm1::HideFigureFrame() { ui->Shape4->hide(); }
-void TForm1::RenderNewWorkingElement() { ::RenderWorkingElement(); }
+void TForm1::RenderNewWorkingElement() { ::RenderWorkingElement(true); }
 void TForm1::HideRichEdit() { ui->RichEdit1->hide(); }
 
 QStringList TForm1::RichEditLines() const { return ui->RichEdit1->toPlainText().split(QLatin1Char('\n')); }
@@ -436,20 +443,48 @@ void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight,
     edit->show();
 }
 
-QImage TForm1::RenderTextElement(int n, int width, int height) { return ::RenderTextLayer(n, width, height); }
-QImage TForm1::RenderFigureElement(int n, int width, int height) { return ::DrawFigure(n, width, height); }
+QImage TForm1::RenderTextElement(int, int width, int height) {
+    // The working element's text as the box holds it, drawn over the page beneath it.
+    TTextRenderContext context;
+    context.ViewScale = page_.ViewScale;
+    context.PagePixels = QSize(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
+    context.Box.Bounds = ui->RichEdit1->geometry();
+    context.Box.Lines = RichEditLines();
+    context.Box.Font = RichEditFont();
+    context.Box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
+    context.Box.Alignment = RichEditAlignment();
+    context.Box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
+    QImage picture;
+    try {
+        ::RenderTextLayer(document_, context, picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
+    } catch (const Exception&) {
+        picture = QImage(); // a box of no size leaves no picture
+    }
+    return picture;
+}
+
+QImage TForm1::RenderFigureElement(int n, int width, int height) {
+    QImage picture(std::max(width, 1), std::max(height, 1), QImage::Format_BGR888);
+    picture.fill(Qt::white);
+    const TLayer& layer = document_.Layers[n];
+    TFigureSources sources;
+    sources.PageImage = &page_.Bitmaps.PageImage;
+    try {
+        ::DrawFigure(document_, picture, 0, 0, picture.width(), picture.height(), n, 1.0, double(page_.ViewScale),
+                     fkStoredLayer, layer.ImgX, layer.ImgY, sources);
+    } catch (const Exception&) {
+        // A figure of a kind no one draws stays white.
+    }
+    return picture;
+}
 
 QImage* TForm1::PagePicture() {
-    const QSize page = ui->PaintBox1->size();
-    if (pagePicture_.size() != page && !page.isEmpty()) {
-        pagePicture_ = QImage(page, QImage::Format_BGR888);
-        pagePicture_.fill(Qt::white);
-    }
-    return pagePicture_.isNull() ? nullptr : &pagePicture_;
+    QImage& page = page_.Bitmaps.PageImage;
+    return page.isNull() ? nullptr : &page;
 }
 
 void TForm1::PaintPage() { ui->PaintBox1->update(); }
-void TForm1::SetRecomposeThreshold(std::int32_t position) { RecomposeThreshold = position; }
+void TForm1::SetRecomposeThreshold(std::int32_t position) { page_.RecomposeThreshold = position; }
 void TForm1::InsertSizeText(const QString& text) { ::InsertSizeText(ui->ComboBox1, text); }
 
 void TForm1::SelectFirstSize() {

@@ -1,10 +1,8 @@
 #include "placeholders.h"
 
-void ApplyPaperSize() {}
-void BuildPageBackground() {}
+// Until the support library is bound: as if the user changed nothing.
+std::int32_t CallSupportLibrary(std::int32_t) { return 1; }
 
-void RenderWorkingElement() {}
-void RecomposePage() {}
 void DrawPreviewWindow() {}
 void CreatePreviewWindow() {}
 void ShowPreviewWindow() {}

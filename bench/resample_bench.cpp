@@ -1,9 +1,12 @@
 // Times the smooth resampler on the page's typical sizes: a small photo enlarged for
 // printing and a camera picture reduced for the screen. Each case prints the median
-// of several runs. With a comparison library present, the same resize in it (one
-// thread, cubic for the enlargement, box/area for the reduction) is printed beside.
+// of several runs; a large JPEG is timed as it is drawn to a page-sized picture. With
+// a comparison library present, the same resize in it (one thread, cubic for the
+// enlargement, box/area for the reduction) is printed beside.
 
+#include "imaging/resample.h"
 #include "imaging/smoothstretch.h"
+#include "platform/jpegimage.h"
 
 #include <QImage>
 
@@ -82,6 +85,16 @@ int main() {
         }
     }
     SetStretchThreads(0);
+
+    // A camera picture fitted to an A4 page at view scale 1, as the working image's JPEG
+    // object draws it: reduced decoding at best speed, then the smooth reduction.
+    {
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(EncodeJpeg(TestPicture(6000, 4000), 90));
+        jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
+        QImage page(794, 529, QImage::Format_BGR888);
+        Print("jpeg-fit", MedianMs(runs, [&] { StretchJpeg(page, 0, 0, 794, 529, jpeg, rop::SRCCOPY, true, true); }));
+    }
 
 #ifdef KW_BENCH_OPENCV
     cv::setNumThreads(1);

@@ -1,11 +1,11 @@
 #include "document/layersource.h"
 
-#include "document/placeholders.h"
+#include "document/pagebitmaps.h"
 #include "document/workfiles.h"
 #include "imaging/resample.h"
 #include "platform/canvasrules.h"
 
-void LoadLayerSource(const TDocument& doc, const QString& workFolder, bool smoothZoom, QImage& bitmap, int n,
+void LoadLayerSource(TDocument& doc, const QString& workFolder, bool smoothZoom, QImage& bitmap, int n,
                      int width, int height, QSize& sourceSize, const TReportError& report) {
     if (width > 0)
         bitmap = QImage(width, height, QImage::Format_BGR888);
@@ -20,7 +20,7 @@ void LoadLayerSource(const TDocument& doc, const QString& workFolder, bool smoot
     TPNGObject png;
     TGIFImage gif;
     const TBigBitmap* bmp = &doc.WorkingImage.Bmp;
-    const TJPEGImage* jpeg = &doc.WorkingImage.Jpeg;
+    TJPEGImage* jpeg = &doc.WorkingImage.Jpeg;
     if (n != 0) {
         const QString file = ReopenSourceFileName(workFolder, n, layer);
         if (!LoadImageFile(&ownBmp, &ownJpeg, &meta, &png, &gif, file, report))

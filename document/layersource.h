@@ -16,5 +16,5 @@
 // The source of a layer is the work file its flags name: Img<n>.jpg for an unchanged
 // JPEG, else Img<n>.gif, .png, .emf or .bmp. A source that cannot be read is reported
 // through report (the loader's message) and raises EInvalidGraphic.
-void LoadLayerSource(const TDocument& doc, const QString& workFolder, bool smoothZoom, QImage& bitmap, int n,
+void LoadLayerSource(TDocument& doc, const QString& workFolder, bool smoothZoom, QImage& bitmap, int n,
                      int width, int height, QSize& sourceSize, const TReportError& report);

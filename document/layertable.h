@@ -172,6 +172,8 @@ public:
     std::int32_t EditDataVersion = 0;
     QString PendingEditDataFile;
     std::int32_t WzOkOne = 0;
+    // 1 while a figure is being drawn: a figure drag ignores mouse moves meanwhile.
+    std::int32_t FigureDrawing = 0;
     std::int32_t NextUndoNumber = 1;
     // The text box's option words: as created, and with vertical writing.
     std::uint32_t HorizontalEditOptions = 0;
@@ -186,6 +188,11 @@ public:
     std::int32_t Reloading = 0;        // keep the current position and WzPrint
     std::int32_t SuppressRecomposePaint = 0;
 };
+
+// The frames round the working element's picture and round stored layers' pictures
+// (each with a white ring inside), COLORREF.
+inline constexpr std::uint32_t WorkingElementFrameColour = 0x00FF0000; // RGB(0, 0, 255)
+inline constexpr std::uint32_t LayerFrameColour = 0x00AAAAAA;          // RGB(170, 170, 170)
 
 // A 24-bit picture of the size, white.
 QImage WhiteBitmap(int width, int height);

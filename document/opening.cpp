@@ -195,6 +195,8 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
         }
         working.FileName = fileName;
         working.FileNameL = ExtractFileName(fileName);
+        // The new element exists from here on (its view is rendered below).
+        doc.ElementCaption = fileName;
     }
 
     SwapInto(doc.WorkingImage, loaded);
@@ -234,7 +236,6 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
                                          settings.ViewScale, UnitsOf(settings));
         ui.UpdateSizeCombo();
         ui.ApplyPositionChoice();
-        doc.ElementCaption = fileName;
         ui.SetDocumentCaption(working.FileNameL);
     }
     if (doc.UndoRestoring == 0)

@@ -1,7 +1,7 @@
 #include "document/putdown.h"
 
 #include "document/opening.h"
-#include "document/placeholders.h"
+#include "document/pagebitmaps.h"
 #include "document/workfiles.h"
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
@@ -19,7 +19,7 @@ int UndoLimit(const TElementSettings& settings) { return std::clamp(settings.Und
 
 // A picture of width x height drawn from a source at size, smooth; nothing for an
 // empty target or source.
-QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp, const TJPEGImage* jpeg, bool fromJpeg,
+QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
                         int width, int height) {
     QImage target(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
     if (width <= 0 || height <= 0 || target.isNull())

@@ -11,16 +11,20 @@ QString LayerCacheFileName(const QString& workFolder, int n) {
     return workFolder + QStringLiteral("Hs%1.bmp").arg(n);
 }
 
+QString ImgFileName(const QString& workFolder, int n, const QString& ext) {
+    return workFolder + QStringLiteral("Img") + QString::number(n) + ext;
+}
+
 QString SourceFileName(const QString& workFolder, int n, TSourceExt ext) {
-    const char* suffix = "bmp";
+    const char* suffix = ".bmp";
     switch (ext) {
-    case TSourceExt::Jpg: suffix = "jpg"; break;
-    case TSourceExt::Bmp: suffix = "bmp"; break;
-    case TSourceExt::Emf: suffix = "emf"; break;
-    case TSourceExt::Png: suffix = "png"; break;
-    case TSourceExt::Gif: suffix = "gif"; break;
+    case TSourceExt::Jpg: suffix = ".jpg"; break;
+    case TSourceExt::Bmp: suffix = ".bmp"; break;
+    case TSourceExt::Emf: suffix = ".emf"; break;
+    case TSourceExt::Png: suffix = ".png"; break;
+    case TSourceExt::Gif: suffix = ".gif"; break;
     }
-    return workFolder + QStringLiteral("Img%1.").arg(n) + QLatin1String(suffix);
+    return ImgFileName(workFolder, n, QLatin1String(suffix));
 }
 
 TSourceExt FlaggedSourceExt(const TLayer& layer) {

@@ -1,6 +1,9 @@
 #pragma once
 // Names of the per-element files in the work folder, built here and nowhere else.
-// n = 0 is the working element, 1..102 the layers.
+// n = 0 is the working element, 1..102 the layers. Each name is built by one function
+// that takes the folder; TWorkFiles gives the same names in the program's own work folder.
+
+#include "app/appfolders.h"
 
 #include <QString>
 
@@ -12,7 +15,8 @@ struct TLayer;
 // The kinds of an image element's source file Img<n>.<ext>.
 enum class TSourceExt { Jpg, Bmp, Emf, Png, Gif };
 
-// Img<n>.jpg, Img<n>.bmp, Img<n>.emf (a WMF too), Img<n>.png, Img<n>.gif.
+// Img<n><ext> with ext ".jpg", ".bmp", ".emf" (a WMF too), ".png" or ".gif".
+QString ImgFileName(const QString& workFolder, int n, const QString& ext);
 QString SourceFileName(const QString& workFolder, int n, TSourceExt ext);
 // The source file that an element's flags name beside a JPEG: Img<n>.gif when HsGif,
 // .png when HsPng, .emf when MetaData, else .bmp.
@@ -44,3 +48,12 @@ void DeleteWorkFile(const QString& fileName);
 // Writes bytes to a work file, replacing it once everything is written; the copy is a
 // plain file the user may write (no read-only or hidden state comes with it).
 bool WriteWorkFile(const QString& fileName, const QByteArray& bytes);
+
+namespace TWorkFiles {
+
+// Img<n><ext>: the element's source as loaded (ext ".jpg", ".bmp", ".emf", ".png", ".gif").
+inline QString Img(int n, const QString& ext) { return ImgFileName(AppFolders().WorkFolder, n, ext); }
+// Hs<n>.bmp: the layer at its placed size as the page shows it.
+inline QString Hs(int n) { return LayerCacheFileName(AppFolders().WorkFolder, n); }
+
+} // namespace TWorkFiles

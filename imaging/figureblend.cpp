@@ -55,7 +55,7 @@ void BlendFigurePixels(const TBgrView& target, const TBgrConstView& mask, COLORR
     }
 }
 
-std::int32_t FigurePenWidth(bool boxLine, float penWidthMm, double zoom) {
+std::int32_t FigurePenWidth(bool boxLine, double penWidthMm, double zoom) {
     if (!boxLine)
         return 0;
     const float mm = static_cast<float>(static_cast<Real>(penWidthMm) * static_cast<Real>(zoom));

@@ -24,7 +24,7 @@ void BlendFigurePixels(const TBgrView& target, const TBgrConstView& mask, COLORR
 
 // The pen width in pixels: the outline's width in millimetres times the zoom (taken as
 // a single-precision value) in page pixels, at least 1; 0 for a figure without outline.
-std::int32_t FigurePenWidth(bool boxLine, float penWidthMm, double zoom);
+std::int32_t FigurePenWidth(bool boxLine, double penWidthMm, double zoom);
 
 // Squares and circles: the square of the smaller side centred in (x, y)-(r, b).
 void FitSquare(std::int32_t& x, std::int32_t& y, std::int32_t& r, std::int32_t& b);

@@ -1,8 +1,14 @@
 #include "imaging/resample.h"
 
+#include "app/appoptions.h"
 #include "imaging/smoothstretch.h"
+#include "platform/bigbitmap.h"
+#include "platform/graphic.h"
+#include "platform/jpegimage.h"
 #include "platform/numeric.h"
 #include "platform/pixelmemory.h"
+
+#include <QPainter>
 
 namespace {
 
@@ -116,4 +122,99 @@ void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::in
         ResampleBitmap(sized, w, h, bgr, true, smoothZoom);
     }
     BitBltBgr(BgrViewOf(target), left, top, sized.width(), sized.height(), BgrViewOf(sized), 0, 0, 0, rop);
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const TBigBitmap& source, std::uint32_t rop, bool smooth, bool smoothZoom) {
+    RefuseEmpty(w, h);
+    if (source.View().isNull())
+        return;
+    StretchGraphic(target, left, top, w, h, source.View(), rop, smooth, smoothZoom);
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const TGraphic& source, std::uint32_t rop, bool smooth, bool smoothZoom) {
+    RefuseEmpty(w, h);
+    if (source.Empty())
+        return;
+    if (!smooth && rop == rop::SRCCOPY) {
+        if (target.format() != QImage::Format_BGR888)
+            target = target.convertToFormat(QImage::Format_BGR888);
+        QPainter painter(&target);
+        source.Draw(painter, QRect(left, top, w, h));
+        return;
+    }
+    QImage pixels = source.ToImage();
+    if (pixels.hasAlphaChannel()) {
+        // A bitmap assigned from a transparent picture shows white where it is clear.
+        QImage opaque(pixels.size(), QImage::Format_BGR888);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, pixels);
+        painter.end();
+        pixels = std::move(opaque);
+    }
+    StretchGraphic(target, left, top, w, h, pixels, rop, smooth, smoothZoom);
+}
+
+void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth, bool smoothZoom) {
+    RefuseEmpty(w, h);
+    if (jpeg.Empty())
+        return;
+    const std::int32_t denominator = ChooseJpegScale(jpeg.Width(), jpeg.Height(), w, h);
+    QImage decoded;
+    jpeg.SetScale(TJPEGScale::jsFullSize);
+    try {
+        jpeg.SetScale(denominator == 8   ? TJPEGScale::jsEighth
+                      : denominator == 4 ? TJPEGScale::jsQuarter
+                      : denominator == 2 ? TJPEGScale::jsHalf
+                                         : TJPEGScale::jsFullSize);
+        decoded = jpeg.Bitmap();
+    } catch (...) {
+        jpeg.SetScale(TJPEGScale::jsFullSize);
+        throw;
+    }
+    jpeg.SetScale(TJPEGScale::jsFullSize);
+    if (target.format() != QImage::Format_BGR888)
+        target = target.convertToFormat(QImage::Format_BGR888);
+    if (smooth) {
+        QImage sized;
+        ResampleBitmap(sized, w, h, decoded, true, smoothZoom);
+        BitBltBgr(BgrViewOf(target), left, top, sized.width(), sized.height(), BgrViewOf(sized), 0, 0, 0, rop);
+    } else {
+        const QImage bgr = AsBgr(decoded);
+        StretchBltBgr(BgrViewOf(target), QRect(left, top, w, h), BgrViewOf(bgr), QRect(0, 0, bgr.width(), bgr.height()),
+                      rop);
+    }
+}
+
+namespace {
+bool SmoothZoomSetting() {
+    return AppOptions().SmoothZoom == 1;
+}
+}  // namespace
+
+void ResampleBitmap(QImage& target, std::int32_t w, std::int32_t h, const QImage& source, bool smooth) {
+    ResampleBitmap(target, w, h, source, smooth, SmoothZoomSetting());
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const QImage& source, std::uint32_t rop, bool smooth) {
+    StretchGraphic(target, left, top, w, h, source, rop, smooth, SmoothZoomSetting());
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const TBigBitmap& source, std::uint32_t rop, bool smooth) {
+    StretchGraphic(target, left, top, w, h, source, rop, smooth, SmoothZoomSetting());
+}
+
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                    const TGraphic& source, std::uint32_t rop, bool smooth) {
+    StretchGraphic(target, left, top, w, h, source, rop, smooth, SmoothZoomSetting());
+}
+
+void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth) {
+    StretchJpeg(target, left, top, w, h, jpeg, rop, smooth, SmoothZoomSetting());
 }

@@ -6,6 +6,10 @@
 #include "platform/canvasrules.h"
 #include "platform/errors.h"
 
+class TBigBitmap;
+class TGraphic;
+class TJPEGImage;
+
 #include <QImage>
 
 #include <cstdint>
@@ -58,6 +62,34 @@ void ResampleBitmap(QImage& target, std::int32_t width, std::int32_t height, con
 // the raster operation of the final copy. Target must be Format_BGR888.
 void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                     const QImage& source, std::uint32_t rop, bool smooth, bool smoothZoom);
+
+// The same for the working image's big bitmap, read in place (no copy of the whole
+// picture is made unless the smooth path needs one).
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const TBigBitmap& source, std::uint32_t rop, bool smooth, bool smoothZoom);
+// The same for any picture object: without smoothing it draws itself (its transparent
+// parts leave Target as it was); with smoothing its pixels, over white where
+// transparent, take the smooth path.
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const TGraphic& source, std::uint32_t rop, bool smooth, bool smoothZoom);
+
+// Draws a JPEG at (left, top) with size width x height: the decoder reduces by 8, 4 or
+// 2 while it decodes when the picture is that many times larger than the target, then
+// the decoded picture is resampled (smooth) or stretched colour-on-colour. The JPEG's
+// scale is full size again afterwards, also when decoding fails.
+void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth, bool smoothZoom);
+
+// The same with the SmoothZoom setting in force (AppOptions().SmoothZoom).
+void ResampleBitmap(QImage& target, std::int32_t width, std::int32_t height, const QImage& source, bool smooth);
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const QImage& source, std::uint32_t rop, bool smooth);
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const TBigBitmap& source, std::uint32_t rop, bool smooth);
+void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    const TGraphic& source, std::uint32_t rop, bool smooth);
+void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth);
 
 // A plain colour-on-colour stretch of the whole of Source to width x height.
 QImage StretchCopy(const QImage& source, std::int32_t width, std::int32_t height);

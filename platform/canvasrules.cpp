@@ -1,5 +1,6 @@
 #include "platform/canvasrules.h"
 
+#include "platform/bigbitmap.h"
 #include "platform/numeric.h"
 
 #include <QPainterPath>
@@ -202,6 +203,31 @@ void DrawLineOnCanvas(QPainter& painter, int x1, int y1, int x2, int y2, COLORRE
         painter.drawLine(QPointF(x1 + 0.5, y1 + 0.5), QPointF(x2 + 0.5, y2 + 0.5));
     }
     painter.restore();
+}
+
+void FrameRectOnBitmap(QImage& bitmap, int x1, int y1, int x2, int y2, COLORREF color) {
+    if (bitmap.isNull())
+        return;
+    QPainter painter(&bitmap);
+    FrameRectOnCanvas(painter, x1, y1, x2, y2, color);
+}
+
+void FillRectOnBitmap(QImage& bitmap, int x1, int y1, int x2, int y2, COLORREF color) {
+    if (bitmap.isNull())
+        return;
+    QPainter painter(&bitmap);
+    FillRectOnCanvas(painter, x1, y1, x2, y2, color);
+}
+
+void FillRectOnBigBitmap(TBigBitmap& bitmap, int x1, int y1, int x2, int y2, COLORREF color) {
+    FillRectOnBitmap(bitmap.View(), x1, y1, x2, y2, color);
+}
+
+void DrawLineOnBitmap(QImage& bitmap, int x1, int y1, int x2, int y2, COLORREF color, int width) {
+    if (bitmap.isNull())
+        return;
+    QPainter painter(&bitmap);
+    DrawLineOnCanvas(painter, x1, y1, x2, y2, color, width);
 }
 
 std::int32_t MmToPixels(std::int32_t mm) {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class TBigBitmap;
+
 using COLORREF = std::uint32_t;  // $00BBGGRR
 
 constexpr std::uint8_t RedOf(COLORREF c) { return static_cast<std::uint8_t>(c & 0xFF); }
@@ -87,6 +89,14 @@ void FrameRectOnCanvas(QPainter& painter, int x1, int y1, int x2, int y2, COLORR
 void FillRectOnCanvas(QPainter& painter, int x1, int y1, int x2, int y2, COLORREF color);
 // A line from (x1, y1) to (x2, y2) in the colour, the end point not drawn (LineTo).
 void DrawLineOnCanvas(QPainter& painter, int x1, int y1, int x2, int y2, COLORREF color, int width = 1);
+
+// The same on pictures: a 24-bit QImage (a TBitmap) or a big bitmap. Each opens its own
+// painter, so none may be called while another painter is active on the picture.
+void FrameRectOnBitmap(QImage& bitmap, int x1, int y1, int x2, int y2, COLORREF color);
+void FillRectOnBitmap(QImage& bitmap, int x1, int y1, int x2, int y2, COLORREF color);
+void FillRectOnBigBitmap(TBigBitmap& bitmap, int x1, int y1, int x2, int y2, COLORREF color);
+// `width` is the pen width the bitmap's canvas holds (1 unless a caller set another).
+void DrawLineOnBitmap(QImage& bitmap, int x1, int y1, int x2, int y2, COLORREF color, int width = 1);
 
 // The page unit: 3.78 page pixels per millimetre, truncated.
 std::int32_t MmToPixels(std::int32_t mm);

@@ -87,6 +87,17 @@ TEST_F(OpeningWindowTest, TwoPicturesOnTheCommandLine) {
     EXPECT_EQ(panel(form, 3), "レイヤー数2");
     EXPECT_EQ(form.Controls().ComboBox1->currentText(), "100%");
     EXPECT_FALSE(OpeningSeveral);
+
+    // The working image shows in its view with its frame; the layer lies on the page.
+    const QImage view = form.Controls().Image1->pixmap().toImage();
+    ASSERT_EQ(view.size(), QSize(96, 48));
+    EXPECT_EQ(view.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(view.pixelColor(40, 20), QColor(0, 0, 255));
+    EXPECT_TRUE(QFile::exists(AppFolders().WorkFolder + "Wz0.bmp"));
+    const QImage& page = form.Page().Bitmaps.PageImage;
+    const QColor onPage = page.pixelColor(area.topLeft() + QPoint(200, 200));
+    EXPECT_LT(onPage.red(), 30);
+    EXPECT_GT(onPage.blue(), 220);
 }
 
 TEST_F(OpeningWindowTest, TheOpenButtonAlsoOffersEditData) {

@@ -1,5 +1,9 @@
 #include "imaging/resample.h"
+
+#include "app/appoptions.h"
 #include "imaging/smoothstretch.h"
+#include "platform/bigbitmap.h"
+#include "platform/jpegimage.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,20 @@ TEST(ResampleBitmap, PathsProduceTheirPictures) {
     EXPECT_THROW(ResampleBitmap(target, 10, -1, source, true, true), EInvalidDrawSize);
 }
 
+// Without a SmoothZoom argument the setting in force decides enlargements.
+TEST(ResampleBitmap, SmoothZoomSettingInForce) {
+    const QImage source = Gradient(40, 30);
+    const std::int32_t kept = AppOptions().SmoothZoom;
+    for (std::int32_t setting : {0, 1}) {
+        AppOptions().SmoothZoom = setting;
+        QImage bySetting, byArgument;
+        ResampleBitmap(bySetting, 80, 60, source, true);
+        ResampleBitmap(byArgument, 80, 60, source, true, setting == 1);
+        EXPECT_EQ(bySetting, byArgument) << setting;
+    }
+    AppOptions().SmoothZoom = kept;
+}
+
 TEST(ResampleBitmap, StretchGraphicPlacesTheResult) {
     QImage page(50, 40, QImage::Format_BGR888);
     page.fill(Qt::white);
@@ -107,4 +125,44 @@ TEST(ResampleBitmap, StretchGraphicPlacesTheResult) {
     StretchGraphic(page, 0, 0, 30, 20, big, rop::SRCCOPY, true, true);
     EXPECT_EQ(page.pixel(29, 19), qRgb(200, 100, 50));
     EXPECT_THROW(StretchGraphic(page, 0, 0, 0, 20, big, rop::SRCCOPY, true, true), EInvalidDrawSize);
+}
+
+// The big-bitmap form reads the bitmap in place and gives the same picture.
+TEST(ResampleBitmap, StretchGraphicOfABigBitmap) {
+    const QImage source = Gradient(900, 700);
+    TBigBitmap big;
+    big.Assign(source);
+    for (bool smooth : {true, false}) {
+        QImage fromImage(120, 100, QImage::Format_BGR888), fromBig(120, 100, QImage::Format_BGR888);
+        fromImage.fill(Qt::white);
+        fromBig.fill(Qt::white);
+        StretchGraphic(fromImage, 3, 4, 110, 90, source, rop::SRCCOPY, smooth, true);
+        StretchGraphic(fromBig, 3, 4, 110, 90, big, rop::SRCCOPY, smooth, true);
+        EXPECT_EQ(fromBig, fromImage) << smooth;
+    }
+    EXPECT_EQ(big.View(), source);  // the source is left as it was
+}
+
+// A 1600 x 1200 JPEG at 200 x 150 (ratio 8, not above 8) is decoded at one quarter and
+// then resampled; the JPEG is at full size again afterwards.
+TEST(ResampleBitmap, StretchJpegDecodesReduced) {
+    const QByteArray bytes = EncodeJpeg(Gradient(1600, 1200), 90);
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(bytes);
+    QImage page(220, 170, QImage::Format_BGR888);
+    page.fill(Qt::white);
+    StretchJpeg(page, 10, 20, 200, 150, jpeg, rop::SRCCOPY, true, true);
+    EXPECT_EQ(jpeg.Scale(), TJPEGScale::jsFullSize);
+    EXPECT_EQ(jpeg.Width(), 1600);
+
+    QImage expected;
+    ResampleBitmap(expected, 200, 150, DecodeJpeg(bytes, 4, false), true, true);
+    EXPECT_EQ(page.copy(10, 20, 200, 150), expected);
+    EXPECT_EQ(page.pixel(9, 20), qRgb(255, 255, 255));
+
+    // Without smoothing: a colour-on-colour stretch of the reduced decode.
+    const QImage quarter = DecodeJpeg(bytes, 4, false);
+    StretchJpeg(page, 10, 20, 200, 150, jpeg, rop::SRCCOPY, false, true);
+    EXPECT_EQ(page.copy(10, 20, 200, 150), StretchCopy(quarter, 200, 150));
+    EXPECT_THROW(StretchJpeg(page, 0, 0, -1, 10, jpeg, rop::SRCCOPY, true, true), EInvalidDrawSize);
 }

@@ -1,0 +1,241 @@
+#include "document/figuredraw.h"
+
+#include "document/layertable.h"
+#include "imaging/figureblend.h"
+#include "platform/canvasrules.h"
+#include "platform/numeric.h"
+
+#include <algorithm>
+
+namespace {
+
+// FigureDrawing is 1 for as long as a drawing runs, also when it ends by an exception.
+class TFigureDrawingFlag {
+public:
+    explicit TFigureDrawingFlag(TDocument& doc) : doc_(doc) { doc_.FigureDrawing = 1; }
+    ~TFigureDrawingFlag() { doc_.FigureDrawing = 0; }
+    TFigureDrawingFlag(const TFigureDrawingFlag&) = delete;
+    TFigureDrawingFlag& operator=(const TFigureDrawingFlag&) = delete;
+
+private:
+    TDocument& doc_;
+};
+
+// The figure's shape once the rectangle is known: inset by half the pen, squared for
+// squares and circles, with the pen, brush and corner it is drawn with.
+struct TFigureShape {
+    bool Known = true;  // BoxType 0..3; other values draw no shape
+    TGdiShape Shape = TGdiShape::Rectangle;
+    int X = 0, Y = 0, R = 0, B = 0;
+    int Inset = 0;
+    int Corner = 0;
+    bool Blended = false;
+    TGdiPen Pen;
+    TGdiBrush Brush;
+};
+
+TFigureShape PrepareShape(const TFigureAttrs& a, int penWidth, int x, int y, int r, int b, long double zoom) {
+    TFigureShape s;
+    s.Inset = penWidth / 2;
+    s.X = x + s.Inset;
+    s.Y = y + s.Inset;
+    s.R = r - s.Inset;
+    s.B = b - s.Inset;
+    s.Blended = a.BoxBrushStyle == 0 && (a.BoxPaintOp != 0 || a.BoxBrushTrans != 0);
+    s.Pen = TGdiPen{a.BoxPenColor, std::max(penWidth, 1), penWidth < 1};
+    s.Brush = TGdiBrush{a.BoxBrushColor, a.BoxBrushStyle != 0};
+    if (a.BoxType == 1 || a.BoxType == 3)
+        FitSquare(s.X, s.Y, s.R, s.B);
+    if ((a.BoxType == 0 || a.BoxType == 1) && a.BoxRoundRect != 0)
+        s.Corner = Trunc(static_cast<Real>(a.BoxRoundDegree) * zoom);
+    switch (a.BoxType) {
+    case 0:
+    case 1:
+        s.Shape = a.BoxRoundRect != 0 ? TGdiShape::RoundRect : TGdiShape::Rectangle;
+        break;
+    case 2:
+    case 3:
+        s.Shape = TGdiShape::Ellipse;
+        break;
+    default:
+        s.Known = false;
+    }
+    return s;
+}
+
+// The shape filled black without a pen on a white picture of width x height: the
+// pixels the fill is blended into.
+QImage FillMask(const TFigureShape& s, int left, int top, int right, int bottom, int width, int height) {
+    QImage mask(width, height, QImage::Format_BGR888);
+    mask.fill(Qt::white);
+    QPainter painter(&mask);
+    GdiDrawShape(painter, s.Shape, left, top, right, bottom, s.Corner, TGdiPen{0, 1, true}, TGdiBrush{0, false});
+    return mask;
+}
+
+COLORREF FrameColourOf(int kind) {
+    return kind == fkWorkingView ? WorkingElementFrameColour : LayerFrameColour;
+}
+
+const QImage* BackgroundOf(int kind, const TFigureSources& sources) {
+    if (kind == fkWorkingView || kind == fkStoredLayer)
+        return sources.PageImage;
+    if (kind == fkPreview)
+        return sources.PreviewPageImage;
+    return nullptr;
+}
+
+}  // namespace
+
+void BlendFigureFill(const TDocument& doc, QImage& target, const QImage& mask, int slot) {
+    const TFigureAttrs& a = doc.Layers[slot].Figure;
+    if (target.isNull() || mask.isNull())
+        return;
+    if (target.format() != QImage::Format_BGR888)
+        target = target.convertToFormat(QImage::Format_BGR888);
+    const QImage bgrMask = mask.format() == QImage::Format_BGR888 ? mask : mask.convertToFormat(QImage::Format_BGR888);
+    BlendFigurePixels(BgrViewOf(target), BgrViewOf(bgrMask), a.BoxBrushColor, a.BoxBrushTrans, a.BoxPaintOp);
+}
+
+void BlendFigureFill(const TDocument& doc, TBigBitmap& target, const TBigBitmap& mask, int slot) {
+    BlendFigureFill(doc, target.View(), mask.View(), slot);
+}
+
+void DrawFigure(TDocument& doc, QImage& canvas, int x, int y, int width, int height, int slot, double,
+                double zoom, int kind, int srcX, int srcY, const TFigureSources& sources) {
+    TFigureDrawingFlag drawing(doc);
+    if (canvas.isNull())
+        return;
+    if (canvas.format() != QImage::Format_BGR888)
+        canvas = canvas.convertToFormat(QImage::Format_BGR888);
+    const TFigureAttrs& a = doc.Layers[slot].Figure;
+    const int pen = FigurePenWidth(a.BoxLine == 1, a.BoxPenWidthMm, zoom);
+
+    int r = width, b = height;
+    if (kind == fkWorkingView || kind == fkStoredLayer || kind == fkPreview) {
+        if (const QImage* page = BackgroundOf(kind, sources); page != nullptr && !page->isNull()) {
+            const QImage bgr = page->format() == QImage::Format_BGR888 ? *page
+                                                                       : page->convertToFormat(QImage::Format_BGR888);
+            BitBltBgr(BgrViewOf(canvas), x, y, width, height, BgrViewOf(bgr), srcX, srcY, 0, rop::SRCCOPY);
+        }
+        r = x + width;
+        b = y + height;
+        if (kind != fkPreview) {
+            QPainter painter(&canvas);
+            FrameRectOnCanvas(painter, x, y, r - 1, b - 1, FrameColourOf(kind));
+            FrameRectOnCanvas(painter, x + 1, y + 1, r - 2, b - 2, 0xFFFFFF);
+        }
+    }
+
+    const TFigureShape s = PrepareShape(a, pen, x, y, r, b, zoom);
+    if (!s.Known)
+        return;
+    if (!s.Blended) {
+        QPainter painter(&canvas);
+        GdiDrawShape(painter, s.Shape, s.X, s.Y, s.R, s.B, s.Corner, s.Pen, s.Brush);
+        return;
+    }
+    const int w = s.R - s.X, h = s.B - s.Y;
+    if (w > 0 && h > 0) {
+        QImage picture(w, h, QImage::Format_BGR888);
+        picture.fill(Qt::white);
+        BitBltBgr(BgrViewOf(picture), 0, 0, w, h, BgrViewOf(std::as_const(canvas)), s.X, s.Y, 0, rop::SRCCOPY);
+        const QImage mask = FillMask(s, 0, 0, w, h, w, h);
+        BlendFigureFill(doc, picture, mask, slot);
+        BitBltBgr(BgrViewOf(canvas), s.X, s.Y, w, h, BgrViewOf(std::as_const(picture)), 0, 0, 0, rop::SRCCOPY);
+    }
+    QPainter painter(&canvas);
+    GdiDrawShape(painter, s.Shape, s.X, s.Y, s.R, s.B, s.Corner, s.Pen, TGdiBrush{0, true});
+}
+
+void DrawFigure(TDocument& doc, TBigBitmap& canvas, int x, int y, int width, int height, int slot,
+                double lineScale, double zoom, int kind, int srcX, int srcY, const TFigureSources& sources) {
+    DrawFigure(doc, canvas.View(), x, y, width, height, slot, lineScale, zoom, kind, srcX, srcY, sources);
+}
+
+bool PrintFigure(TDocument& doc, TFigurePrintJob& job, int x, int y, int width, int height, int slot, double,
+                 double zoom, int kind, int srcX, int srcY, bool toWorkBitmap, const TFigureSources& sources) {
+    TFigureDrawingFlag drawing(doc);
+    const auto caption = [&](const QString& text) {
+        if (job.ShowCaption)
+            job.ShowCaption(job.ProgressText + text);
+    };
+    const auto aborted = [&] { return job.CheckAbort && job.CheckAbort(); };
+    caption(QStringLiteral(" 図形処理中･･"));
+    // Zoom is a double argument: the product is stored back into it.
+    const double printZoom = static_cast<double>(static_cast<long double>(zoom) * job.ViewScale);
+    const TFigureAttrs& a = doc.Layers[slot].Figure;
+    const int pen = FigurePenWidth(a.BoxLine == 1, a.BoxPenWidthMm, printZoom);
+
+    int r = width, b = height;
+    if (kind == fkWorkingView || kind == fkStoredLayer || kind == fkPreview) {
+        r = x + width;
+        b = y + height;
+        if (job.Printer != nullptr) {
+            if (const QImage* page = BackgroundOf(kind, sources); page != nullptr && !page->isNull())
+                job.Printer->drawImage(QPoint(x, y), *page, QRect(srcX, srcY, width, height));
+            if (kind != fkPreview) {
+                FrameRectOnCanvas(*job.Printer, x, y, r - 1, b - 1, FrameColourOf(kind));
+                FrameRectOnCanvas(*job.Printer, x + 1, y + 1, r - 2, b - 2, 0xFFFFFF);
+            }
+        }
+    }
+
+    const TFigureShape s = PrepareShape(a, pen, x, y, r, b, printZoom);
+    const int m = s.Inset;
+    // A band height below one row (only a hand-edited settings file gives one) would
+    // print nothing at all; the default height prints the figure.
+    const int bandRows = job.BandRows >= 1 ? job.BandRows : kDefaultFigureBandRows;
+    const int g = s.R - s.X, h = s.B - s.Y;
+    const std::vector<TFigureBand> bands = FigureBands(h, bandRows);
+    for (int i = 0; i < static_cast<int>(bands.size()); ++i) {
+        caption(QStringLiteral(" 図形処理中：%1%").arg(bands[size_t(i)].Percent));
+        const int rows = bands[size_t(i)].Rows;
+        const int top = s.Y + i * bandRows;  // the band's place on the printer page
+        const QRect inWork(s.X - job.WorkOrigin.x(), top - job.WorkOrigin.y(), g, rows);
+        TBigBitmap band(std::max(g, 0), rows);
+        band.SetDrawMode(1);
+        if (job.WorkBitmap != nullptr)
+            band.Canvas().CopyRect(QRect(0, 0, g, rows), *job.WorkBitmap, inWork);
+        if (aborted())
+            return false;
+        if (band.View().isNull())
+            continue;  // a band of no rows prints nothing
+        // The whole pen lies inside the band's rectangle.
+        const int l = m, t = m - i * bandRows, rr = g - m, bb = h - m - i * bandRows;
+        const auto copyBack = [&] {
+            if (toWorkBitmap && job.WorkBitmap != nullptr)
+                job.WorkBitmap->Canvas().CopyRect(inWork, band, QRect(0, 0, g, rows));
+        };
+        const auto print = [&] {
+            if (job.Printer != nullptr)
+                band.StretchDrawTo(*job.Printer, QRect(s.X, top, g, rows));
+        };
+        if (!s.Blended) {
+            if (s.Known) {
+                QPainter painter(&band.View());
+                GdiDrawShape(painter, s.Shape, l, t, rr, bb, s.Corner, s.Pen, s.Brush);
+            }
+            if (aborted())
+                return false;
+            print();
+            if (aborted())
+                return false;
+            copyBack();
+            if (aborted())
+                return false;
+        } else {
+            if (s.Known) {
+                const QImage mask = FillMask(s, l, t, rr, bb, g, rows);
+                BlendFigureFill(doc, band.View(), mask, slot);
+                QPainter painter(&band.View());
+                GdiDrawShape(painter, s.Shape, l, t, rr, bb, s.Corner, s.Pen, TGdiBrush{0, true});
+            }
+            copyBack();
+            if (aborted())
+                return false;
+            print();
+        }
+    }
+    return true;
+}

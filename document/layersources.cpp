@@ -1,0 +1,114 @@
+#include "document/layersources.h"
+
+#include "document/layertable.h"
+#include "document/workfiles.h"
+#include "imaging/resample.h"
+#include "platform/gifimage.h"
+#include "platform/metafile.h"
+#include "platform/pngimage.h"
+
+namespace {
+
+void CheckSize(int width, int height) {
+    if (width < 1 || height < 1)
+        throw EInvalidDrawSize(QStringLiteral("Cannot draw a layer at %1 x %2 pixels").arg(width).arg(height));
+}
+
+template <class TKind>
+void DrawFile(QPainter& canvas, const QString& fileName, int left, int top, int width, int height) {
+    CheckSize(width, height);
+    TKind graphic;
+    graphic.LoadFromFile(fileName);
+    canvas.save();
+    // Transparent pixels keep what lies below; nothing is smoothed, as on Windows.
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    graphic.Draw(canvas, QRect(left, top, width, height));
+    canvas.restore();
+}
+
+template <class TKind>
+void DrawFileBig(TBigBitmap& bitmap, const QString& fileName, int left, int top, int width, int height) {
+    CheckSize(width, height);
+    if (bitmap.View().isNull())
+        return;
+    QPainter painter(&bitmap.View());
+    DrawFile<TKind>(painter, fileName, left, top, width, height);
+}
+
+}  // namespace
+
+void DrawEmfLayer(QPainter& canvas, int n, int left, int top, int width, int height) {
+    DrawFile<TMetafile>(canvas, TWorkFiles::Img(n, QStringLiteral(".emf")), left, top, width, height);
+}
+
+void DrawPngLayer(QPainter& canvas, int n, int left, int top, int width, int height) {
+    DrawFile<TPNGObject>(canvas, TWorkFiles::Img(n, QStringLiteral(".png")), left, top, width, height);
+}
+
+void DrawGifLayer(QPainter& canvas, int n, int left, int top, int width, int height) {
+    DrawFile<TGIFImage>(canvas, TWorkFiles::Img(n, QStringLiteral(".gif")), left, top, width, height);
+}
+
+void DrawEmfLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height) {
+    DrawFileBig<TMetafile>(bitmap, TWorkFiles::Img(n, QStringLiteral(".emf")), left, top, width, height);
+}
+
+void DrawPngLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height) {
+    DrawFileBig<TPNGObject>(bitmap, TWorkFiles::Img(n, QStringLiteral(".png")), left, top, width, height);
+}
+
+void DrawGifLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height) {
+    DrawFileBig<TGIFImage>(bitmap, TWorkFiles::Img(n, QStringLiteral(".gif")), left, top, width, height);
+}
+
+void DrawTransparentLayer(const TDocument& doc, QPainter& canvas, int n, int left, int top, int width, int height) {
+    const TLayer& layer = doc.Layers[n];
+    if (layer.MetaData == 1)
+        DrawEmfLayer(canvas, n, left, top, width, height);
+    if (layer.HsPng == 1)
+        DrawPngLayer(canvas, n, left, top, width, height);
+    if (layer.HsGif == 1)
+        DrawGifLayer(canvas, n, left, top, width, height);
+}
+
+void DrawTransparentLayerBig(const TDocument& doc, TBigBitmap& bitmap, int n, int left, int top, int width,
+                             int height) {
+    const TLayer& layer = doc.Layers[n];
+    if (layer.MetaData == 1)
+        DrawEmfLayerBig(bitmap, n, left, top, width, height);
+    if (layer.HsPng == 1)
+        DrawPngLayerBig(bitmap, n, left, top, width, height);
+    if (layer.HsGif == 1)
+        DrawGifLayerBig(bitmap, n, left, top, width, height);
+}
+
+void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, int width, int height) {
+    CheckSize(width, height);
+    if (bitmap.isNull() || png.Empty())
+        return;
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    png.Draw(painter, QRect(left, top, width, height));
+}
+
+void PrintPngLayer(QPainter& printer, const TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x,
+                   int y, int width, int height) {
+    CheckSize(width, height);
+    TPNGObject png;
+    png.LoadFromFile(TWorkFiles::Img(n, QStringLiteral(".png")));
+    TBigBitmap composed(width, height);
+    composed.SetDrawMode(1);
+    if (printWorkBitmap != nullptr)
+        composed.Canvas().CopyRect(QRect(0, 0, width, height), *printWorkBitmap,
+                                   QRect(x - printWorkOrigin.x(), y - printWorkOrigin.y(), width, height));
+    {
+        QPainter painter(&composed.View());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        png.Draw(painter, QRect(0, 0, width, height));
+    }
+    printer.save();
+    printer.setRenderHint(QPainter::SmoothPixmapTransform, false);  // COLORONCOLOR
+    composed.StretchDrawTo(printer, QRect(x, y, width, height));
+    printer.restore();
+}

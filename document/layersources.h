@@ -1,0 +1,39 @@
+#pragma once
+// Drawing the transparent kinds of image layers (metafile, PNG, GIF) over what already
+// lies on the target: the callers copy the page picture under the layer there first.
+// Each routine loads the layer's work file anew, draws it stretched into the rectangle
+// and frees it; a missing or broken file raises the picture class's EInvalidGraphic.
+
+#include "platform/bigbitmap.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+
+#include <cstdint>
+
+class TDocument;
+class TPNGObject;
+
+// The kinds of layer n, in this order: metafile (MetaData), PNG (HsPng), GIF (HsGif).
+void DrawTransparentLayer(const TDocument& doc, QPainter& canvas, int n, int left, int top, int width, int height);
+void DrawTransparentLayerBig(const TDocument& doc, TBigBitmap& bitmap, int n, int left, int top, int width,
+                             int height);
+
+// The single kinds: Img<n>.emf (records only), Img<n>.png (blended by its alpha),
+// Img<n>.gif (its transparent colour leaves the pixels alone; first frame only).
+void DrawEmfLayer(QPainter& canvas, int n, int left, int top, int width, int height);
+void DrawPngLayer(QPainter& canvas, int n, int left, int top, int width, int height);
+void DrawGifLayer(QPainter& canvas, int n, int left, int top, int width, int height);
+void DrawEmfLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height);
+void DrawPngLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height);
+void DrawGifLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height);
+
+// The working element's PNG object stretched over the rectangle of a 24-bit bitmap.
+void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, int width, int height);
+
+// Prints PNG layer n at printer position (x, y), width x height printer pixels, over
+// what the print work bitmap (whose top-left lies at workOrigin on the printer page)
+// holds under it. Without a work bitmap the PNG is composed over white.
+void PrintPngLayer(QPainter& printer, const TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x,
+                   int y, int width, int height);

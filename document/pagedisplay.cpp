@@ -1,0 +1,44 @@
+#include "document/pagedisplay.h"
+
+#include "document/layertable.h"
+#include "platform/canvasrules.h"
+#include "platform/numeric.h"
+
+#include <QPainter>
+
+const QImage& PagePictureToShow(const TPageBitmaps& page, bool handleDragging, bool frameMoving,
+                                bool combinedPreview) {
+    return handleDragging || frameMoving || combinedPreview ? page.PageDisplay : page.PageImage;
+}
+
+void ComposeDragDisplay(TPageBitmaps& page, int left, int top) {
+    const QSize size = page.PageImage.size();
+    if (page.PageDisplay.size() != size || page.PageDisplay.format() != QImage::Format_BGR888)
+        page.PageDisplay = NewPageBitmap(size.width(), size.height());
+    CopyRect24(page.PageDisplay, 0, 0, size.width(), size.height(), page.PageImage, 0, 0);
+    CopyRect24(page.PageDisplay, left, top, page.ElementDragBitmap.width(), page.ElementDragBitmap.height(),
+               page.ElementDragBitmap, 0, 0);
+}
+
+void DrawWorkingElementFrame(QImage& bitmap) {
+    if (bitmap.isNull())
+        return;
+    const int w = bitmap.width(), h = bitmap.height();
+    FrameRectOnBitmap(bitmap, 1, 1, w - 2, h - 2, 0x00FFFFFF);
+    FrameRectOnBitmap(bitmap, 0, 0, w - 1, h - 1, WorkingElementFrameColour);
+}
+
+QSize WorkingThumbnailSize(int w, int h, int percent) {
+    if (percent == 100)
+        return QSize();
+    const Real p = Real(percent) / 100;
+    return QSize(Trunc(w * p / 2), Trunc(h * p / 2));
+}
+
+QSize PreviewCacheSize(int width, int height, QSize previewPage, QSize page) {
+    if (page.width() <= 0 || page.height() <= 0)
+        return QSize(0, 0);
+    const Real sx = Real(previewPage.width()) / page.width();
+    const Real sy = Real(previewPage.height()) / page.height();
+    return QSize(Trunc(width * sx), Trunc(height * sy));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the page box shows and the small pieces of arithmetic around the working
+// element's own picture: the drag display, the working element's frame, the sizes of
+// its thumbnail and of a layer's preview picture.
+
+#include "document/pagebitmaps.h"
+
+#include <QImage>
+#include <QSize>
+
+// The page box shows PageDisplay while an element is dragged or resized (or the resize
+// frame moved) and during the combined preview, PageImage otherwise.
+const QImage& PagePictureToShow(const TPageBitmaps& page, bool handleDragging, bool frameMoving,
+                                bool combinedPreview);
+
+// PageDisplay := PageImage with ElementDragBitmap copied in at (left, top). PageDisplay's
+// pixels are reused while its size stays; throws EOutOfMemory when a new one cannot be had.
+void ComposeDragDisplay(TPageBitmaps& page, int left, int top);
+
+// The working element's frame: the outermost ring in WorkingElementFrameColour, the
+// ring inside it white.
+void DrawWorkingElementFrame(QImage& bitmap);
+
+// The thumbnail Wz0.bmp of a source of w x h pixels at an initial print size of percent:
+// half the printed size, truncated. An empty size at 100 %: the view's picture is copied.
+QSize WorkingThumbnailSize(int w, int h, int percent);
+
+// A layer's picture at preview scale: its width and height scaled by the preview's page
+// picture against the page's pixel size, truncated.
+QSize PreviewCacheSize(int width, int height, QSize previewPage, QSize page);

@@ -1,0 +1,152 @@
+#include "document/layersources.h"
+#include "document/layertable.h"
+#include "document/workfiles.h"
+#include "imaging/resample.h"
+#include "platform/errors.h"
+#include "platform/gifimage.h"
+#include "platform/pngimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+QString Fixture(const char* name) {
+    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
+}
+
+class LayerSources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv);
+    }
+    QTemporaryDir dir;
+    TDocument doc;
+    void SetUp() override { AppFolders().WorkFolder = dir.path() + QLatin1Char('/'); }
+    void TearDown() override { AppFolders() = TAppFolders(); }
+
+    void Place(int n, const char* fixture, const char* ext) {
+        ASSERT_TRUE(QFile::copy(Fixture(fixture), TWorkFiles::Img(n, QLatin1String(ext))));
+    }
+};
+
+// A picture with clear, opaque and half-clear pixels, written as layer n's PNG.
+TPNGObject WritePng(int n) {
+    QImage image(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            image.setPixel(x, y, qRgba(40 * x, 60 * y, 200, x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 128));
+    QFile file(TWorkFiles::Img(n, QStringLiteral(".png")));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EncodePng(image));
+    file.close();
+    TPNGObject png;
+    png.LoadFromFile(file.fileName());
+    return png;
+}
+
+QImage Filled(int w, int h, QColor c) {
+    QImage image(w, h, QImage::Format_BGR888);
+    image.fill(c);
+    return image;
+}
+
+// Drawn at its own size over blue: clear pixels stay blue, opaque ones are the
+// picture's own, partly clear ones lie between.
+void ExpectOverBlue(const QImage& drawn, const QImage& picture) {
+    ASSERT_EQ(drawn.size(), picture.size());
+    int clear = 0, opaque = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qAlpha(p) == 0) {
+                ++clear;
+                ASSERT_EQ(drawn.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
+            } else if (qAlpha(p) == 255) {
+                ++opaque;
+                ASSERT_EQ(drawn.pixel(x, y), p | 0xFF000000u) << x << "," << y;
+            }
+        }
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(opaque, 0);
+}
+
+}  // namespace
+
+TEST_F(LayerSources, TransparentKindsKeepWhatLiesBelow) {
+    Place(3, "pictures/transparent.gif", ".gif");
+    const TPNGObject png = WritePng(5);
+    doc.Layers[3].HsGif = 1;
+    doc.Layers[5].HsPng = 1;
+    TGIFImage gif;
+    gif.LoadFromFile(Fixture("pictures/transparent.gif"));
+    struct Case { int n; QImage picture; };
+    for (const Case& c : {Case{3, gif.Image()}, Case{5, png.Image()}}) {
+        const int w = c.picture.width(), h = c.picture.height();
+        QImage canvas = Filled(w, h, Qt::blue);
+        {
+            QPainter painter(&canvas);
+            DrawTransparentLayer(doc, painter, c.n, 0, 0, w, h);
+        }
+        ExpectOverBlue(canvas, c.picture);
+        TBigBitmap big(w, h);
+        big.View().fill(Qt::blue);
+        DrawTransparentLayerBig(doc, big, c.n, 0, 0, w, h);
+        EXPECT_EQ(big.View(), canvas) << c.n;
+    }
+
+    // The working element's PNG object draws the same way.
+    QImage working = Filled(png.Width(), png.Height(), Qt::blue);
+    DrawWorkingPng(png, working, 0, 0, png.Width(), png.Height());
+    ExpectOverBlue(working, png.Image());
+}
+
+TEST_F(LayerSources, MetafileDrawsOnlyItsRecords) {
+    Place(7, "metafile/shapes.emf", ".emf");
+    doc.Layers[7].MetaData = 1;
+    QImage canvas = Filled(120, 90, Qt::magenta);
+    {
+        QPainter painter(&canvas);
+        DrawTransparentLayer(doc, painter, 7, 10, 10, 100, 70);
+    }
+    int kept = 0, drawn = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            (canvas.pixel(x, y) == qRgb(255, 0, 255) ? kept : drawn)++;
+    EXPECT_GT(kept, 120 * 20);  // the margins and what the records leave alone
+    EXPECT_GT(drawn, 100);
+    for (int x = 0; x < 120; ++x)
+        ASSERT_EQ(canvas.pixel(x, 5), qRgb(255, 0, 255));  // nothing outside the rectangle
+}
+
+TEST_F(LayerSources, RefusesMissingFilesAndEmptySizes) {
+    doc.Layers[2].HsPng = 1;
+    QImage canvas = Filled(4, 4, Qt::white);
+    QPainter painter(&canvas);
+    EXPECT_THROW(DrawTransparentLayer(doc, painter, 2, 0, 0, 4, 4), EInvalidGraphic);
+    Place(2, "pictures/alpha.png", ".png");
+    EXPECT_THROW(DrawTransparentLayer(doc, painter, 2, 0, 0, 0, 4), EInvalidDrawSize);
+    EXPECT_THROW(DrawTransparentLayer(doc, painter, 2, 0, 0, 4, -1), EInvalidDrawSize);
+}
+
+// The printed PNG is composed over the part of the print work bitmap under it.
+TEST_F(LayerSources, PrintedPngComposedOverTheWorkBitmap) {
+    const TPNGObject png = WritePng(6);
+    const int w = png.Width(), h = png.Height();
+    TBigBitmap work(w + 30, h + 30);
+    work.View().fill(Qt::blue);
+    QImage paper = Filled(w + 50, h + 50, Qt::white);
+    {
+        QPainter printer(&paper);
+        PrintPngLayer(printer, &work, QPoint(5, 5), 6, 20, 20, w, h);
+    }
+    ExpectOverBlue(paper.copy(20, 20, w, h), png.Image());
+    EXPECT_EQ(paper.pixel(19, 19), qRgb(255, 255, 255));
+}
