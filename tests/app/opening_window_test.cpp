@@ -3,6 +3,7 @@
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/modeflags.h"
+#include "document/putdown.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
@@ -159,6 +160,30 @@ TEST_F(OpeningWindowTest, UnitSwitchConvertsLayersAndTheStatusBar) {
     form.N29Click();
     EXPECT_EQ(doc.Layers[1].ImgSize, "150%");
     EXPECT_EQ(form.Controls().ComboBox1->currentText(), "100%");
+}
+
+// A layer clicked up again on the real window: the two elements trade places, the view
+// shows the picked picture and the page no longer holds it.
+TEST_F(OpeningWindowTest, PickingALayerUpOnTheWindow) {
+    const QString a = png("a.png", 120, 80);
+    const QString b = jpeg("b.jpg", 60, 40);
+    TForm1 form({a, b});
+    TDocument& doc = form.Document();
+    ASSERT_EQ(doc.Layers[1].FileName, a);
+    ASSERT_TRUE(SelectLayer(doc, form, 1));
+    EXPECT_EQ(doc.Layers[0].FileName, a);
+    EXPECT_EQ(doc.Layers[0].HsPng, 1);
+    EXPECT_EQ(doc.Layers[2].FileName, b);
+    EXPECT_EQ(doc.CurrentFileName, a);
+    EXPECT_EQ(form.Controls().Image1->pixmap().size(), QSize(120, 80));
+    EXPECT_EQ(panel(form, 0), "画像サイズ(Pixel) 120x80");
+    EXPECT_EQ(panel(form, 3), "レイヤー数2");
+    EXPECT_EQ(form.Page().RecomposeThreshold, 0);
+
+    // Dropped files open the same way.
+    form.WMDropFiles({png("c.png", 10, 10), png("d.png", 10, 10)});
+    EXPECT_EQ(doc.Layers[0].FileNameL, "c.png");
+    EXPECT_EQ(GetLayerCount(doc), 4);
 }
 
 } // namespace
