@@ -11,6 +11,7 @@
 #include "platform/jpegimage.h"
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,11 +30,7 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_mainwindow";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv); // lives until the process ends
+        EnsureApplication<QApplication>();
         InstallJapaneseFontSubstitutes();
     }
 

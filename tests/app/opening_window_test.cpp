@@ -9,6 +9,7 @@
 #include "platform/pngimage.h"
 #include "printing/sizecombo.h"
 #include "ui_mainwindow.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,11 +23,7 @@ namespace {
 class OpeningWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_opening_window";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        EnsureApplication<QApplication>();
         InstallJapaneseFontSubstitutes();
     }
 

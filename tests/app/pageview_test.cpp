@@ -9,6 +9,7 @@
 #include "platform/messagetext.h"
 #include "printing/pagebackground.h"
 #include "ui_mainwindow.h"
+#include "testapp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,11 +36,7 @@ Rgb rgbOf(const QImage& image, int x, int y) {
 class PageViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_pageview";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        EnsureApplication<QApplication>();
     }
 
     void SetUp() override {

@@ -1,6 +1,7 @@
 #include "document/figuredraw.h"
 #include "document/layertable.h"
 #include "platform/canvasrules.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace {
 class FigureDraw : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        EnsureApplication<QGuiApplication>();
     }
     TDocument doc;
     TFigureAttrs& figure = doc.Layers[4].Figure;

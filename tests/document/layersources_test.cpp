@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/gifimage.h"
 #include "platform/pngimage.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@ QString Fixture(const char* name) {
 class LayerSources : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        EnsureApplication<QGuiApplication>();
     }
     QTemporaryDir dir;
     TDocument doc;

@@ -3,6 +3,7 @@
 #include "app/appfolders.h"
 #include "app/appsettings.h"
 #include "platform/textout.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace {
 class TextRender : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        EnsureApplication<QGuiApplication>();
     }
     QTemporaryDir dir;
     TDocument doc;

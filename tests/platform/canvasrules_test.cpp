@@ -1,4 +1,5 @@
 #include "platform/canvasrules.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,7 @@ TGdiPen Pen(int width) { return TGdiPen{Rgb(0, 0, 0), width, false}; }
 class CanvasRules : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        EnsureApplication<QGuiApplication>();
     }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/textout.h"
+#include "testapp.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,7 @@ QRect Ink(const QImage& image, QRect area = {}) {
 class TextOut : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        EnsureApplication<QGuiApplication>();
     }
 };
 

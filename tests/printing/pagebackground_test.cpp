@@ -1,4 +1,5 @@
 #include "printing/pagebackground.h"
+#include "testapp.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -20,11 +21,7 @@ const QRect kA4Frame(13, 11, 767, 1081);
 class PageBackgroundTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            static QGuiApplication app(argc, argv);
+        EnsureApplication<QGuiApplication>();
     }
 
     bool build(QSize pixels, Real scale, bool line) {
