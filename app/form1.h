@@ -121,6 +121,7 @@ public:
     void SetRichEditFontHeight(std::int32_t height) override;
     QRect RichEditBounds() const override;
     void LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) override;
+    void RefreshTextBoxAfterRecompose() override;
     QImage RenderTextElement(int n, int width, int height) override;
     QImage RenderFigureElement(int n, int width, int height) override;
     QImage* PagePicture() override;

@@ -443,6 +443,8 @@ void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight,
     edit->show();
 }
 
+void TForm1::RefreshTextBoxAfterRecompose() { page_.RefreshTextBoxAfterRecompose = true; }
+
 QImage TForm1::RenderTextElement(int, int width, int height) {
     // The working element's text as the box holds it, drawn over the page beneath it.
     TTextRenderContext context;

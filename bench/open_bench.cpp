@@ -38,6 +38,7 @@ public:
     void HideFigureFrame() override {}
     void SetRichEditOptions(std::uint32_t) override {}
     void ParkRichEdit() override {}
+    void RefreshTextBoxAfterRecompose() override {}
     void HideRichEdit() override {}
     QStringList RichEditLines() const override { return {}; }
     std::uint8_t RichEditAlignment() const override { return 0; }

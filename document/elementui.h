@@ -65,6 +65,9 @@ public:
     // ($FFF4E8 for 0, $A05020 for 1), vertical writing or the alignment, the bounds,
     // enabled and shown.
     virtual void LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) = 0;
+    // The next recomposition lets pending messages run and repaints the text box once it
+    // is done: a text just picked up would otherwise show over the page it left.
+    virtual void RefreshTextBoxAfterRecompose() = 0;
 
     // A text or figure working element drawn at width x height for its put-down into
     // slot n (text over the page picture, figure as a framed stored layer).

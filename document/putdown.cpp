@@ -354,6 +354,7 @@ void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {
         ui.SetEditModeMenus(0);
         doc.ElementCaption = QStringLiteral("文字レイヤー");
         working.CgType = fkBitmap;
+        ui.RefreshTextBoxAfterRecompose();
         break;
     }
     case lkFigure:

@@ -49,6 +49,7 @@ public:
     void LoadRichEdit(const TTextAttrs& text, std::int32_t height, const QRect&) override {
         add(QStringLiteral("LoadRichEdit %1 %2").arg(text.TextLines.join('|')).arg(height));
     }
+    void RefreshTextBoxAfterRecompose() override { add("RefreshTextBoxAfterRecompose"); }
     QImage RenderTextElement(int, int width, int height) override { return solid(width, height); }
     QImage RenderFigureElement(int, int width, int height) override { return solid(width, height); }
     QImage* PagePicture() override { return &page; }

@@ -392,6 +392,30 @@ TEST_F(OpeningTest, PickingUpAFigureTakesItsAttributes) {
     EXPECT_EQ(doc.Layers[2].Existence, 1); // the image went down
 }
 
+TEST_F(OpeningTest, PickingUpATextLoadsTheBoxAndRefreshesItAfterTheRecomposition) {
+    ASSERT_TRUE(OpenImageFile(doc, ui, bmp("w.bmp")));
+    ui.settings.ViewScale = 0.5L;
+    TLayer& text = doc.Layers[1];
+    text.Existence = 1;
+    text.ImgPosition = 1;
+    text.LayerType = lkText;
+    text.ImgX = 40, text.ImgY = 50, text.ImgW = 60, text.ImgH = 20;
+    text.Text.TextLines = {QStringLiteral("一行目"), QStringLiteral("二行目")};
+    text.Text.Font.Height = -20;
+    ui.calls.clear();
+    ASSERT_TRUE(SelectLayer(doc, ui, 1));
+    EXPECT_EQ(doc.Layers[0].LayerType, lkText);
+    EXPECT_EQ(doc.ElementCaption, "文字レイヤー");
+    EXPECT_EQ(ui.image1, QRect(40, 50, 60, 20));
+    EXPECT_FALSE(exists("Img1.bmp")); // the stand-in picture is gone again
+    const qsizetype load = ui.calls.indexOf("LoadRichEdit 一行目|二行目 -10");
+    const qsizetype refresh = ui.calls.indexOf("RefreshTextBoxAfterRecompose");
+    const qsizetype recompose = ui.calls.indexOf("RecomposePage");
+    EXPECT_GE(load, 0) << ui.calls.join(", ").toStdString();
+    EXPECT_GT(refresh, load);
+    EXPECT_LT(refresh, recompose);
+}
+
 TEST_F(OpeningTest, ReusablePixelsAroundThePickedLayer) {
     auto place = [&](int n, int x, int position, TLayerKind kind = lkImage) {
         TLayer& l = doc.Layers[n];
