@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,6 +183,33 @@ TEST_F(OpeningWindowTest, PickingALayerUpOnTheWindow) {
     form.WMDropFiles({png("c.png", 10, 10), png("d.png", 10, 10)});
     EXPECT_EQ(doc.Layers[0].FileNameL, "c.png");
     EXPECT_EQ(GetLayerCount(doc), 4);
+}
+
+// A vertical text comes up in vertical writing with all its lines left-aligned and the
+// caret at its start, whatever alignment the box had before.
+TEST_F(OpeningWindowTest, PickingUpAVerticalText) {
+    TForm1 form({png("a.png", 120, 80)});
+    TDocument& doc = form.Document();
+    QTextEdit* box = form.Controls().RichEdit1;
+    box->setPlainText("x");
+    form.SetTextAlignment(box, 2);
+    TLayer& text = doc.Layers[3];
+    text.Existence = 1;
+    text.ImgPosition = 2;
+    text.LayerType = lkText;
+    text.ImgX = 30, text.ImgY = 40, text.ImgW = 50, text.ImgH = 60;
+    text.Text.TextLines = {QStringLiteral("縦書き"), QStringLiteral("二行目")};
+    text.Text.Font.Name = QStringLiteral("IPAGothic");
+    text.Text.Font.Height = -16;
+    text.Text.Vertical = 1;
+    text.Text.Alignment = 2;
+    ASSERT_TRUE(SelectLayer(doc, form, 3));
+    EXPECT_EQ(doc.Layers[0].Text.Vertical, 1);
+    EXPECT_EQ(box->toPlainText(), "縦書き\n二行目");
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
+        EXPECT_FALSE(block.blockFormat().alignment() & (Qt::AlignRight | Qt::AlignHCenter)) << block.text().toStdString();
+    EXPECT_EQ(box->textCursor().position(), 0);
+    EXPECT_FALSE(box->isHidden());
 }
 
 } // namespace
