@@ -84,6 +84,10 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
     ui->ScrollBox1->viewport()->setPalette(silver);
     ui->ScrollBox1->viewport()->setAutoFillBackground(true);
+    // The floating layer toolbar is silver too, whatever the style's window colour.
+    QPalette toolbar = ui->Panel3->palette();
+    toolbar.setColor(QPalette::Window, QColor(192, 192, 192));
+    ui->Panel3->setPalette(toolbar);
     ui->NkTransparent1->setAutoFillBackground(false);
     QFont windowFont = font();
     windowFont.setPixelSize(12);

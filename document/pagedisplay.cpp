@@ -1,5 +1,6 @@
 #include "document/pagedisplay.h"
 
+#include "document/layersource.h"
 #include "document/layertable.h"
 #include "platform/canvasrules.h"
 #include "platform/numeric.h"
@@ -41,4 +42,16 @@ QSize PreviewCacheSize(int width, int height, QSize previewPage, QSize page) {
     const Real sx = Real(previewPage.width()) / page.width();
     const Real sy = Real(previewPage.height()) / page.height();
     return QSize(Trunc(width * sx), Trunc(height * sy));
+}
+
+void CacheLayerPreview(TDocument& doc, const QString& workFolder, bool smoothZoom, int n, int width, int height,
+                       QSize previewPage, QSize page, const TReportError& report) {
+    const QSize size = PreviewCacheSize(width, height, previewPage, page);
+    QImage picture;
+    if (!size.isEmpty()) {
+        QSize source;
+        LoadLayerSource(doc, workFolder, smoothZoom, picture, n, size.width(), size.height(), source, report);
+    }
+    doc.PreviewBitmap[std::size_t(n)] = std::move(picture);
+    doc.Layers[std::size_t(n)].PreviewValid = 1;
 }

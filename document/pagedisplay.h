@@ -1,12 +1,15 @@
 #pragma once
 // What the page box shows and the small pieces of arithmetic around the working
-// element's own picture: the drag display, the working element's frame, the sizes of
-// its thumbnail and of a layer's preview picture.
+// element's own picture: the drag display, the working element's frame, the size of its
+// thumbnail, and a layer's picture at preview scale.
 
+#include "document/layertable.h"
 #include "document/pagebitmaps.h"
+#include "imaging/imagefiles.h"
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 // The page box shows PageDisplay while an element is dragged or resized (or the resize
 // frame moved) and during the combined preview, PageImage otherwise.
@@ -28,3 +31,10 @@ QSize WorkingThumbnailSize(int w, int h, int percent);
 // A layer's picture at preview scale: its width and height scaled by the preview's page
 // picture against the page's pixel size, truncated.
 QSize PreviewCacheSize(int width, int height, QSize previewPage, QSize page);
+
+// Layer n's picture at preview scale: its source drawn into doc.PreviewBitmap[n] at
+// width x height page pixels scaled by PreviewCacheSize, and the picture marked current.
+// A size that comes out empty leaves an empty picture. A source that cannot be read is
+// reported through report and raises, the picture left as it was and not marked current.
+void CacheLayerPreview(TDocument& doc, const QString& workFolder, bool smoothZoom, int n, int width, int height,
+                       QSize previewPage, QSize page, const TReportError& report);

@@ -252,6 +252,8 @@ TEST_F(MainWindowTest, LayerToolbarFollowsTheWorkingElement) {
     form.ShowLayerToolbar(true);
     EXPECT_FALSE(ui.Panel3->isHidden());
     EXPECT_EQ(ui.Panel3->geometry(), QRect(591, 140, 203, 20));
+    EXPECT_TRUE(ui.Panel3->autoFillBackground());
+    EXPECT_EQ(ui.Panel3->palette().color(QPalette::Window), QColor(192, 192, 192));
     EXPECT_FALSE(ui.FontBtn->isHidden());
     EXPECT_TRUE(ui.ZukeiBtn->isHidden());
     EXPECT_EQ(ui.NewBtn->toolTip(), "新規文字レイヤー作成");

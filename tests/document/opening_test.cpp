@@ -1,6 +1,7 @@
 #include "app/modeflags.h"
 #include "document/layersource.h"
 #include "document/opening.h"
+#include "document/pagedisplay.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
 #include "elementui_fake.h"
@@ -456,6 +457,17 @@ TEST_F(OpeningTest, LayerSourceAtAReducedSize) {
     EXPECT_EQ(bitmap.pixelColor(100, 100), QColor(Qt::red));
     LoadLayerSource(doc, ui.settings.WorkFolder, true, bitmap, 0, -1, 0, source, report);
     EXPECT_EQ(bitmap.size(), QSize(200, 100));
+
+    // At preview scale: 397 x 300 page pixels on a 110 x 137 preview of an A4 page.
+    CacheLayerPreview(doc, ui.settings.WorkFolder, true, 1, 397, 300, QSize(110, 137), QSize(794, 1123), report);
+    EXPECT_EQ(doc.PreviewBitmap[1].size(), QSize(55, 36));
+    EXPECT_EQ(doc.PreviewBitmap[1].pixelColor(27, 18), QColor(Qt::red));
+    EXPECT_EQ(doc.Layers[1].PreviewValid, 1);
+    doc.Layers[1].PreviewValid = 0;
+    CacheLayerPreview(doc, ui.settings.WorkFolder, true, 1, 397, 300, QSize(110, 137), QSize(0, 0), report);
+    EXPECT_TRUE(doc.PreviewBitmap[1].isNull());
+    EXPECT_EQ(doc.Layers[1].PreviewValid, 1);
+
     QFile::remove(inWork("Img1.bmp"));
     EXPECT_THROW(LoadLayerSource(doc, ui.settings.WorkFolder, true, bitmap, 1, 10, 10, source, report), Exception);
     EXPECT_EQ(ui.errors, QStringList{"Img1.bmpは開けません。"});
