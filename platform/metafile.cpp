@@ -175,11 +175,34 @@ public:
 
     QPen strokePen() const {
         QPen p = dc.pen;
-        if (p.widthF() == 0)
+        // GDI draws a pen of width 0 or below one pixel wide; Qt's dash stroker does not
+        // finish on a negative width.
+        if (!(p.widthF() > 0)) {
+            p.setWidthF(0);
             p.setCosmetic(true);
+        }
         // Qt measures the limit from the join point, half the miter's length.
         p.setMiterLimit(dc.miterLimit / 2);
         return p;
+    }
+
+    // A dashed outline whose dashes would run into the hundreds of thousands (the
+    // coordinates of a broken or hostile file) is drawn solid: the picture keeps its
+    // line and drawing time stays bounded.
+    QPen boundedDashes(QPen pen, const QPainterPath& p) const {
+        if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen)
+            return pen;
+        const QTransform t = full();
+        const qreal scale = std::sqrt(std::abs(t.determinant()));
+        const qreal unit = std::max<qreal>(pen.widthF(), 1) * (pen.isCosmetic() ? 1 : scale);
+        qreal period = 0;
+        for (qreal dash : pen.dashPattern())
+            period += dash;
+        const qreal length = t.map(p).length();
+        constexpr qreal kMaxDashes = 100000;
+        if (!(period * unit > 0) || !std::isfinite(length) || length / (period * unit) > kMaxDashes)
+            pen.setStyle(Qt::SolidLine);
+        return pen;
     }
 
     void drawPath(const QPainterPath& p, bool fill, bool stroke) {
@@ -188,7 +211,7 @@ public:
             return;
         }
         apply();
-        painter_.setPen(stroke ? strokePen() : QPen(Qt::NoPen));
+        painter_.setPen(stroke ? boundedDashes(strokePen(), p) : QPen(Qt::NoPen));
         painter_.setBrush(fill ? dc.brush : QBrush(Qt::NoBrush));
         painter_.drawPath(p);
     }

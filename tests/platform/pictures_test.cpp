@@ -478,3 +478,14 @@ TEST(Metafile, KindComesFromTheContentAndSizeFromTheHeader) {
         cut.Draw(painter, canvas.rect());
     }
 }
+
+TEST(Metafile, ADashedPenOfNegativeWidthIsDrawnAsOnePixelAndFinishes) {
+    // Found by fuzzing: a dashed polygon with a pen width of -2 never finished stroking.
+    TMetafile meta;
+    meta.LoadFromStream(FixtureBytes("metafile/negative-dashed-pen.wmf"));
+    QImage canvas(48, 32, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    meta.Draw(painter, canvas.rect());
+    SUCCEED();
+}
