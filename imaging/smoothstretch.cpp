@@ -309,19 +309,6 @@ void ReduceRow(const std::uint8_t* in, std::uint8_t* out, const Span* spans, std
     }
 }
 
-void ReduceWidth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
-    progress.Report(0);
-    const std::uint32_t norm = ReduceNorm(s.Width, t.Width);
-    const std::vector<Span> spans = ReduceSpans(s.Width, t.Width);
-    ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(s.Width), [&](std::int32_t begin, std::int32_t end, bool first) {
-        for (std::int32_t y = begin; y < end; ++y) {
-            ReduceRow(s.Row(y), t.Row(y), spans.data(), t.Width, norm);
-            if (first)
-                progress.ReportStep(y + 1, end, 0);
-        }
-    });
-}
-
 // ---- Height reduction -----------------------------------------------------------
 
 KW_PIXEL_LOOP
@@ -359,6 +346,200 @@ void ReduceHeight(const TBgrConstView& s, const TBgrView& t, ProgressClock& prog
             FinishRows(inner.data(), s.Row(sp.left), sp.leftWeight, bottom, sp.rightWeight, t.Row(y), bytes, norm);
             if (first)
                 progress.ReportStep(y + 1, end, 50);
+        }
+    });
+}
+
+// ---- Both sides reduced ---------------------------------------------------------
+//
+// The width pass is run one source row at a time and each reduced row goes straight
+// into the height sums, so the half-reduced picture never exists. The bytes are those
+// of the two separate passes: every reduced row is rounded to bytes exactly as the
+// width pass rounds it before the height pass sees it.
+//
+// The width reduction reads every target pixel through a fixed number of taps: the
+// source pixels from `first`, each with its coverage (the partly covered edges their
+// fraction, the inner pixels 2^18, taps past the span 0). The sum is the same integer
+// as edge + inner + edge, and a fixed tap count leaves no data-dependent branch.
+
+struct WidthTaps {
+    std::int32_t count = 0;              // taps per target pixel
+    std::int32_t wide = 0;               // target pixels whose taps end before the row's last pixel
+    std::vector<std::int32_t> first;     // byte offset of the first tap's pixel
+    std::vector<std::uint32_t> weights;  // count weights per target pixel
+};
+
+// Wider spans fall back to the per-pixel loop: with at most this many taps of at most
+// 255 x 2^18 each, the sum and its rounding term stay within 32 bits.
+constexpr std::int32_t kMaxTaps = 64;
+
+WidthTaps MakeWidthTaps(const std::vector<Span>& spans, std::int32_t sourceWidth) {
+    WidthTaps taps;
+    for (const Span& sp : spans)
+        taps.count = std::max(taps.count, (sp.rightWeight != 0 ? sp.right : sp.right - 1) - sp.left + 1);
+    if (taps.count > kMaxTaps)
+        return {};
+    const std::size_t n = spans.size();
+    taps.first.resize(n);
+    taps.weights.assign(n * static_cast<std::size_t>(taps.count), 0u);
+    for (std::size_t x = 0; x < n; ++x) {
+        const Span& sp = spans[x];
+        // Taps never reach past the row: a span near the end starts its taps earlier,
+        // the extra ones weighing 0.
+        const std::int32_t start = std::min(sp.left, sourceWidth - taps.count);
+        std::uint32_t* w = taps.weights.data() + x * static_cast<std::size_t>(taps.count);
+        w[sp.left - start] = sp.leftWeight;
+        for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
+            w[k - start] = kCoverOne;
+        if (sp.rightWeight != 0)
+            w[sp.right - start] = sp.rightWeight;
+        taps.first[x] = 3 * start;
+        if (start + taps.count < sourceWidth)
+            taps.wide = static_cast<std::int32_t>(x) + 1;
+    }
+    return taps;
+}
+
+// Four channels side by side: blue, green, red and a byte that is thrown away.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+
+// One reduced row: written as bytes (Sum = nullptr) or added to Sum. Each tap reads four
+// bytes (the pixel and the next pixel's blue, whose sum is thrown away) so that the
+// three channels are summed side by side; the pixels whose taps reach the row's last
+// pixel are left to the three-byte loop, which reads nothing past it.
+template <int Taps>
+KW_PIXEL_LOOP void ReduceRowTaps(const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+                                 std::uint32_t* __restrict sum, const std::int32_t* __restrict first,
+                                 const std::uint32_t* __restrict weights, std::int32_t taps, std::int32_t count,
+                                 std::int32_t wideCount, std::uint32_t norm) {
+    const std::int32_t n = Taps > 0 ? Taps : taps;
+    std::int32_t x = 0;
+    for (; x < wideCount; ++x) {
+        const std::uint8_t* p = in + first[x];
+        const std::uint32_t* w = weights + static_cast<std::int64_t>(x) * n;
+        Lanes a = {kReduceRound, kReduceRound, kReduceRound, kReduceRound};
+        for (std::int32_t j = 0; j < n; ++j) {
+            std::uint32_t word;
+            std::memcpy(&word, p + 3 * j, sizeof word);
+            const Lanes b = (Lanes{word, word, word, word} >> Lanes{0, 8, 16, 24}) & 0xFF;
+            a += b * w[j];
+        }
+        const std::int64_t o = 3 * static_cast<std::int64_t>(x);
+        if (sum) {
+            for (int c = 0; c < 3; ++c)
+                sum[o + c] += Normalise(a[c], norm);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                out[o + c] = Normalise(a[c], norm);
+        }
+    }
+    for (; x < count; ++x) {
+        const std::uint8_t* p = in + first[x];
+        const std::uint32_t* w = weights + static_cast<std::int64_t>(x) * n;
+        std::uint32_t a[3] = {kReduceRound, kReduceRound, kReduceRound};
+        for (std::int32_t j = 0; j < n; ++j)
+            for (int c = 0; c < 3; ++c)
+                a[c] += p[3 * j + c] * w[j];
+        const std::int64_t o = 3 * static_cast<std::int64_t>(x);
+        if (sum) {
+            for (int c = 0; c < 3; ++c)
+                sum[o + c] += Normalise(a[c], norm);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                out[o + c] = Normalise(a[c], norm);
+        }
+    }
+}
+
+class RowReducer {
+public:
+    RowReducer(const TBgrConstView& s, std::int32_t targetWidth)
+        : spans_(ReduceSpans(s.Width, targetWidth)), taps_(MakeWidthTaps(spans_, s.Width)),
+          norm_(ReduceNorm(s.Width, targetWidth)), width_(targetWidth) {}
+
+    void Reduce(const std::uint8_t* in, std::uint8_t* out) const { Run(in, out, nullptr); }
+
+    // Adds the reduced row to Sum; Scratch holds it when the fallback needs it.
+    void Add(const std::uint8_t* in, std::uint32_t* sum, std::uint8_t* scratch) const {
+        if (taps_.count == 0) {
+            ReduceRow(in, scratch, spans_.data(), width_, norm_);
+            AddRow(sum, scratch, 3 * static_cast<std::int64_t>(width_));
+        } else {
+            Run(in, nullptr, sum);
+        }
+    }
+
+private:
+    void Run(const std::uint8_t* in, std::uint8_t* out, std::uint32_t* sum) const {
+        const std::int32_t* first = taps_.first.data();
+        const std::uint32_t* w = taps_.weights.data();
+        switch (taps_.count) {
+        case 0:
+            ReduceRow(in, out, spans_.data(), width_, norm_);
+            break;
+        case 2: ReduceRowTaps<2>(in, out, sum, first, w, 2, width_, taps_.wide, norm_); break;
+        case 3: ReduceRowTaps<3>(in, out, sum, first, w, 3, width_, taps_.wide, norm_); break;
+        case 4: ReduceRowTaps<4>(in, out, sum, first, w, 4, width_, taps_.wide, norm_); break;
+        case 5: ReduceRowTaps<5>(in, out, sum, first, w, 5, width_, taps_.wide, norm_); break;
+        case 6: ReduceRowTaps<6>(in, out, sum, first, w, 6, width_, taps_.wide, norm_); break;
+        case 7: ReduceRowTaps<7>(in, out, sum, first, w, 7, width_, taps_.wide, norm_); break;
+        case 8: ReduceRowTaps<8>(in, out, sum, first, w, 8, width_, taps_.wide, norm_); break;
+        default: ReduceRowTaps<0>(in, out, sum, first, w, taps_.count, width_, taps_.wide, norm_); break;
+        }
+    }
+
+    std::vector<Span> spans_;
+    WidthTaps taps_;
+    std::uint32_t norm_;
+    std::int32_t width_;
+};
+
+void ReduceWidth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    progress.Report(0);
+    const RowReducer rows(s, t.Width);
+    ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(s.Width), [&](std::int32_t begin, std::int32_t end, bool first) {
+        for (std::int32_t y = begin; y < end; ++y) {
+            rows.Reduce(s.Row(y), t.Row(y));
+            if (first)
+                progress.ReportStep(y + 1, end, 0);
+        }
+    });
+}
+
+void ReduceBoth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
+    progress.Report(0);
+    const RowReducer rows(s, t.Width);
+    const std::uint32_t norm = ReduceNorm(s.Height, t.Height);
+    const std::vector<Span> spans = ReduceSpans(s.Height, t.Height);
+    const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
+    ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(s.Width) * (s.Height / t.Height),
+                 [&](std::int32_t begin, std::int32_t end, bool first) {
+        std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
+        std::vector<std::uint8_t> top(static_cast<std::size_t>(bytes)), bottom(top.size()), scratch(top.size());
+        std::int32_t topRow = -1;  // the source row whose reduction `top` holds
+        for (std::int32_t y = begin; y < end; ++y) {
+            const Span& sp = spans[y];
+            if (topRow != sp.left) {
+                rows.Reduce(s.Row(sp.left), top.data());
+                topRow = sp.left;
+            }
+            std::fill(inner.begin(), inner.end(), 0u);
+            for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
+                rows.Add(s.Row(k), inner.data(), scratch.data());
+            // A bottom edge without coverage is not read (it may be one past the last row);
+            // one with coverage is the next target row's top edge.
+            const std::uint8_t* bottomRow = top.data();
+            if (sp.rightWeight != 0) {
+                rows.Reduce(s.Row(sp.right), bottom.data());
+                bottomRow = bottom.data();
+            }
+            FinishRows(inner.data(), top.data(), sp.leftWeight, bottomRow, sp.rightWeight, t.Row(y), bytes, norm);
+            if (sp.rightWeight != 0) {
+                std::swap(top, bottom);
+                topRow = sp.right;
+            }
+            if (first)
+                progress.Report(static_cast<int>(static_cast<std::int64_t>(y + 1 - begin) * 100 / (end - begin)));
         }
     });
 }
@@ -406,7 +587,9 @@ void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, cons
     ProgressClock clock(progress);
     const bool widthChanges = source.Width != target.Width;
     const bool heightChanges = source.Height != target.Height;
-    if (widthChanges && heightChanges) {
+    if (source.Width > target.Width && source.Height > target.Height) {
+        ReduceBoth(source, target, clock);
+    } else if (widthChanges && heightChanges) {
         const std::int64_t stride = (3 * static_cast<std::int64_t>(target.Width) + 3) & ~std::int64_t{3};
         const TPixelMemory work = AllocatePixelMemory(static_cast<std::size_t>(stride * source.Height));
         const TBgrView middle{work.get(), target.Width, source.Height, stride};

@@ -1,10 +1,12 @@
 #include "imaging/smoothstretch.h"
 #include "platform/bigbitmap.h"
+#include "platform/numeric.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -221,4 +223,81 @@ TEST(SmoothStretch, BigBitmapGivesTheSameBytes) {
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(std::memcmp(big.GetScanline(y), picture.constScanLine(y), 21), 0);
     EXPECT_THROW(SmoothStretch(big, 0, 3), EStretchSize);
+}
+
+namespace {
+
+// Area reduction of one line of N samples (Step bytes apart) to Size samples, one
+// source sample at a time and without any table: the arithmetic the resampler's fast
+// path must reproduce.
+std::vector<std::uint8_t> ReduceLine(const std::uint8_t* in, int n, int step, int size) {
+    const auto edge = [&](int k, std::int64_t& index) {
+        const Real p = static_cast<Real>(static_cast<std::int64_t>(n) * k) / static_cast<Real>(size);
+        index = Trunc64(p);
+        return static_cast<std::uint64_t>(Trunc64((p - static_cast<Real>(index)) * 262144.0L + 0.5L));
+    };
+    const std::uint64_t norm =
+        static_cast<std::uint64_t>(Trunc64((1.0L / (static_cast<Real>(n) / static_cast<Real>(size))) * 4194304.0L + 0.5L));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        std::int64_t left = 0, right = 0;
+        const std::uint64_t leftFrac = edge(i, left);
+        const std::uint64_t rightFrac = edge(i + 1, right);
+        std::uint64_t acc = 131072 + (leftFrac != 262144 ? 262144 - leftFrac : 0) * in[left * step];
+        for (std::int64_t k = left + 1; k < right; ++k)
+            acc += 262144u * in[k * step];
+        if (rightFrac != 0)
+            acc += rightFrac * in[right * step];
+        out[i] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (acc * norm) >> 40));
+    }
+    return out;
+}
+
+// Every row reduced and rounded to bytes, then every column of that.
+QImage ReferenceReduction(const QImage& source, int width, int height) {
+    QImage middle(width, source.height(), QImage::Format_BGR888);
+    for (int y = 0; y < source.height(); ++y)
+        for (int ch = 0; ch < 3; ++ch) {
+            const std::vector<std::uint8_t> line = ReduceLine(source.constScanLine(y) + ch, source.width(), 3, width);
+            for (int x = 0; x < width; ++x)
+                middle.scanLine(y)[3 * x + ch] = line[x];
+        }
+    QImage result(width, height, QImage::Format_BGR888);
+    for (int i = 0; i < 3 * width; ++i) {
+        const std::vector<std::uint8_t> line =
+            ReduceLine(middle.constScanLine(0) + i, middle.height(), static_cast<int>(middle.bytesPerLine()), height);
+        for (int y = 0; y < height; ++y)
+            result.scanLine(y)[i] = line[y];
+    }
+    return result;
+}
+
+}  // namespace
+
+// The reduction reduces each row as it is needed instead of making the half-reduced
+// picture first; on noise, at odd sizes and ratios (barely below 1, non-integer,
+// beyond the widest fast span, one side unchanged) it must still give the bytes of the
+// plain two passes, with one thread and with several.
+TEST(SmoothStretch, ReductionMatchesTwoPlainPasses) {
+    std::mt19937 random(5);
+    const struct {
+        int sw, sh, tw, th;
+    } cases[] = {{97, 61, 13, 7},   {1001, 333, 250, 111}, {50, 41, 49, 40}, {640, 12, 3, 11},
+                 {5000, 9, 2, 4},   {9, 3000, 7, 1},       {301, 20, 77, 20}, {31, 517, 31, 100},
+                 {733, 419, 731, 1},  {1201, 901, 401, 300}};  // the last large enough for 3 threads
+    for (const auto& c : cases) {
+        QImage source(c.sw, c.sh, QImage::Format_BGR888);
+        for (int y = 0; y < c.sh; ++y)
+            for (int i = 0; i < 3 * c.sw; ++i)
+                source.scanLine(y)[i] = static_cast<std::uint8_t>(random());
+        const QImage expected = ReferenceReduction(source, c.tw, c.th);
+        for (int threads : {1, 3}) {
+            const int previous = SetStretchThreads(threads);
+            QImage result = source;
+            SmoothStretch(result, c.tw, c.th);
+            SetStretchThreads(previous);
+            EXPECT_TRUE(result == expected) << c.sw << "x" << c.sh << " to " << c.tw << "x" << c.th << ", " << threads
+                                            << " threads";
+        }
+    }
 }
