@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -121,6 +122,12 @@ TEST_F(StgManagerTest, NamesMatchExactlyWhenTheFileMatchesThem) {
     ASSERT_TRUE(m.OpenStream(QString::fromUtf8("\\\u212Aelvin")));
     EXPECT_NE(m.CurrentStream->Name, "Kelvin");
     EXPECT_EQ(m.Root->StreamCount(), 3);
+}
+
+TEST_F(StgManagerTest, AnyFailureWhileOpeningAStreamIsAFalseResult) {
+    ASSERT_TRUE(m.OpenRoot(path));
+    m.OnOpenStream = [](QObject*, const QString&) { throw std::runtime_error("refused"); };
+    EXPECT_FALSE(m.OpenStream("Save.ini"));
 }
 
 TEST_F(StgManagerTest, PathsThatCannotNameAStreamFailAndChangeNothing) {
