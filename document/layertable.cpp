@@ -63,13 +63,12 @@ std::int32_t ChangeZOrder(TLayerTable& layers, int op, int layerNo) {
     };
 
     if (op == 2 && layerNo == 0) {
+        // Any used layer is a candidate, even one without a position (a loaded file can
+        // bring one): 0 must mean that no layer is used at all.
         int top = 0;
-        std::int32_t highest = 0;
         for (int n = 1; n <= LastLayer; ++n)
-            if (used(n) && layers[n].ImgPosition > highest) {
-                highest = layers[n].ImgPosition;
+            if (used(n) && (top == 0 || layers[n].ImgPosition > layers[top].ImgPosition))
                 top = n;
-            }
         if (top != 0)
             layers[top].ImgPosition = 0;
         return top;

@@ -257,7 +257,9 @@ bool TStgManager::OpenStreamAt(const QString& path, bool create) {
         CurrentStream = stream;
         Fire(OnOpenStream, StreamPath());
         return true;
-    } catch (const Exception&) {
+    } catch (...) {
+        // Whatever went wrong (a clash of names, the platform, an event handler), the
+        // caller learns it only as a failed open.
         return false;
     }
 }

@@ -24,7 +24,8 @@ class TStgObject;
 class TStrmObject;
 
 // A list of names, each with the object it owns attached (the class library's string list
-// with objects). Looked up without regard to letter case.
+// with objects). Looked up without regard to letter case, by the compound file's own rule:
+// a looser or stricter one would let two objects stand for one member, or create over it.
 template <class T> class TNamedObjectList {
 public:
     int Count() const { return int(items_.size()); }
@@ -32,7 +33,7 @@ public:
     T* Object(int index) const { return items_.at(std::size_t(index)).object.get(); }
     int IndexOf(const QString& name) const {
         for (std::size_t i = 0; i < items_.size(); ++i)
-            if (items_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            if (SameElementName(items_[i].name, name))
                 return int(i);
         return -1;
     }

@@ -252,13 +252,20 @@ bool TNkPrinter::ExecuteSetupDialog(QWidget* parent) {
     QPrintDialog dialog(printer_.get(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    paperId_ = printer_->pageLayout().pageSize().id();
+    // The dialog may have switched between a system printer and the file printer; each
+    // keeps its own page: the PDF page has no margins, a system printer's canvas starts
+    // at its printable area.
     if (IsPdfPrinter()) {
         // The dialog's own "print to file" is our PDF printer with the file chosen there.
         if (!printer_->outputFileName().isEmpty())
             pdfFileName_ = printer_->outputFileName();
         printer_->setResolution(pdfDpi());
+        printer_->setFullPage(true);
+        printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    } else {
+        printer_->setFullPage(false);
     }
-    paperId_ = printer_->pageLayout().pageSize().id();
     return true;
 }
 

@@ -691,6 +691,8 @@ HRESULT StgCreateDocfile(const QString& fileName, std::uint32_t mode,
     return S_OK;
 }
 
+bool SameElementName(const QString& a, const QString& b) { return CompareNames(a, b) == 0; }
+
 HRESULT StgOpenStorageOnMemory(const QByteArray& bytes, std::shared_ptr<IStorage>& storage) {
     storage.reset();
     auto doc = std::make_shared<Document>();

@@ -174,5 +174,8 @@ HRESULT StgOpenStorage(const QString& fileName, std::uint32_t mode,
 // failing with STG_E_FILEALREADYEXISTS when one exists) and writes it empty at once.
 HRESULT StgCreateDocfile(const QString& fileName, std::uint32_t mode,
                          std::shared_ptr<IStorage>& storage);
+// True when the compound file takes a and b for one element name (the letter-case rule
+// by which elements are found and by which a name is already taken).
+bool SameElementName(const QString& a, const QString& b);
 // A read-only root over compound-file bytes in memory, checked exactly as a file is.
 HRESULT StgOpenStorageOnMemory(const QByteArray& bytes, std::shared_ptr<IStorage>& storage);

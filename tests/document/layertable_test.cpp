@@ -77,6 +77,12 @@ TEST(ChangeZOrder, EdgeCasesLeaveTheOtherLayersAlone) {
     place(doc, {{8, 2}, {6, 2}, {1, 1}});
     EXPECT_EQ(ChangeZOrder(doc.Layers, 2, 0), 6);
 
+    // Used layers without a position (from a loaded file) are still layers: taking the
+    // topmost returns the lowest of them, never 0.
+    TDocument unplaced;
+    place(unplaced, {{7, 0}, {4, 0}});
+    EXPECT_EQ(ChangeZOrder(unplaced.Layers, 2, 0), 4);
+
     // Removing a layer without a position moves nobody.
     TDocument flat;
     place(flat, {{1, 1}, {2, 2}, {3, 0}});

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -104,6 +105,29 @@ TEST_F(StgManagerTest, OpenStreamCreatesOnDemandAndFindsItAgainAtPositionZero) {
     EXPECT_EQ(m.CurrentStream, stream);
     ASSERT_TRUE(m.OpenStream("\\layer\\img0.png"));
     EXPECT_EQ(m.CurrentStream, image);
+}
+
+TEST_F(StgManagerTest, NamesMatchExactlyWhenTheFileMatchesThem) {
+    // The file takes "ı" (dotless i) and "i" for one name, so the tree must too: a
+    // second object over the same member would have emptied it.
+    ASSERT_TRUE(m.OpenRoot(path));
+    WriteMember(m, "\\Item", "keep");
+    TStrmObject* item = m.CurrentStream;
+    ASSERT_TRUE(m.OpenStream(QString::fromUtf8("\\\u0131tem")));
+    EXPECT_EQ(m.CurrentStream, item);
+    EXPECT_EQ(ReadAll(item), "keep");
+    EXPECT_EQ(m.Root->StreamCount(), 1);
+    // And where the file tells two names apart (the Kelvin sign is not "K"), so does the tree.
+    WriteMember(m, "\\Kelvin", "k");
+    ASSERT_TRUE(m.OpenStream(QString::fromUtf8("\\\u212Aelvin")));
+    EXPECT_NE(m.CurrentStream->Name, "Kelvin");
+    EXPECT_EQ(m.Root->StreamCount(), 3);
+}
+
+TEST_F(StgManagerTest, AnyFailureWhileOpeningAStreamIsAFalseResult) {
+    ASSERT_TRUE(m.OpenRoot(path));
+    m.OnOpenStream = [](QObject*, const QString&) { throw std::runtime_error("refused"); };
+    EXPECT_FALSE(m.OpenStream("Save.ini"));
 }
 
 TEST_F(StgManagerTest, PathsThatCannotNameAStreamFailAndChangeNothing) {

@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -167,4 +170,26 @@ TEST_F(PdfPrinterTest, AnAbortedJobLeavesTheEarlierFileAlone) {
     QFile printed(file);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+}
+
+TEST_F(PdfPrinterTest, TheSetUpDialogKeepsThePdfPageWithoutMargins) {
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    printer.SetPaperSizeNumber(11); // A5
+    printer.ApplySettings();
+    // The dialog leaves the page as a system printer's (margins, canvas at the printable
+    // area), as when the user went through another printer; then OK.
+    QTimer::singleShot(0, [&printer] {
+        if (auto* device = dynamic_cast<QPrinter*>(&printer.Handle())) {
+            device->setFullPage(false);
+            device->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        }
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(printer.ExecuteSetupDialog(nullptr));
+    EXPECT_TRUE(printer.IsPdfPrinter());
+    EXPECT_EQ(printer.XDpi(), 100);
+    EXPECT_EQ(printer.PrintableOffset(), QPoint(0, 0));
+    EXPECT_EQ(printer.PrintableSize(), QSize(1480, 2100));
+    EXPECT_EQ(printer.PdfFileName(), file);
 }
