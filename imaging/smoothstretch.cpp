@@ -506,14 +506,15 @@ void ReduceWidth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progr
     });
 }
 
-void ReduceBoth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
-    progress.Report(0);
+// Both sides shrink and nobody watches the progress: one pass, without the picture
+// reduced in width only. Every output byte is that of ReduceWidth then ReduceHeight.
+void ReduceBoth(const TBgrConstView& s, const TBgrView& t) {
     const RowReducer rows(s, t.Width);
     const std::uint32_t norm = ReduceNorm(s.Height, t.Height);
     const std::vector<Span> spans = ReduceSpans(s.Height, t.Height);
     const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
     ForRowBlocks(t.Height, 3 * static_cast<std::int64_t>(s.Width) * (s.Height / t.Height),
-                 [&](std::int32_t begin, std::int32_t end, bool first) {
+                 [&](std::int32_t begin, std::int32_t end, bool) {
         std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
         std::vector<std::uint8_t> top(static_cast<std::size_t>(bytes)), bottom(top.size()), scratch(top.size());
         std::int32_t topRow = -1;  // the source row whose reduction `top` holds
@@ -538,8 +539,6 @@ void ReduceBoth(const TBgrConstView& s, const TBgrView& t, ProgressClock& progre
                 std::swap(top, bottom);
                 topRow = sp.right;
             }
-            if (first)
-                progress.Report(static_cast<int>(static_cast<std::int64_t>(y + 1 - begin) * 100 / (end - begin)));
         }
     });
 }
@@ -587,8 +586,10 @@ void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, cons
     ProgressClock clock(progress);
     const bool widthChanges = source.Width != target.Width;
     const bool heightChanges = source.Height != target.Height;
-    if (source.Width > target.Width && source.Height > target.Height) {
-        ReduceBoth(source, target, clock);
+    // With a progress routine the two passes run apart, so the reports rise to 50 in the
+    // width pass and on to 100 in the height pass.
+    if (source.Width > target.Width && source.Height > target.Height && !progress) {
+        ReduceBoth(source, target);
     } else if (widthChanges && heightChanges) {
         const std::int64_t stride = (3 * static_cast<std::int64_t>(target.Width) + 3) & ~std::int64_t{3};
         const TPixelMemory work = AllocatePixelMemory(static_cast<std::size_t>(stride * source.Height));
