@@ -2,11 +2,11 @@
 // element: the open commands, the size and position lists, the print units, the status
 // bar, and what the document's commands ask of the window.
 
-#include "app/appfolders.h"
-#include "app/appoptions.h"
-#include "app/appsettings.h"
+#include "settings/appfolders.h"
+#include "settings/appoptions.h"
+#include "settings/appsettings.h"
 #include "app/form1.h"
-#include "app/modeflags.h"
+#include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
 #include "document/opening.h"

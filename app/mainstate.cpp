@@ -1,6 +1,6 @@
 #include "mainstate.h"
 
-#include "app/appsettings.h"
+#include "settings/appsettings.h"
 #include "platform/paths.h"
 #include "printing/sizetext.h"
 

@@ -2,10 +2,10 @@
 // background, the recomposition and the page box's painting. The arithmetic lives in
 // printing/ and document/; here it meets the controls.
 
-#include "app/appfolders.h"
-#include "app/appoptions.h"
+#include "settings/appfolders.h"
+#include "settings/appoptions.h"
 #include "app/form1.h"
-#include "app/modeflags.h"
+#include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
 #include "document/figuredraw.h"

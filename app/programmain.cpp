@@ -3,7 +3,7 @@
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/handover.h"
-#include "app/modeflags.h"
+#include "settings/modeflags.h"
 #include "app/placeholders.h"
 #include "platform/messagechannel.h"
 #include "platform/namedmutex.h"

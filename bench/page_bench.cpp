@@ -1,7 +1,7 @@
 // The page: building the background for a paper and recomposing a page of layers.
 // Prints "<case> <milliseconds>".
 
-#include "app/appfolders.h"
+#include "settings/appfolders.h"
 #include "document/layerrenderer.h"
 #include "document/recompose.h"
 #include "document/workfiles.h"

@@ -2,7 +2,7 @@
 // The delete-all command ("すべて削除(&D)"), which also starts every new document: at
 // start-up, before an edit-data file is loaded and when the last element is deleted.
 
-#include "app/appfolders.h"
+#include "settings/appfolders.h"
 #include "document/documentui.h"
 #include "document/layertable.h"
 

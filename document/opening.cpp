@@ -1,6 +1,6 @@
 #include "document/opening.h"
 
-#include "app/modeflags.h"
+#include "settings/modeflags.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"

@@ -1,6 +1,6 @@
 #include "document/textrender.h"
 
-#include "app/appsettings.h"
+#include "settings/appsettings.h"
 #include "imaging/resample.h"
 #include "platform/numeric.h"
 #include "platform/textout.h"

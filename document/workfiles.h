@@ -3,7 +3,7 @@
 // n = 0 is the working element, 1..102 the layers. Each name is built by one function
 // that takes the folder; TWorkFiles gives the same names in the program's own work folder.
 
-#include "app/appfolders.h"
+#include "settings/appfolders.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "paper.h"
 
-#include "app/appsettings.h"
+#include "settings/appsettings.h"
 #include "platform/numeric.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "printing/paperapply.h"
 
-#include "app/appsettings.h"
+#include "settings/appsettings.h"
 #include "printing/pagebackground.h"
 
 std::optional<TAppliedPaper> ApplyPaperSize(const QString& chosen, TPaperUi& ui, TQuickRep& model,

@@ -1,7 +1,7 @@
 #include "app/editmodemenus.h"
 #include "app/mainstate.h"
-#include "app/appfolders.h"
-#include "app/appsettings.h"
+#include "settings/appfolders.h"
+#include "settings/appsettings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/modeflags.h"
+#include "settings/modeflags.h"
 #include "document/layersource.h"
 #include "document/opening.h"
 #include "document/pagedisplay.h"

@@ -1,7 +1,7 @@
 #include "document/textrender.h"
 
-#include "app/appfolders.h"
-#include "app/appsettings.h"
+#include "settings/appfolders.h"
+#include "settings/appsettings.h"
 #include "platform/textout.h"
 #include "testapp.h"
 

@@ -1,6 +1,6 @@
 #include "imaging/resample.h"
 
-#include "app/appoptions.h"
+#include "settings/appoptions.h"
 #include "imaging/smoothstretch.h"
 #include "platform/bigbitmap.h"
 #include "platform/jpegimage.h"

@@ -1,5 +1,5 @@
-#include "app/appfolders.h"
-#include "app/appsettings.h"
+#include "settings/appfolders.h"
+#include "settings/appsettings.h"
 #include "printing/paper.h"
 
 #include <QTemporaryDir>
