@@ -111,6 +111,12 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ui->PaintBox1->installEventFilter(this);
 
     ConnectOpeningCommands();
+    ConnectMouseCommands();
+    ConnectPrintCommands();
+    ConnectEditDataCommands();
+    ConnectColourCommands();
+    ConnectLayerCommands();
+    ConnectWizardCommands();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
     FormCreate();
@@ -369,8 +375,6 @@ void TForm1::FormDestroy() {
     ::StartupDone = false;
     PageReady = false;
 }
-
-void TForm1::BitBtn1Click() {}
 
 void TForm1::FormClose() {
     ReleasePreviewWindow();

@@ -169,6 +169,24 @@ public:
     // " [縮小モード]" while reduced mode is on, else empty (reduced mode sets it).
     QString ReducedModeSuffix;
 
+    // Each menu family keeps its handlers in a file of its own, declared in its block.
+
+    // -- The mouse on the page and resize mode (form1mouse.cpp)
+
+    // -- Printing, the support library and help (form1print.cpp)
+    // The print button: cancels a running job, prints the combined preview, cancels
+    // resizing, or prints the page.
+    void BitBtn1Click();
+
+    // -- Edit data: saving and loading (form1editdata.cpp)
+
+    // -- Colour operations, flips, rotation and undo (form1colour.cpp)
+
+    // -- Layer commands, text editing and the figure editor (form1layer.cpp)
+
+    // -- The image-organising wizard (form1wizard.cpp)
+
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -181,16 +199,34 @@ private:
     // Connects the open commands, the size and position lists and the unit items, and
     // fills the position list.
     void ConnectOpeningCommands();
+    // Each family connects its menu items, popup items and buttons.
+    void ConnectMouseCommands();
+    void ConnectPrintCommands();
+    void ConnectEditDataCommands();
+    void ConnectColourCommands();
+    void ConnectLayerCommands();
+    void ConnectWizardCommands();
+
+    // -- Private state of the mouse on the page and resize mode
+
+    // -- Private state of printing
+
+    // -- Private state of edit data
+
+    // -- Private state of the colour commands
+
+    // -- Private state of the layer commands and text editing
+
+    // -- Private state of the wizard
+
     // The working element moved (or fitted) by the position list's choice.
     void PlaceWorkingElement();
     void FormDestroy();
     void CreateUndoMenuItems(std::int32_t undoMax);
     void ReadPrinterGeometry();
-    // Reduced mode, the paper-change handler and the print button; written with
-    // their parts.
+    // Reduced mode and the paper-change handler.
     void S1Click();
     void ComboBox3Change();
-    void BitBtn1Click();
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
     bool HandoverBlocked() const;
 

@@ -1,0 +1,7 @@
+// The mouse on the page: dragging, hit testing, the popup menus, resize mode and the wheel.
+
+#include "form1.h"
+
+#include "ui_mainwindow.h"
+
+void TForm1::ConnectMouseCommands() {}
