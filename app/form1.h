@@ -172,6 +172,9 @@ public:
     // Each menu family keeps its handlers in a file of its own, declared in its block.
 
     // -- The mouse on the page and resize mode (form1mouse.cpp)
+    // The print button's duty in resize mode: the picture as it was before resizing
+    // comes back and resize mode ends.
+    void CancelResizeMode();
 
     // -- Printing, the support library and help (form1print.cpp)
     // The print button: cancels a running job, prints the combined preview, cancels

@@ -5,3 +5,5 @@
 #include "ui_mainwindow.h"
 
 void TForm1::ConnectMouseCommands() {}
+
+void TForm1::CancelResizeMode() {}

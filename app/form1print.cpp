@@ -2,8 +2,17 @@
 
 #include "form1.h"
 
+#include "settings/modeflags.h"
+
 #include "ui_mainwindow.h"
 
 void TForm1::ConnectPrintCommands() {}
 
-void TForm1::BitBtn1Click() {}
+void TForm1::BitBtn1Click() {
+    if (!::StartupDone || BringingUpLayers)
+        return;
+    if (ResizeMode) {
+        CancelResizeMode();
+        return;
+    }
+}

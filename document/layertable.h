@@ -149,6 +149,22 @@ struct TWorkingImage {
     TGIFImage Gif;
 };
 
+// The wizard's ten layout values; their names are also the keys of the setting sets and
+// of the edit-data file. Lengths in millimetres; WzStretch 1.0 = 100 %.
+struct TWizardLayout {
+    std::int32_t WzRow = 0;
+    double WzStretch = 0.0;
+    std::int32_t WzHeader = 0;
+    std::int32_t WzHeaderLeft = 0;
+    std::int32_t WzDownSpace = 0;
+    std::int32_t WzRightSpace = 0;
+    std::int32_t WzCenter = 0;
+    std::int32_t WzCenterColumn = 0;
+    std::int32_t WzBaseSpace = 0;
+    std::int32_t WzRowCollect = 0;
+    bool operator==(const TWizardLayout&) const = default;
+};
+
 class TDocument final {
 public:
     TDocument();
@@ -172,6 +188,10 @@ public:
     std::int32_t EditDataVersion = 0;
     QString PendingEditDataFile;
     std::int32_t WzOkOne = 0;
+    // The applied wizard layout (the page's own, saved with it) and its magnification as
+    // a size text, which no file stores.
+    TWizardLayout Wizard;
+    QString WzStretchText;
     // 1 while a figure is being drawn: a figure drag ignores mouse moves meanwhile.
     std::int32_t FigureDrawing = 0;
     std::int32_t NextUndoNumber = 1;
