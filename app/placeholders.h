@@ -27,3 +27,8 @@ void UpdateHiddenLayerMenus();
 void R10Click();
 // Resize mode: ends it, keeping the view's new bounds.
 void EndResizeMode();
+
+// Reloading (the reload command): the working element's source read again in its
+// place; false when it was not. Until that command is written only the source file
+// itself is reopened, for the undo history's file item.
+bool ReLoad1Click();
