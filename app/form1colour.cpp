@@ -157,6 +157,8 @@ void TForm1::RunColourTool(TImageOperation mode) {
         TCleanUp restore([this, &pages] {
             ui->Image1->show();
             ui->Image1->update();
+            // It describes a shown element only: the refresh after OK left it empty.
+            UpdateStatusBar();
             pages.PageImage = pages.PageDisplay;
             ui->PaintBox1->update();
             ::DrawPreviewWindow();

@@ -1,5 +1,6 @@
 #include "document/imageoperation.h"
 
+#include "document/busycursor.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
 #include "platform/bigbitmap.h"
@@ -7,17 +8,6 @@
 #include <new>
 
 namespace {
-
-class TBusyCursor {
-public:
-    explicit TBusyCursor(TElementUi& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
-    ~TBusyCursor() { ui_.SetBusyCursor(false); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TElementUi& ui_;
-};
 
 // The caption as it was comes back however the operation ends.
 class TKeptCaption {

@@ -52,6 +52,8 @@ void FinishRestore(TDocument& doc, TElementUi& ui, int position) {
     ui.DrawPreviewWindow();
     ui.RefreshWorkingElement();
     ui.SetImage1Visible(true);
+    // The status bar describes a shown element only; the reopening left it empty.
+    ui.UpdateStatusBar();
 }
 
 } // namespace

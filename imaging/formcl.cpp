@@ -60,7 +60,7 @@ constexpr int kRowStep = 24;
 constexpr int kLabelLeft = 8;
 constexpr int kBarHeight = 17;
 constexpr int kEditWidth = 40;
-constexpr int kButtonColumn = 78; // from the panel's right edge
+constexpr int kButtonColumn = 94; // from the panel's right edge
 
 } // namespace
 
@@ -184,9 +184,9 @@ void TFormCL::SetUpControls(TImageOperation mode) {
 
 void TFormCL::ArrangeControls(int panelWidth, bool withPreviewBox) {
     const int column = panelWidth - kButtonColumn;
-    ui->BitBtn1->setGeometry(column, 4, 72, 22);
-    ui->BitBtn2->setGeometry(column, 28, 72, 22);
-    ui->CheckBox1->setGeometry(column, 52, 76, 18);
+    ui->BitBtn1->setGeometry(column, 4, 80, 22);
+    ui->BitBtn2->setGeometry(column, 28, 80, 22);
+    ui->CheckBox1->setGeometry(column, 52, 92, 18);
     ui->CheckBox1->setVisible(withPreviewBox);
 
     QLabel* rowLabels[] = {ui->Label2, ui->Label3, ui->Label4};

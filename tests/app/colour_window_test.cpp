@@ -6,6 +6,7 @@
 #include "platform/jpegimage.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
+#include "errorboxes.h"
 #include "testapp.h"
 #include "ui_formcl.h"
 #include "ui_mainwindow.h"
@@ -14,11 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,8 +32,8 @@ protected:
     }
 
     QTemporaryDir appData, runtime, pictures;
-    QTimer answerer;
-    QStringList messages;
+    TErrorBoxes errorBoxes;
+    QStringList& messages = errorBoxes.Texts;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 
@@ -42,14 +41,6 @@ protected:
         qputenv("APPDATA", QFile::encodeName(appData.path()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-        answerer.setInterval(5);
-        QObject::connect(&answerer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
-            }
-        });
-        answerer.start();
     }
     void TearDown() override {
         form.reset();
@@ -132,6 +123,8 @@ TEST_F(ColourWindowTest, GrayscaleFromTheMenuAndBackThroughTheUndoItems) {
     EXPECT_TRUE(Item("Undo1")->isVisible());
     EXPECT_EQ(doc.ElementCaption, "CGレイヤー");
     EXPECT_FALSE(ui->Image1->isHidden());
+    const QLabel* size = form->findChild<QLabel*>("StatusPanel0");
+    EXPECT_EQ(size->text(), "画像サイズ(Pixel) 60x40");
 
     // The popup's step item restores it again and ticks the Image menu's item as well.
     Item("UndoA1")->trigger();
@@ -206,8 +199,9 @@ TEST_F(ColourWindowTest, ToolWindowPreviewsOnThePageAndOkAppliesOneStep) {
     EXPECT_EQ(Item("Undo1")->text(), "明るさ・コントラスト");
     EXPECT_FALSE(Item("Undo2")->isVisible());
     EXPECT_EQ(doc.ImageModified, 1);
-    // The page and the element's view are back.
+    // The page, the element's view and the status bar are back.
     EXPECT_FALSE(ui->Image1->isHidden());
+    EXPECT_EQ(form->findChild<QLabel*>("StatusPanel0")->text(), "画像サイズ(Pixel) 60x40");
     EXPECT_EQ(form->Page().Bitmaps.PageImage, pageBefore);
 
     // Cancel runs nothing and records nothing.

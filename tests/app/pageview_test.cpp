@@ -9,6 +9,7 @@
 #include "platform/messagetext.h"
 #include "printing/pagebackground.h"
 #include "ui_mainwindow.h"
+#include "errorboxes.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -44,14 +45,6 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         settingsFolder = appData.path() + "/Tovren/";
         QDir().mkpath(settingsFolder + "KW/Temp/Undo");
-        answerer.setInterval(5);
-        QObject::connect(&answerer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
-            }
-        });
-        answerer.start();
     }
     void TearDown() override {
         form.reset();
@@ -80,8 +73,8 @@ protected:
 
     QTemporaryDir appData, runtime;
     QString settingsFolder;
-    QTimer answerer;
-    QStringList messages;
+    TErrorBoxes errorBoxes;
+    QStringList& messages = errorBoxes.Texts;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 };

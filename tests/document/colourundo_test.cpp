@@ -206,7 +206,7 @@ TEST_F(ColourUndoTest, AFullHistoryForgetsItsOldestStep) {
     EXPECT_EQ(doc.ElementCaption, "CGレイヤー");
     EXPECT_TRUE(ui.image1Visible);
     EXPECT_EQ(doc.ReopenInPlace + doc.UndoRestoring + doc.Reloading, 0);
-    EXPECT_EQ(ui.calls.back(), "RefreshWorkingElement");
+    EXPECT_EQ(ui.calls.mid(ui.calls.size() - 2), (QStringList{"RefreshWorkingElement", "UpdateStatusBar"}));
     // The current step, an empty entry and one past the depth do nothing.
     ui.calls.clear();
     EXPECT_FALSE(RestoreUndoStep(doc, ui, 1));
