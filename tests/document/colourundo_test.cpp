@@ -1,5 +1,6 @@
 #include "document/imageoperation.h"
 #include "document/opening.h"
+#include "document/putdown.h"
 #include "document/undohistory.h"
 #include "document/workfiles.h"
 #include "elementui_fake.h"
@@ -324,6 +325,29 @@ TEST_F(ColourUndoTest, AStepThatCannotBeWrittenLeavesTheHistory) {
     EXPECT_EQ(Row().Position, 1);
     EXPECT_EQ(Row().Entries[2].FileNo, 2); // the redo step is still there
     EXPECT_EQ(doc.NextUndoNumber, 3);
+}
+
+// The history belongs to the element: it goes down with it as a layer, its files stay,
+// and it comes back with it, still able to restore its steps.
+TEST_F(ColourUndoTest, TheHistoryTravelsWithTheElement) {
+    const QString first = Bmp("first.bmp");
+    Open(first);
+    Correct(1);
+    const QImage afterFirst = Pixels();
+    Correct(2);
+    Open(Bmp("second.bmp"));
+    EXPECT_EQ(doc.Layers[1].Undo.Entries[2].FileNo, 2);
+    EXPECT_EQ(doc.Layers[1].Undo.Position, 2);
+    EXPECT_EQ(Row().Position, -1);
+    EXPECT_EQ(Row().Entries[1].FileNo, 0);
+    EXPECT_EQ(UndoFiles(), (std::set<QString>{"1.bmp", "2.bmp"}));
+
+    ASSERT_TRUE(SelectLayer(doc, ui, 1));
+    EXPECT_EQ(Row().Position, 2);
+    EXPECT_TRUE(ui.calls.contains(QStringLiteral("ShowUndoMenuItem 2 %1 1").arg(UndoCaption(TUndoKind(2)))));
+    ASSERT_TRUE(RestoreUndoStep(doc, ui, 1));
+    EXPECT_EQ(Pixels(), afterFirst);
+    EXPECT_EQ(doc.Layers[0].FileName, first);
 }
 
 } // namespace
