@@ -9,10 +9,9 @@
 #include "document/pagedisplay.h"
 #include "document/pagemouse.h"
 #include "document/recompose.h"
-#include "document/workfiles.h"
 #include "imaging/resample.h"
-#include "platform/bmpcodec.h"
-#include "printing/pagebackground.h"
+
+#include "thirtylayers.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -26,31 +25,11 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     AppFolders().WorkFolder = dir.path() + QLatin1Char('/');
-    const QSize a4(794, 1123);
 
     TDocument doc;
     TPageBitmaps page;
-    BuildPageBackground(page.PageBackground, page.PageImage, {a4, 1, true}, [] { return QRect(13, 11, 767, 1081); },
-                        [](const QString&) {});
-    // Twenty photographs and ten half-transparent figures, as the page benchmark has them.
-    for (int n = 1; n <= 30; ++n) {
-        TLayer& l = doc.Layers[n];
-        l.Existence = 1;
-        l.ImgPosition = n;
-        l.ImgX = (n * 37) % 600;
-        l.ImgY = (n * 53) % 900;
-        l.ImgW = 180;
-        l.ImgH = 140;
-        if (n <= 20) {
-            QImage cache(l.ImgW, l.ImgH, QImage::Format_BGR888);
-            cache.fill(QColor(n * 10, 80, 160));
-            WriteBmp24File(TWorkFiles::Hs(n), cache);
-        } else {
-            l.LayerType = lkFigure;
-            l.Figure.BoxBrushTrans = 50;
-        }
-    }
-    TPageLayerRenderer renderer(1, a4);
+    SetUpThirtyLayers(doc, page);
+    TPageLayerRenderer renderer(1, BenchA4);
     RecomposePage(doc, page, renderer, {});
 
     // The mouse-down: the 1000 x 750 element rendered once from its source.
@@ -64,7 +43,7 @@ int main(int argc, char** argv) {
     StretchGraphic(page.ElementDragBitmap, 0, 0, 1000, 750, source, rop::SRCCOPY, true);
     QRect shown(-200, 100, 1000, 750);
     ComposeDragDisplay(page, shown.x(), shown.y());
-    QImage screen(a4, QImage::Format_RGB32);
+    QImage screen(BenchA4, QImage::Format_RGB32);
 
     std::vector<qint64> steps;
     for (int i = 0; i < 200; ++i) {

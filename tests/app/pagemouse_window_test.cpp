@@ -93,14 +93,21 @@ protected:
         AppOptions() = TAppOptions();
     }
 
-    QString png(const QString& name, int w, int h, const QColor& colour) {
+    // A picture of one colour: a PNG is drawn over the page beneath it, a BMP as it is.
+    QString picture(const QString& name, int w, int h, const QColor& colour) {
         QImage image(w, h, QImage::Format_BGR888);
         image.fill(colour);
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodePng(image));
-        return f.fileName();
+        const QString file = pictures.filePath(name);
+        if (name.endsWith(".bmp"))
+            EXPECT_TRUE(WriteBmp24File(file, image));
+        else {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(EncodePng(image));
+        }
+        return file;
     }
+    QString png(const QString& name, int w, int h, const QColor& colour) { return picture(name, w, h, colour); }
     void start(const QStringList& files) {
         form = std::make_unique<TForm1>(files);
         ui = &form->Controls();
@@ -143,8 +150,14 @@ protected:
 
 // A press, moves and a release on the real window: the element follows the pointer by
 // exactly its travel, the page shows it there while it moves and after it is dropped.
-TEST_F(PageMouseWindowTest, DraggingTheWorkingElement) {
-    start({png("a.png", 300, 200, kGreen), png("b.png", 96, 48, kRed)});
+// A picture drawn as it is and one drawn over the page beneath it take different paths.
+class PageMouseDragTest : public PageMouseWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PageMouseDragTest, ::testing::Values("b.bmp", "b.png"));
+
+TEST_P(PageMouseDragTest, DraggingTheWorkingElement) {
+    start({png("a.png", 300, 200, kGreen), picture(GetParam(), 96, 48, kRed)});
+    ASSERT_EQ(form->Document().Layers[0].HsPng, QString(GetParam()).endsWith(".png") ? 1 : 0);
     QLabel* image1 = ui->Image1;
     const QRect before = image1->geometry();
     ASSERT_EQ(before.size(), QSize(96, 48));
@@ -313,7 +326,7 @@ TEST_F(PageMouseWindowTest, OpeningALayerInAWindow) {
 
 // Resize mode with the handle at the bottom-right corner, applied with the open button.
 TEST_F(PageMouseWindowTest, ResizingWithAHandleAndApplying) {
-    start({png("b.png", 96, 48, kRed)});
+    start({picture("b.bmp", 96, 48, kRed)});
     const QRect before = ui->Image1->geometry();
     ui->Z1->trigger();
     ASSERT_TRUE(ResizeMode);
@@ -363,7 +376,7 @@ TEST_F(PageMouseWindowTest, ResizingWithAHandleAndApplying) {
 // Moving the frame over the page, then cancelling from the frame's menu: the element
 // comes back with its bounds and picture. Without Image1.bmp the picture stays as shown.
 TEST_F(PageMouseWindowTest, MovingTheFrameAndCancelling) {
-    start({png("b.png", 96, 48, kRed)});
+    start({picture("b.bmp", 96, 48, kRed)});
     const QRect before = ui->Image1->geometry();
     const QImage picture = ui->Image1->pixmap().toImage();
     for (const bool withRendering : {true, false}) {
