@@ -123,9 +123,7 @@ void TForm1::BitBtn4Click() {
         return;
     }
     if (ResizeMode) {
-        ui->Image1->setScaledContents(true);
-        ui->Image1->setGeometry(ui->Image2->geometry());
-        ::EndResizeMode();
+        ApplyResizeMode();
         return;
     }
     openFromButton_ = true;
@@ -447,18 +445,9 @@ void TForm1::RefreshTextBoxAfterRecompose() { page_.RefreshTextBoxAfterRecompose
 
 QImage TForm1::RenderTextElement(int, int width, int height) {
     // The working element's text as the box holds it, drawn over the page beneath it.
-    TTextRenderContext context;
-    context.ViewScale = page_.ViewScale;
-    context.PagePixels = QSize(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
-    context.Box.Bounds = ui->RichEdit1->geometry();
-    context.Box.Lines = RichEditLines();
-    context.Box.Font = RichEditFont();
-    context.Box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
-    context.Box.Alignment = RichEditAlignment();
-    context.Box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
     QImage picture;
     try {
-        ::RenderTextLayer(document_, context, picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
+        ::RenderTextLayer(document_, TextBoxContext(ui->RichEdit1->geometry()), picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
     } catch (const Exception&) {
         picture = QImage(); // a box of no size leaves no picture
     }

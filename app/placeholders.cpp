@@ -11,4 +11,4 @@ void FitPreviewToWindow() {}
 
 void UpdateHiddenLayerMenus() {}
 void R10Click() {}
-void EndResizeMode() {}
+void E3Click() {}

@@ -25,5 +25,10 @@ void FitPreviewToWindow();
 void UpdateHiddenLayerMenus();
 // Loading edit data: loads PendingEditDataFile without asking.
 void R10Click();
-// Resize mode: ends it, keeping the view's new bounds.
-void EndResizeMode();
+// The preview window's drag state, set by the page's drag: 0 normal, 1 draw the stored
+// layers once and keep them, 2 dragging (draw from the kept layers).
+inline std::int32_t PreviewDragState = 0;
+// The figure dialog: the layer it edits (0 the working element), and the command that
+// opens it.
+inline std::int32_t FigureDialogTarget = 0;
+void E3Click();
