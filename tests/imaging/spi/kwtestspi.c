@@ -148,6 +148,17 @@ static int Parse(const Source* s, Picture* p) {
     return SPI_SUCCESS;
 }
 
+/* Opens and parses the source; on success the caller frees s->owned. */
+static int ReadPicture(const char* buf, intptr_t len, unsigned int flag, Source* s, Picture* p) {
+    int result = OpenSource(buf, len, flag, s);
+    if (result != SPI_SUCCESS)
+        return result;
+    result = Parse(s, p);
+    if (result != SPI_SUCCESS)
+        free(s->owned);
+    return result;
+}
+
 SPI_EXPORT int IsSupported(const char* fileName, const void* header) {
     (void)fileName;
     return memcmp(header, "KWPX", 4) == 0;
@@ -155,14 +166,11 @@ SPI_EXPORT int IsSupported(const char* fileName, const void* header) {
 
 SPI_EXPORT int GetPictureInfo(const char* buf, intptr_t len, unsigned int flag, SpiPictureInfo* info) {
     Source s;
-    int result = OpenSource(buf, len, flag, &s);
-    if (result != SPI_SUCCESS)
-        return result;
     Picture p;
-    result = Parse(&s, &p);
-    free(s.owned);
+    const int result = ReadPicture(buf, len, flag, &s, &p);
     if (result != SPI_SUCCESS)
         return result;
+    free(s.owned);
     if (p.mode == 8) {
         info->hInfo = (SpiHandle)(uintptr_t)0x10;
         return SPI_BROKEN_DATA;
@@ -191,15 +199,10 @@ static int IndexAt(const Picture* p, int x, int y) {
 static int Decode(const char* buf, intptr_t len, unsigned int flag, SpiHandle* hInfo, SpiHandle* hBits,
                   SpiProgressCallback progress, intptr_t data, int step) {
     Source s;
-    int result = OpenSource(buf, len, flag, &s);
+    Picture p;
+    int result = ReadPicture(buf, len, flag, &s, &p);
     if (result != SPI_SUCCESS)
         return result;
-    Picture p;
-    result = Parse(&s, &p);
-    if (result != SPI_SUCCESS) {
-        free(s.owned);
-        return result;
-    }
     const int w = (p.width + step - 1) / step, h = (p.height + step - 1) / step;
     const size_t dibRow = (((size_t)p.bits * (size_t)w + 31) / 32) * 4;
     const size_t imageSize = dibRow * (size_t)h;
