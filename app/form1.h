@@ -32,6 +32,7 @@ class QWidget;
 namespace Ui {
 class TForm1;
 }
+class TSPIs;
 
 class TForm1 : public QMainWindow, public TElementUi {
     Q_OBJECT
@@ -323,6 +324,8 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
+    // The Susie plug-in list; its libraries stay loaded while the window lives.
+    std::unique_ptr<TSPIs> SPIs1;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.
