@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -110,10 +111,8 @@ TFormWz::TFormWz(TDocument& doc, TWizardData& data, TWizardHost& host, QWidget* 
     ui->BitBtn3->hide();
     ui->GroupBox1->hide();
     ui->GroupBox2->hide();
-    const QComboBox* numberCombos[fieldCount] = {ui->ComboBox2, ui->ComboBox3, ui->ComboBox7,
-                                                 ui->ComboBox4, ui->ComboBox5, ui->ComboBox6};
     for (int field = 0; field < fieldCount; ++field) {
-        auto* combo = const_cast<QComboBox*>(numberCombos[field]);
+        QComboBox* combo = NumberCombo(field);
         // Typing "1" must stay 1, not be completed to the item "10"; Enter adds no item.
         combo->setCompleter(nullptr);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -258,6 +257,7 @@ void TFormWz::BitBtn1Click() {
 
 void TFormWz::BitBtn4Click() {
     initialising_ = true;
+    const auto done = qScopeGuard([this] { initialising_ = false; });
     const TWizardPage page = host_.Page();
     TakeWizardPage(data_, page);
     {
@@ -305,19 +305,22 @@ void TFormWz::BitBtn4Click() {
     ui->CheckBox3->setEnabled(true);
     LayoutWizardImages();
     ShowWizardSettingsPanel();
-    initialising_ = false;
 }
 
 void TFormWz::BitBtn3Click() { CommitWizardSettingsAndLayout(); }
 
 void TFormWz::ShowNumberFields(const TWizardLayout& layout) {
-    QComboBox* combos[fieldCount] = {ui->ComboBox2, ui->ComboBox3, ui->ComboBox7,
-                                     ui->ComboBox4, ui->ComboBox5, ui->ComboBox6};
     TWizardLayout values = layout;
     for (int field = 0; field < fieldCount; ++field) {
-        const QSignalBlocker blocker(combos[field]);
-        combos[field]->setEditText(QString::number(FieldValue(values, field)));
+        const QSignalBlocker blocker(NumberCombo(field));
+        NumberCombo(field)->setEditText(QString::number(FieldValue(values, field)));
     }
+}
+
+QComboBox* TFormWz::NumberCombo(int field) const {
+    QComboBox* const combos[fieldCount] = {ui->ComboBox2, ui->ComboBox3, ui->ComboBox7,
+                                           ui->ComboBox4, ui->ComboBox5, ui->ComboBox6};
+    return combos[std::clamp(field, 0, fieldCount - 1)];
 }
 
 void TFormWz::EnableAlignedControls(bool aligned, std::int32_t headerLeft) {
@@ -372,9 +375,7 @@ void TFormWz::ShowWizardSettingsPanel() {
 // Setting changes
 
 void TFormWz::NumberFieldChange(int field) {
-    QComboBox* combos[fieldCount] = {ui->ComboBox2, ui->ComboBox3, ui->ComboBox7,
-                                     ui->ComboBox4, ui->ComboBox5, ui->ComboBox6};
-    const TWizardNumber number = CheckWizardNumber(combos[field]->currentText());
+    const TWizardNumber number = CheckWizardNumber(NumberCombo(field)->currentText());
     if (number.Result == TWizardNumber::Empty)
         return;
     if (number.Result == TWizardNumber::Refused) {
@@ -641,16 +642,12 @@ void TFormWz::Button4Click() {
     WzInitDone = 0;
     doc_.WzOkOne = 1;
     WzLoadingSet = 1;
-    try {
-        BitBtn1Click();
-    } catch (...) {
+    const auto done = qScopeGuard([this, okOne] {
         WzLoadingSet = 0;
         doc_.WzOkOne = okOne;
         WzInitDone = 1;
-        throw;
-    }
-    WzLoadingSet = 0;
-    doc_.WzOkOne = okOne;
+    });
+    BitBtn1Click();
 }
 
 void TFormWz::Button5Click() {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
+
 namespace Ui {
 class TFormWz;
 }
@@ -107,6 +109,9 @@ protected:
 
 private:
     void PaintBox1Paint();
+    // The number field of WzRow, WzHeader, WzHeaderLeft, WzBaseSpace, WzRightSpace or
+    // WzDownSpace, in that order (ComboBox2, 3, 7, 4, 5, 6).
+    QComboBox* NumberCombo(int field) const;
     void ShowNumberFields(const TWizardLayout& layout);
     void ShowMagnification(const QString& text);
     void EnableAlignedControls(bool aligned, std::int32_t headerLeft);

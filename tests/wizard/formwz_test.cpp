@@ -236,7 +236,7 @@ TEST_F(WizardDialogTest, FreeDotsPerInchMustGiveAtLeastOnePercent) {
     host.units = TSizeUnits::Dpi;
     open();
     EXPECT_EQ(doc.WzStretchText, QStringLiteral("436dpi"));
-    for (const char* answer : {"0", "-96", "20000"}) {
+    for (const char* answer : {"0", "-96", "9601", "20000"}) {
         host.errors.clear();
         host.answers = {QString::fromUtf8(answer)};
         choose(ui->ComboBox1, FreeSizeText);
