@@ -28,6 +28,7 @@ class QMenu;
 class QLabel;
 class QTextEdit;
 class QWidget;
+struct TWizardData;
 
 namespace Ui {
 class TForm1;
@@ -234,6 +235,9 @@ public:
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
 
     // -- The image-organising wizard (form1wizard.cpp)
+    // The wizard command (W1, W3, SpeedButton5): the dialog, then on OK the layout applied
+    // to the image layers and the working element, on Cancel the page's values restored.
+    void W1Click();
 
 
 protected:
@@ -305,6 +309,9 @@ private:
     // -- Private state of the layer commands and text editing
 
     // -- Private state of the wizard
+    // The rectangles of a wizard run applied, each image redrawn at its new size; the
+    // first image of the order becomes the working element.
+    void ApplyWizardLayout(const TWizardData& data);
 
     // The working element moved (or fitted) by the position list's choice.
     void PlaceWorkingElement();
