@@ -15,8 +15,6 @@ void FitPreviewToWindow() {}
 
 void UpdateHiddenLayerMenus() {}
 void R10Click() {}
-void EndResizeMode() {}
-
 bool ReLoad1Click() {
     if (!Form1)
         return false;
@@ -32,3 +30,5 @@ bool ReLoad1Click() {
     doc.Reloading = 0;
     return opened;
 }
+
+void E3Click() {}

@@ -25,8 +25,13 @@ void FitPreviewToWindow();
 void UpdateHiddenLayerMenus();
 // Loading edit data: loads PendingEditDataFile without asking.
 void R10Click();
-// Resize mode: ends it, keeping the view's new bounds.
-void EndResizeMode();
+// The preview window's drag state, set by the page's drag: 0 normal, 1 draw the stored
+// layers once and keep them, 2 dragging (draw from the kept layers).
+inline std::int32_t PreviewDragState = 0;
+// The figure dialog: the layer it edits (0 the working element), and the command that
+// opens it.
+inline std::int32_t FigureDialogTarget = 0;
+void E3Click();
 
 // Reloading (the reload command): the working element's source read again in its
 // place; false when it was not. Until that command is written only the source file
