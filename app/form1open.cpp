@@ -415,6 +415,17 @@ void TForm1::SetRichEditFontHeight(std::int32_t height) {
 
 QRect TForm1::RichEditBounds() const { return ui->RichEdit1->geometry(); }
 
+TTextBoxState TForm1::TextBoxState() const {
+    TTextBoxState box;
+    box.Bounds = ui->RichEdit1->geometry();
+    box.Lines = RichEditLines();
+    box.Font = RichEditFont();
+    box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
+    box.Alignment = RichEditAlignment();
+    box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
+    return box;
+}
+
 void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) {
     QTextEdit* edit = ui->RichEdit1;
     const QSignalBlocker blocker(edit);
@@ -450,12 +461,7 @@ QImage TForm1::RenderTextElement(int, int width, int height) {
     TTextRenderContext context;
     context.ViewScale = page_.ViewScale;
     context.PagePixels = QSize(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
-    context.Box.Bounds = ui->RichEdit1->geometry();
-    context.Box.Lines = RichEditLines();
-    context.Box.Font = RichEditFont();
-    context.Box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
-    context.Box.Alignment = RichEditAlignment();
-    context.Box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
+    context.Box = TextBoxState();
     QImage picture;
     try {
         ::RenderTextLayer(document_, context, picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
