@@ -123,9 +123,7 @@ void TForm1::BitBtn4Click() {
         return;
     }
     if (ResizeMode) {
-        ui->Image1->setScaledContents(true);
-        ui->Image1->setGeometry(ui->Image2->geometry());
-        ::EndResizeMode();
+        ApplyResizeMode();
         return;
     }
     openFromButton_ = true;
@@ -415,17 +413,6 @@ void TForm1::SetRichEditFontHeight(std::int32_t height) {
 
 QRect TForm1::RichEditBounds() const { return ui->RichEdit1->geometry(); }
 
-TTextBoxState TForm1::TextBoxState() const {
-    TTextBoxState box;
-    box.Bounds = ui->RichEdit1->geometry();
-    box.Lines = RichEditLines();
-    box.Font = RichEditFont();
-    box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
-    box.Alignment = RichEditAlignment();
-    box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
-    return box;
-}
-
 void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) {
     QTextEdit* edit = ui->RichEdit1;
     const QSignalBlocker blocker(edit);
@@ -458,13 +445,9 @@ void TForm1::RefreshTextBoxAfterRecompose() { page_.RefreshTextBoxAfterRecompose
 
 QImage TForm1::RenderTextElement(int, int width, int height) {
     // The working element's text as the box holds it, drawn over the page beneath it.
-    TTextRenderContext context;
-    context.ViewScale = page_.ViewScale;
-    context.PagePixels = QSize(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
-    context.Box = TextBoxState();
     QImage picture;
     try {
-        ::RenderTextLayer(document_, context, picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
+        ::RenderTextLayer(document_, TextBoxContext(ui->RichEdit1->geometry()), picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
     } catch (const Exception&) {
         picture = QImage(); // a box of no size leaves no picture
     }

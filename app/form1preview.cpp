@@ -103,7 +103,7 @@ void DrawPreviewWindow() {
     in.Image1 = ui.Image1->geometry();
     in.Shape4 = ui.Shape4->geometry();
     if (form.Document().Layers[0].LayerType == lkText)
-        in.TextBox = form.TextBoxState();
+        in.TextBox = form.TextBoxContext(ui.Image1->geometry()).Box;
     if (!DrawPreviewPage(form.Document(), preview, in) || preview.PreviewNoRefresh == 1)
         return;
     window->ShowBuffer(AssemblePreviewBuffer(preview, window->size()));

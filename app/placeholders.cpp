@@ -6,4 +6,4 @@ std::int32_t CallSupportLibrary(std::int32_t) { return 1; }
 
 void UpdateHiddenLayerMenus() {}
 void R10Click() {}
-void EndResizeMode() {}
+void E3Click() {}

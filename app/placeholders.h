@@ -20,5 +20,7 @@ std::int32_t CallSupportLibrary(std::int32_t kind);
 void UpdateHiddenLayerMenus();
 // Loading edit data: loads PendingEditDataFile without asking.
 void R10Click();
-// Resize mode: ends it, keeping the view's new bounds.
-void EndResizeMode();
+// The figure dialog: the layer it edits (0 the working element), and the command that
+// opens it.
+inline std::int32_t FigureDialogTarget = 0;
+void E3Click();
