@@ -13,6 +13,7 @@
 #include "document/deleteall.h"
 #include "document/opening.h"
 #include "document/pagebitmaps.h"
+#include "imaging/spis.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -120,6 +121,12 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectPreviewCommands();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
+    // The plug-in list comes with the window's stored components: its search runs before
+    // FormCreate, so the files named on the command line can be plug-in pictures.
+    SPIs1 = std::make_unique<TSPIs>();
+    SPIs1->GraphicPreview = false;
+    SPIs1->SearchOptions = spsSusieDir | spsAppDir;
+    SPIs1->Loaded();
     FormCreate();
 }
 

@@ -30,10 +30,12 @@ class QLabel;
 class QTextEdit;
 class QWidget;
 class TFormPv;
+struct TWizardData;
 
 namespace Ui {
 class TForm1;
 }
+class TSPIs;
 
 class TForm1 : public QMainWindow, public TElementUi {
     Q_OBJECT
@@ -235,6 +237,9 @@ public:
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
 
     // -- The image-organising wizard (form1wizard.cpp)
+    // The wizard command (W1, W3, SpeedButton5): the dialog, then on OK the layout applied
+    // to the image layers and the working element, on Cancel the page's values restored.
+    void W1Click();
 
 
     // -- The preview window, reduced mode and the keyboard (form1preview.cpp,
@@ -317,6 +322,9 @@ private:
     // -- Private state of the layer commands and text editing
 
     // -- Private state of the wizard
+    // The rectangles of a wizard run applied, each image redrawn at its new size; the
+    // first image of the order becomes the working element.
+    void ApplyWizardLayout(const TWizardData& data);
 
     // The working element moved (or fitted) by the position list's choice.
     void PlaceWorkingElement();
@@ -345,6 +353,8 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
+    // The Susie plug-in list; its libraries stay loaded while the window lives.
+    std::unique_ptr<TSPIs> SPIs1;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.

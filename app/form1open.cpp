@@ -13,6 +13,7 @@
 #include "document/figuredraw.h"
 #include "document/textrender.h"
 #include "document/workfiles.h"
+#include "imaging/spis.h"
 #include "platform/graphicformats.h"
 #include "platform/nkprinter.h"
 #include "printing/paper.h"
@@ -78,6 +79,7 @@ QString TForm1::OpenDialogFilter(bool fromButton) const {
 void TForm1::Open1Click() {
     // The dialog of this toolkit matches the masks without regard to case.
     const QString filter = QtFilterFromGraphicFilter(OpenDialogFilter(openFromButton_));
+    SPIs1->GraphicPreview = false;
     const QStringList names = OpenDialogOverride
                                   ? OpenDialogOverride(filter)
                                   : QFileDialog::getOpenFileNames(this, QString(), QString(), filter, nullptr,
@@ -360,7 +362,7 @@ TElementSettings TForm1::Settings() const {
         in.CurrentPagePixels = ui->PaintBox1->size();
         s.PrintableArea = PrintableFrame(in);
     }
-    // The plug-in list is not loaded yet: no plug-in extensions.
+    s.PluginFilterMasks = SPIs1->AllFilterMasks();
     return s;
 }
 
