@@ -8,6 +8,7 @@
 #include "document/layertable.h"
 #include "document/pagemouse.h"
 #include "document/pagestate.h"
+#include "document/previewpage.h"
 #include "document/textrender.h"
 #include "imaging/colourops.h"
 #include "platform/messagechannel.h"
@@ -30,6 +31,7 @@ class QLabel;
 class QTextEdit;
 class QWidget;
 class TFormCL;
+class TFormPv;
 struct TWizardData;
 
 namespace Ui {
@@ -273,6 +275,17 @@ public:
     void W1Click();
 
 
+    // -- The preview window, reduced mode and the keyboard (form1preview.cpp,
+    //    form1reduced.cpp, form1keys.cpp)
+    // "プレビューを隠す(&P)" / "プレビューを表示(&P)" (P1, SpeedButton4).
+    void P1Click();
+    // The preview window (null before start-up creates it and after it is released).
+    TFormPv* PreviewWindow() const { return FormPv; }
+    // Its pictures; the page's drag handlers set PreviewDragState.
+    TPreviewState& Preview() { return preview_; }
+    // "縮小モード(&M)" (S1, M4, SpeedButton3): the page at half scale and back.
+    void S1Click();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -362,11 +375,20 @@ private:
     void FormDestroy();
     void CreateUndoMenuItems(std::int32_t undoMax);
     void ReadPrinterGeometry();
-    // Reduced mode and the paper-change handler.
-    void S1Click();
+    // The paper-change handler.
     void ComboBox3Change();
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
     bool HandoverBlocked() const;
+
+    // -- Private state of the preview window and reduced mode
+    void ConnectPreviewCommands();
+    void PvFormShow();
+    void PvFormResize();
+    void PvFormClose();
+    friend void CreatePreviewWindow();
+    friend void ReleasePreviewWindow();
+    TFormPv* FormPv = nullptr;
+    TPreviewState preview_;
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;

@@ -4,6 +4,7 @@
 
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "document/imageoperation.h"
 #include "document/pagebitmaps.h"
 #include "document/undohistory.h"
