@@ -127,7 +127,8 @@ private:
             return true;
         try {
             if (doc_.Layers[n].HsPng == 1)
-                PrintPngLayer(*job_.Printer, job_.WorkBitmap, job_.WorkOrigin, n, r.x(), r.y(), r.width(), r.height());
+                PrintPngLayer(*job_.Printer, job_.WorkBitmap, job_.WorkOrigin, n, r.x(), r.y(), r.width(), r.height(),
+                              BandRowsFor(bandRows_, r.height()));
             else
                 DrawTransparentLayer(doc_, *job_.Printer, n, r.x(), r.y(), r.width(), r.height());
             if (ui_.CheckPrintAbort())

@@ -18,7 +18,9 @@
 #include "testapp.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -27,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -101,8 +104,8 @@ protected:
                     b->click();
                 else
                     box->accept();
-            } else if (modal != nullptr && modal->inherits("TFormPt")) {
-                dialogs << QStringLiteral("TFormPt");
+            } else if (modal != nullptr && (modal->inherits("TFormPt") || modal->inherits("TForm8"))) {
+                dialogs << QString::fromLatin1(modal->metaObject()->className());
                 modal->findChild<QAbstractButton*>("BitBtn1")->click();
             }
         });
@@ -270,15 +273,22 @@ TEST_F(PrintWindowTest, WithoutLayersOnlyTheWorkingElementPrintsAndNothingIsAske
     EXPECT_TRUE(run("pdfimages", {"-list", pdf()}).contains(" image "));
 }
 
+// A click on the button, or Escape, while the job runs.
 TEST_F(PrintWindowTest, TheCancelButtonStopsTheJobAndLeavesNoFile) {
     start({picture("a.bmp", noise(120, 90, 1)), picture("b.jpg", noise(160, 100, 2))});
-    // A click on the button while the job runs.
-    whilePrinting = [this] { form->Controls().BitBtn1->click(); };
-    form->BitBtn1Click();
-    EXPECT_EQ(messages, QStringList{"印刷中止しました。"});
-    EXPECT_FALSE(QFile::exists(pdf()));
-    EXPECT_TRUE(QDir(output.path()).entryList(QDir::Files).isEmpty());
-    expectRestored();
+    const std::function<void()> cancels[] = {
+        [this] { form->Controls().BitBtn1->click(); },
+        [this] { form->findChild<QAction*>("PrintCancelKey")->trigger(); },
+    };
+    for (const auto& cancel : cancels) {
+        messages.clear();
+        whilePrinting = cancel;
+        form->BitBtn1Click();
+        EXPECT_EQ(messages, QStringList{"印刷中止しました。"});
+        EXPECT_FALSE(QFile::exists(pdf()));
+        EXPECT_TRUE(QDir(output.path()).entryList(QDir::Files).isEmpty());
+        expectRestored();
+    }
 }
 
 // A job that cannot be written says so once, gives the window back and leaves the
@@ -338,3 +348,40 @@ TEST_F(PrintWindowTest, AnElementOutsideThePrintableAreaAsksFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// Stands in for the desktop's browser.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList Opened;
+public slots:
+    void open(const QUrl& url) { Opened << url.toLocalFile(); }
+};
+
+// The help menu: the manual beside the program in the desktop's browser, the about box
+// from the support library.
+TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
+    start({});
+    TUrlCatcher browser;
+    QDesktopServices::setUrlHandler("file", &browser, "open");
+    form->Help2Click();
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(browser.Opened.size(), 1);
+    EXPECT_TRUE(browser.Opened[0].endsWith("/HelpKW/index.html"));
+    EXPECT_TRUE(QFile::exists(browser.Opened[0]));
+    EXPECT_TRUE(messages.isEmpty());
+
+    form->About1Click();  // the answerer closes the box
+    EXPECT_EQ(dialogs, QStringList{"TForm8"});
+    EXPECT_TRUE(messages.isEmpty());
+
+    AppFolders().ProgramFolder = pictures.path() + "/";
+    form->Help2Click();
+    EXPECT_EQ(messages, QStringList{"ヘルプファイルが存在しません。"});
+}
+
+} // namespace
+
+#include "print_window_test.moc"
