@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-void PrintBigBitmap(TFigurePrintJob& job, const TBigBitmap& bitmap, const QRect& target, bool smooth, bool toWork) {
+bool PrintBigBitmap(TFigurePrintJob& job, const TBigBitmap& bitmap, const QRect& target, bool smooth, bool toWork) {
     if (target.width() <= 0 || target.height() <= 0 || bitmap.Width() <= 0 || bitmap.Height() <= 0)
-        return;
+        return true;
     TBigBitmap* work = toWork ? job.WorkBitmap : nullptr;
     const QPoint inWork = target.topLeft() - job.WorkOrigin;
     if (!smooth) {
@@ -21,12 +21,14 @@ void PrintBigBitmap(TFigurePrintJob& job, const TBigBitmap& bitmap, const QRect&
         }
         if (work != nullptr)
             work->Canvas().StretchDraw(QRect(inWork, target.size()), bitmap);
-        return;
+        return true;
     }
     const TBgrConstView source(bitmap.GetScanline(0), bitmap.Width(), bitmap.Height(), bitmap.BytesPerLine());
     const std::int32_t rows = BandRowsFor(job.BandRows, target.height());
     QImage band = NewBgrImage(target.width(), rows);
     for (std::int32_t top = 0; top < target.height(); top += rows) {
+        if (top > 0 && job.CheckAbort && job.CheckAbort())
+            return false;
         const std::int32_t count = std::min(rows, target.height() - top);
         const TBgrView view{band.bits(), band.width(), count, band.bytesPerLine()};
         SmoothStretchBand(source, target.width(), target.height(), top, view);
@@ -36,6 +38,7 @@ void PrintBigBitmap(TFigurePrintJob& job, const TBigBitmap& bitmap, const QRect&
         if (work != nullptr)
             CopyRect24(*work, inWork.x(), inWork.y() + top, target.width(), count, band, 0, 0);
     }
+    return true;
 }
 
 void DrawBitmapAsDib(QPainter& canvas, const QRect& target, const QImage& bitmap) {

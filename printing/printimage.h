@@ -17,7 +17,9 @@
 // job.BandRows rows, so that no more than one band of the printed size is held at a
 // time; the bands come out byte for byte as one resampling of the whole would. Otherwise
 // the bitmap is stretched into the rectangle (nearest pixel). The bitmap is not changed.
-void PrintBigBitmap(TFigurePrintJob& job, const TBigBitmap& bitmap, const QRect& target, bool smooth, bool toWork);
+// The job's abort hook is asked between bands, so that a large picture does not keep
+// the cancel button waiting; false when it stopped the picture.
+bool PrintBigBitmap(TFigurePrintJob& job, const TBigBitmap& bitmap, const QRect& target, bool smooth, bool toWork);
 
 // The fallback of a picture that failed: `bitmap` stretched with smoothing into `target`.
 void DrawBitmapAsDib(QPainter& canvas, const QRect& target, const QImage& bitmap);

@@ -198,7 +198,8 @@ private:
                 if (ui_.CheckPrintAbort())
                     return false;
                 printing = true;
-                PrintBigBitmap(job_, *use, r, in_.SmoothZoom, overlapped);
+                if (!PrintBigBitmap(job_, *use, r, in_.SmoothZoom, overlapped))
+                    return false;
                 return !ui_.CheckPrintAbort();
             }
         } catch (const Exception&) {
