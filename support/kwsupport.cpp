@@ -107,6 +107,9 @@ int SetUserSize(std::uintptr_t window) {
         c.Edit1->setText(QString::number(ReadLibraryIniInteger(text(SettingsSection), text("PaperSizeUserWidth"), 0)));
         c.Edit2->setText(QString::number(ReadLibraryIniInteger(text(SettingsSection), text("PaperSizeUserHeight"), 0)));
         dialog.UseShortLayout();
+        // As a dialog's first edit is entered: all of it selected, so typing replaces it.
+        c.Edit1->setFocus();
+        c.Edit1->selectAll();
         if (showModal(dialog) != QDialog::Accepted)
             return 1;
         const std::optional<std::int32_t> width = ParseUserPaperMillimetres(c.Edit1->text());
