@@ -91,12 +91,11 @@ protected:
         qputenv(TNkPrinter::PdfDpiVariable, "600");
         qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(pdf()));
         QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        progress.act = &whilePrinting;
         // Whatever printers this machine has, these tests print to the PDF printer.
         ASSERT_TRUE(NkPrinter().SetPrinterName(TNkPrinter::PdfPrinterName));
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
-            if (whilePrinting && PrintRunning)
-                std::exchange(whilePrinting, nullptr)();
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 messages << box->text();
@@ -134,7 +133,18 @@ protected:
     void start(const QStringList& files) {
         form = std::make_unique<TForm1>(files);
         form->PrinterSetupOverride = [] { return true; };
+        form->installEventFilter(&progress);
     }
+
+    // Runs whilePrinting once, the first time the job shows its progress in the caption.
+    struct TProgressWatch : QObject {
+        std::function<void()>* act = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::WindowTitleChange && PrintRunning && *act)
+                std::exchange(*act, nullptr)();
+            return false;
+        }
+    } progress;
 
     TLayer& addLayer(int slot, TLayerKind kind, const QRect& r) {
         TLayer& l = form->Document().Layers[slot];
