@@ -10,16 +10,13 @@
 // Reloading takes the source from the edit-data file (set by the edit-mode menus).
 inline bool ReloadFromEditData = false;
 
-// The preview window.
-void DrawPreviewWindow();
-void CreatePreviewWindow();
-void ShowPreviewWindow();
-void ReleasePreviewWindow();
-void FitPreviewToWindow();
+#include "app/previewwindow.h"
 
 // Layer commands: the menu of hidden layers.
 void UpdateHiddenLayerMenus();
 // Loading edit data: loads PendingEditDataFile without asking.
 void R10Click();
-// Resize mode: ends it, keeping the view's new bounds.
-void EndResizeMode();
+// The figure dialog: the layer it edits (0 the working element), and the command that
+// opens it.
+inline std::int32_t FigureDialogTarget = 0;
+void E3Click();
