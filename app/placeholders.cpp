@@ -1,9 +1,5 @@
 #include "placeholders.h"
 
-// Until the support library is bound: as if the user changed nothing.
-std::int32_t CallSupportLibrary(std::int32_t) { return 1; }
-
-
 void UpdateHiddenLayerMenus() {}
 void R10Click() {}
 void E3Click() {}
