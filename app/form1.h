@@ -231,6 +231,19 @@ public:
     // The print button: cancels a running job, prints the combined preview, cancels
     // resizing, or prints the page.
     void BitBtn1Click();
+    // Print1 (Ctrl+P).
+    void Print1Click();
+    // Prints the page (mode 1 every layer and the working element, 0 the working element
+    // only) and gives the window its caption, buttons and menus back afterwards, also
+    // when the job failed; a failure is shown once.
+    void ExecutePrint(int mode);
+    // Serves the message loop, then tells whether the user asked the job to stop.
+    bool CheckPrintAbort();
+    // The about box (through the support library) and the HTML manual beside the program.
+    void About1Click();
+    void Help2Click();
+    // The printer set-up dialog's answer in tests: when set, it is asked instead.
+    std::function<bool()> PrinterSetupOverride;
 
     // -- Edit data: saving and loading (form1editdata.cpp)
 
@@ -347,6 +360,14 @@ private:
     int wheelRemainder_ = 0;
 
     // -- Private state of printing
+    void PrintPage(int mode);
+    // The cancel button was clicked while a job ran.
+    bool printAbortRequested_ = false;
+    // The layers under images and figures at printer resolution, for one job at a time;
+    // empty between jobs.
+    TBigBitmap PrintWorkBitmap;
+    // Escape clicks the print button while it cancels a job.
+    QAction* printCancelKey_ = nullptr;
 
     // -- Private state of edit data
 

@@ -4,12 +4,9 @@
 #include "document/opening.h"
 #include "platform/paths.h"
 
-// Until the support library is bound: as if the user changed nothing.
-std::int32_t CallSupportLibrary(std::int32_t) { return 1; }
-
-
 void UpdateHiddenLayerMenus() {}
 void R10Click() {}
+
 bool ReLoad1Click() {
     if (!Form1)
         return false;

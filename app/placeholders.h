@@ -10,10 +10,6 @@
 // Reloading takes the source from the edit-data file (set by the edit-mode menus).
 inline bool ReloadFromEditData = false;
 
-// The support library's export of the kind (1 VerInfo, 3 PrintSelect, 4 SetUserSize):
-// its result, -1 when the library cannot be loaded, -2 when the export is missing.
-std::int32_t CallSupportLibrary(std::int32_t kind);
-
 #include "app/previewwindow.h"
 
 // Layer commands: the menu of hidden layers.

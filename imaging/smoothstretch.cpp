@@ -561,6 +561,83 @@ void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, cons
     }
 }
 
+void SmoothStretchBand(const TBgrConstView& source, std::int32_t targetWidth, std::int32_t targetHeight,
+                       std::int32_t firstRow, const TBgrView& band) {
+    if (targetWidth < 1 || targetHeight < 1)
+        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(targetWidth).arg(targetHeight));
+    if (source.Width < 1 || source.Height < 1)
+        throw EStretchSize(QStringLiteral("Stretch source of %1 x %2 pixels").arg(source.Width).arg(source.Height));
+    if (band.Width != targetWidth || band.Height < 1 || firstRow < 0 ||
+        std::int64_t(firstRow) + band.Height > targetHeight)
+        throw EStretchSize(QStringLiteral("Stretch band of %1 rows from row %2").arg(band.Height).arg(firstRow));
+    const std::int32_t lastRow = firstRow + band.Height - 1;
+    const std::int32_t lastSource = source.Height - 1;
+
+    // The source rows the band's rows read, as the height pass reads them.
+    std::int32_t from = firstRow, to = lastRow;
+    std::vector<Span> spans;
+    if (source.Height < targetHeight) {
+        from = std::clamp(EnlargeTap(source.Height, targetHeight, firstRow).base, 0, lastSource);
+        to = std::clamp(EnlargeTap(source.Height, targetHeight, lastRow).base + 3, 0, lastSource);
+    } else if (source.Height > targetHeight) {
+        spans = ReduceSpans(source.Height, targetHeight);
+        from = spans[size_t(firstRow)].left;
+        to = from;
+        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+            const Span& sp = spans[size_t(y)];
+            to = std::max(to, sp.rightWeight != 0 ? sp.right : std::max(sp.left, sp.right - 1));
+        }
+        to = std::min(to, lastSource);
+    }
+
+    // Those rows at the target width (the source itself when the width stays).
+    const TBgrConstView rows(source.Row(from), source.Width, to - from + 1, source.Stride);
+    const TStretchProgress none;
+    ProgressClock clock(none);
+    TPixelMemory work;
+    TBgrConstView middle = rows;
+    if (source.Width != targetWidth) {
+        const std::int64_t stride = (3 * static_cast<std::int64_t>(targetWidth) + 3) & ~std::int64_t{3};
+        work = AllocatePixelMemory(static_cast<std::size_t>(stride * rows.Height));
+        const TBgrView widened{work.get(), targetWidth, rows.Height, stride};
+        WidthPass(rows, widened, clock);
+        middle = widened;
+    }
+    // Row k of the source at the target width.
+    const auto at = [&](std::int32_t k) { return middle.Row(k - from); };
+    const std::int64_t bytes = 3 * static_cast<std::int64_t>(targetWidth);
+
+    if (source.Height == targetHeight) {
+        for (std::int32_t y = firstRow; y <= lastRow; ++y)
+            std::memcpy(band.Row(y - firstRow), at(y), static_cast<std::size_t>(bytes));
+    } else if (source.Height < targetHeight) {
+        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+            const CubicTap tap = EnlargeTap(source.Height, targetHeight, y);
+            if (tap.identity) {
+                std::memcpy(band.Row(y - firstRow), at(std::clamp(tap.base + 1, 0, lastSource)),
+                            static_cast<std::size_t>(bytes));
+                continue;
+            }
+            const std::uint8_t* r[4];
+            for (int i = 0; i < 4; ++i)
+                r[i] = at(std::clamp(tap.base + i, 0, lastSource));
+            EnlargeRows(r[0], r[1], r[2], r[3], band.Row(y - firstRow), bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
+        }
+    } else {
+        const std::uint32_t norm = ReduceNorm(source.Height, targetHeight);
+        std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
+        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+            const Span& sp = spans[size_t(y)];
+            std::fill(inner.begin(), inner.end(), 0u);
+            for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
+                AddRow(inner.data(), at(k), bytes);
+            const std::uint8_t* bottom = sp.rightWeight != 0 ? at(sp.right) : at(sp.left);
+            FinishRows(inner.data(), at(sp.left), sp.leftWeight, bottom, sp.rightWeight, band.Row(y - firstRow), bytes,
+                       norm);
+        }
+    }
+}
+
 void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight,
                                const TStretchProgress& progress) {
     if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)

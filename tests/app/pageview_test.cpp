@@ -9,7 +9,6 @@
 #include "platform/messagetext.h"
 #include "printing/pagebackground.h"
 #include "ui_mainwindow.h"
-#include "errorboxes.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -33,7 +32,7 @@ Rgb rgbOf(const QImage& image, int x, int y) {
 }
 
 // The main window on a fresh settings folder, with every error box answered at once and
-// its text kept.
+// its text kept, and every other dialog cancelled.
 class PageViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -45,6 +44,16 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         settingsFolder = appData.path() + "/Tovren/";
         QDir().mkpath(settingsFolder + "KW/Temp/Undo");
+        answerer.setInterval(5);
+        QObject::connect(&answerer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            } else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject(); // the support library's paper-size dialog: nothing changed
+            }
+        });
+        answerer.start();
     }
     void TearDown() override {
         form.reset();
@@ -73,8 +82,8 @@ protected:
 
     QTemporaryDir appData, runtime;
     QString settingsFolder;
-    TErrorBoxes errorBoxes;
-    QStringList& messages = errorBoxes.Texts;
+    QTimer answerer;
+    QStringList messages;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 };
