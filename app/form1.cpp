@@ -769,8 +769,12 @@ void TForm1::ClearStatusPanels() {
 }
 
 void TForm1::HideUndoMenuItems() {
-    for (QAction* item : undoItems_)
+    // A hidden item keeps no caption and no tick of a history that is gone.
+    for (QAction* item : undoItems_) {
         item->setVisible(false);
+        item->setText(QString());
+        item->setChecked(false);
+    }
 }
 
 void TForm1::DisableMenuItems(const QStringList& names) {

@@ -10,6 +10,7 @@
 #include "document/pagestate.h"
 #include "document/previewpage.h"
 #include "document/textrender.h"
+#include "imaging/colourops.h"
 #include "platform/messagechannel.h"
 #include "platform/quickrep.h"
 
@@ -29,6 +30,7 @@ class QMenu;
 class QLabel;
 class QTextEdit;
 class QWidget;
+class TFormCL;
 class TFormPv;
 struct TWizardData;
 
@@ -246,6 +248,37 @@ public:
     // -- Edit data: saving and loading (form1editdata.cpp)
 
     // -- Colour operations, flips, rotation and undo (form1colour.cpp)
+    // Mirror, flip and the two rotations of the working image (menu, popup and the
+    // tool buttons SpeedButton2 and SpeedButton1).
+    void H1Click();
+    void V1Click();
+    void N9091Click();
+    void N27021Click();
+    // Grayscale and inversion, each recorded as an undo step.
+    void G1Click();
+    void N5Click();
+    // The colour-correction dialog for brightness and contrast, colour balance, hue and
+    // saturation, gamma and the raster operation: the tool window over the page, or the
+    // colour window of its own when UsesColorTL is 1.
+    void C2Click();
+    void B1Click();
+    void N6Click();
+    void M1Click();
+    void O2Click();
+    // The colour window of kind 1..5 (other kinds do nothing).
+    void RunColourWindow(int kind);
+    // The undo items: step k (1..UndoMax) of the working element's history, and the
+    // picture as loaded. The keyboard's undo and redo call these too.
+    void Undo1Click(int k);
+    void UndoFileClick();
+    // The parameters the dialog writes, kept from one dialog to the next.
+    TColourParams& ColourParams() { return colourParams_; }
+    // Tests: when set, called with the dialog set up in place of showing it; its answer
+    // is the dialog's result (QDialog::Accepted for OK).
+    std::function<int(TFormCL&)> ColourDialogOverride;
+    QString WindowCaption() const override;
+    void SetWindowCaption(const QString& caption) override;
+    void RefreshWorkingElement() override;
 
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
 
@@ -339,6 +372,17 @@ private:
     // -- Private state of edit data
 
     // -- Private state of the colour commands
+    TColourParams colourParams_;
+    // The correction of a mode in the tool window or the colour window, by UsesColorTL.
+    void RunCorrection(TImageOperation mode);
+    void RunColourTool(TImageOperation mode);
+    // The dialog shown modally (or its test override); its result.
+    int ExecColourDialog(TFormCL& form);
+    // The free screen area the colour window's copy of the picture must fit.
+    QSize ColourWindowArea() const;
+    // The preview of the tool window: the work bitmap at the working element's place on
+    // the page, and the page repainted.
+    void ShowToolPreview();
 
     // -- Private state of the layer commands and text editing
 

@@ -20,3 +20,8 @@ void R10Click();
 // opens it.
 inline std::int32_t FigureDialogTarget = 0;
 void E3Click();
+
+// Reloading (the reload command): the working element's source read again in its
+// place; false when it was not. Until that command is written only the source file
+// itself is reopened, for the undo history's file item.
+bool ReLoad1Click();

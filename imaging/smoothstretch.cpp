@@ -1,13 +1,12 @@
 #include "imaging/smoothstretch.h"
 
+#include "imaging/rowblocks.h"
+
 #include "platform/bigbitmap.h"
 #include "platform/numeric.h"
 #include "platform/pixelmemory.h"
 
 #include <QElapsedTimer>
-
-#include <atomic>
-#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -32,49 +31,6 @@ constexpr std::int32_t kEnlargeMax = 255 * kWeightOne;  // 267386880
 constexpr std::uint32_t kCoverOne = 1u << 18;          // reduction coverage: 1/2^18
 constexpr std::uint64_t kReduceRound = 1u << 17;
 constexpr int kNormShift = 40;                         // coverage 2^18 x norm 2^22
-
-std::atomic<int> threadSetting{0};
-
-// Runs rows(begin, end, first) over 0..count in contiguous blocks, one per thread; the
-// calling thread takes the first block (first = true) and is the one that reports
-// progress. Every output row is computed by the same code whichever block it falls
-// in, so the thread count never changes a byte.
-template <typename Rows>
-void ForRowBlocks(std::int32_t count, std::int64_t bytesPerRow, Rows&& rows) {
-    int threads = threadSetting.load();
-    if (threads <= 0)
-        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-    // Below about a megabyte of output a thread costs more than it saves.
-    const std::int64_t total = bytesPerRow * count;
-    threads = static_cast<int>(std::min<std::int64_t>({threads, count, std::max<std::int64_t>(1, total >> 20)}));
-    if (threads <= 1) {
-        rows(0, count, true);
-        return;
-    }
-    std::vector<std::thread> workers;
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    const auto block = [&](int i) { return static_cast<std::int32_t>(static_cast<std::int64_t>(count) * i / threads); };
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back([&, i] {
-            try {
-                rows(block(i), block(i + 1), false);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failureMutex);
-                failure = std::current_exception();
-            }
-        });
-    try {
-        rows(0, block(1), true);
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(failureMutex);
-        failure = std::current_exception();
-    }
-    for (std::thread& t : workers)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 std::mutex tickMutex;
 TStretchTicks tickSource;
@@ -728,7 +684,7 @@ void SmoothStretch(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHe
 }
 
 int SetStretchThreads(int threads) {
-    return threadSetting.exchange(threads);
+    return SetPixelThreads(threads);
 }
 
 TStretchTicks SetStretchTickSource(TStretchTicks ticks) {

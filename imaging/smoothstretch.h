@@ -66,5 +66,5 @@ TStretchTicks SetStretchTickSource(TStretchTicks ticks);
 
 // How many threads a stretch may use: 0 (the default) for one per core up to 8, 1 for
 // the calling thread alone. The output is the same for every setting. Returns the
-// previous setting.
+// previous setting. The setting is the one of every pixel loop (SetPixelThreads).
 int SetStretchThreads(int threads);
