@@ -28,7 +28,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QTextEdit>
+#include "platform/richedit.h"
 #include <QPainter>
 
 Q_LOGGING_CATEGORY(lcPageView, "kw.pageview")
@@ -248,7 +248,7 @@ void DrawWorkingElementOnPage(QWidget* view, bool visible) {
             context.ViewScale = page.ViewScale;
             context.PagePixels = QSize(form.PageModel().PixelWidth(), form.PageModel().PixelHeight());
             context.Box.Bounds = bounds;
-            context.Box.Lines = ui.RichEdit1->toPlainText().split(QLatin1Char('\n'));
+            context.Box.Lines = ui.RichEdit1->Lines();
             context.Box.Font = element.Text.Font;
             context.Box.Alignment = element.Text.Alignment;
             context.Box.Color = colorRefOf(ui.RichEdit1->palette().color(QPalette::Base));

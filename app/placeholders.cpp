@@ -9,6 +9,5 @@ void ShowPreviewWindow() {}
 void ReleasePreviewWindow() {}
 void FitPreviewToWindow() {}
 
-void UpdateHiddenLayerMenus() {}
 void R10Click() {}
 void EndResizeMode() {}

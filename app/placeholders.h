@@ -21,8 +21,6 @@ void ShowPreviewWindow();
 void ReleasePreviewWindow();
 void FitPreviewToWindow();
 
-// Layer commands: the menu of hidden layers.
-void UpdateHiddenLayerMenus();
 // Loading edit data: loads PendingEditDataFile without asking.
 void R10Click();
 // Resize mode: ends it, keeping the view's new bounds.

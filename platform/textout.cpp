@@ -6,6 +6,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringView>
+#include <QTextLayout>
+
+#include <limits>
 
 #include <cmath>
 
@@ -123,7 +126,34 @@ QFont FontWithWindowsHeight(QFont font, std::int32_t height) {
     return font;
 }
 
-TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text) {
+namespace {
+
+// The caret positions along a run laid out as one horizontal line, from its start.
+std::vector<qreal> LineStops(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::numeric_limits<int>::max() / 256);
+    layout.endLayout();
+    std::vector<qreal> stops(static_cast<std::size_t>(text.size()) + 1, 0);
+    if (!line.isValid())
+        return stops;
+    for (int i = 0; i <= text.size(); ++i)
+        stops[static_cast<std::size_t>(i)] = line.cursorToX(i);
+    return stops;
+}
+
+}  // namespace
+
+std::vector<qreal> HorizontalStops(const QFont& font, const QString& line) {
+    return LineStops(DrawingFont(font), line);
+}
+
+TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text, bool withStops) {
     const QFont drawing = DrawingFont(font);
     const QFontMetrics metrics(drawing);
     TVerticalColumnPlan plan;
@@ -131,24 +161,49 @@ TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const Q
     plan.Y = y;
     plan.Ascent = metrics.ascent();
     plan.CellWidth = metrics.ascent() + metrics.descent();
+    // Each run with the UTF-16 index it starts at.
+    std::vector<int> runStarts;
+    const auto closeRun = [&] {
+        // Turned characters run together, so that they keep their kerning; the run is
+        // measured once it is complete.
+        if (!plan.Runs.empty() && plan.Runs.back().Orientation == TVerticalOrientation::Turned)
+            plan.Runs.back().Advance = metrics.horizontalAdvance(plan.Runs.back().Text);
+    };
     qreal top = 0;
+    int index = 0;
     for (char32_t c : text.toUcs4()) {
         const QString ch = QString::fromUcs4(&c, 1);
         const TVerticalOrientation o = VerticalOrientationOf(c);
-        const qreal advance = metrics.horizontalAdvance(ch);
         if (o == TVerticalOrientation::Turned && !plan.Runs.empty() &&
             plan.Runs.back().Orientation == TVerticalOrientation::Turned) {
-            // Turned characters run together, so that they keep their kerning.
-            TVerticalRun& run = plan.Runs.back();
-            run.Text += ch;
-            run.Advance = metrics.horizontalAdvance(run.Text);
-            top = run.Top + run.Advance;
-            continue;
+            plan.Runs.back().Text += ch;
+        } else {
+            closeRun();
+            if (!plan.Runs.empty())
+                top = plan.Runs.back().Top + plan.Runs.back().Advance;
+            const qreal advance = o == TVerticalOrientation::Turned ? 0 : metrics.horizontalAdvance(ch);
+            plan.Runs.push_back({ch, o, top, advance});
+            runStarts.push_back(index);
         }
-        plan.Runs.push_back({ch, o, top, advance});
-        top += advance;
+        index += static_cast<int>(ch.size());
     }
-    plan.Length = top;
+    closeRun();
+    plan.Length = plan.Runs.empty() ? 0 : plan.Runs.back().Top + plan.Runs.back().Advance;
+    if (withStops) {
+        plan.Stops.assign(static_cast<std::size_t>(text.size()) + 1, plan.Length);
+        for (std::size_t r = 0; r < plan.Runs.size(); ++r) {
+            const TVerticalRun& run = plan.Runs[r];
+            const int start = runStarts[r];
+            if (run.Orientation == TVerticalOrientation::Turned) {
+                const std::vector<qreal> along = LineStops(drawing, run.Text);
+                for (int i = 0; i < run.Text.size(); ++i)
+                    plan.Stops[static_cast<std::size_t>(start + i)] = run.Top + along[static_cast<std::size_t>(i)];
+            } else {
+                for (int i = 0; i < run.Text.size(); ++i)
+                    plan.Stops[static_cast<std::size_t>(start + i)] = run.Top;
+            }
+        }
+    }
     return plan;
 }
 
@@ -186,24 +241,31 @@ void TextOutVertical(QPainter& painter, int x, int y, const QString& text) {
     painter.restore();
 }
 
+namespace {
+// An underlined column moves left by this much, its underline drawn in the gap.
+int UnderlineShift(const QFont& font) {
+    return font.underline() ? CanvasTextHeight(font) / 15 + 1 : 0;
+}
+}  // namespace
+
+int VerticalColumnRight(const QFont& font, int right, int index) {
+    const int step = CanvasTextHeight(font);
+    return right - (index + 1) * UnderlineShift(font) - index * step;
+}
+
 TVerticalLinesPlan PlanVerticalLines(const QFont& font, const QStringList& lines, int right) {
     TVerticalLinesPlan plan;
     if (lines.isEmpty())
         return plan;
     plan.LineStep = CanvasTextHeight(font);
-    const int step = plan.LineStep;
-    const bool underline = font.underline();
     QFont columnFont = font;
     columnFont.setUnderline(false);
-    int x = right;
     const int y = 0;
-    for (const QString& line : lines) {
-        if (underline) {
-            x -= step / 15 + 1;
-            plan.Underlines.emplace_back(x - 1, y, x - 1, VerticalTextWidth(columnFont, line));
-        }
+    for (int i = 0; i < lines.size(); ++i) {
+        const int x = VerticalColumnRight(font, right, i);
+        if (font.underline())
+            plan.Underlines.emplace_back(x - 1, y, x - 1, VerticalTextWidth(columnFont, lines[i]));
         plan.Columns.emplace_back(x, y);
-        x -= step;
     }
     return plan;
 }
@@ -230,18 +292,21 @@ void DrawVerticalLines(QPainter& painter, const QFont& font, const QStringList& 
     painter.restore();
 }
 
+int HorizontalLineX(const QFont& font, const QString& line, int width, TTextAlignment alignment) {
+    const int textWidth = CanvasTextWidth(font, line);
+    if (alignment == TTextAlignment::Right)
+        return width - textWidth;
+    if (alignment == TTextAlignment::Center)
+        return Trunc(static_cast<Real>(width) / 2 - static_cast<Real>(textWidth) / 2);
+    return 0;
+}
+
 std::vector<QPoint> PlanHorizontalLines(const QFont& font, const QStringList& lines, int width,
                                         TTextAlignment alignment, int lineStep) {
     std::vector<QPoint> points;
     int y = 0;
     for (const QString& line : lines) {
-        const int textWidth = CanvasTextWidth(font, line);
-        int x = 0;
-        if (alignment == TTextAlignment::Right)
-            x = width - textWidth;
-        else if (alignment == TTextAlignment::Center)
-            x = Trunc(static_cast<Real>(width) / 2 - static_cast<Real>(textWidth) / 2);
-        points.emplace_back(x, y);
+        points.emplace_back(HorizontalLineX(font, line, width, alignment), y);
         y += lineStep;
     }
     return points;
@@ -260,4 +325,15 @@ void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList
     for (std::size_t i = 0; i < points.size(); ++i)
         painter.drawText(QPoint(points[i].x(), points[i].y() + ascent), lines[static_cast<int>(i)]);
     painter.restore();
+}
+
+qreal PointsFromWindowsHeight(std::int32_t height, qreal dotsPerInch) {
+    return dotsPerInch > 0 ? std::abs(height) * 72.0 / dotsPerInch : 0;
+}
+
+std::int32_t WindowsHeightFromPoints(qreal points, qreal dotsPerInch) {
+    const qreal pixels = points * dotsPerInch / 72.0;
+    if (!std::isfinite(pixels) || pixels <= 0 || pixels > 100000)
+        return 0;
+    return -static_cast<std::int32_t>(std::floor(pixels + 0.5));
 }
