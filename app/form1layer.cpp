@@ -126,7 +126,7 @@ void TForm1::N10Click() {
     ResetFigureAttrs(document_, 0);
 
     ui->Image1->resize(0, 0);
-    ui->Image1->move(page_.Shape1.topLeft());
+    ui->Image1->move(Settings().PrintableArea.topLeft());
     document_.WorkBitmap = WhiteBitmap(200, 200);
     const int side = Trunc(200 * page_.ViewScale);
     ui->Image1->resize(side, side);
@@ -170,7 +170,7 @@ void TForm1::K1Click() {
 
     SelectFirstPosition();
     ui->Image1->resize(0, 0);
-    ui->Image1->move(page_.Shape1.topLeft());
+    ui->Image1->move(Settings().PrintableArea.topLeft());
     const int side = Trunc(page_.ViewScale * 200);
     ui->Image1->resize(side, side);
 
