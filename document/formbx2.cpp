@@ -68,11 +68,10 @@ void TFormBx2::FillControls() {
     // roundness past the track bar's end would come back cut to 999, a width re-rounded
     // to one decimal), and the element must keep exactly what it has.
     const TFigureAttrs a = Attrs();
-    const QList<QWidget*> controls = findChildren<QWidget*>();
+    // Each control once (the list's own line edit among them).
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (QWidget* w : controls)
+    for (QWidget* w : findChildren<QWidget*>())
         blockers.push_back(std::make_unique<QSignalBlocker>(w));
-    blockers.push_back(std::make_unique<QSignalBlocker>(ui->ComboBox2->lineEdit()));
 
     QRadioButton* items[] = {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2, ui->RadioGroup1Item3};
     if (a.BoxType >= 0 && a.BoxType <= 3)
