@@ -536,6 +536,25 @@ void TRichEdit::DrawLine(QPainter& painter, int line, const QRectF& visible) {
 
     QFont drawing = layout_.Font();
     drawing.setFamily(FaceWithoutAt(drawing.family()));
+    // A very long line is drawn only where it can be seen: shaping all of it at every
+    // repaint would stall typing.
+    int first = 0, last = static_cast<int>(shown.size());
+    if (shown.size() > ShapedStopsLimit) {
+        const qreal margin = 2.0 * layout_.CellSize();
+        const qreal lo = (vertical ? visible.top() - origin.y() : visible.left() - origin.x()) - margin;
+        const qreal hi = (vertical ? visible.bottom() - origin.y() : visible.right() - origin.x()) + margin;
+        const auto& stops = geometry.Stops;
+        first = static_cast<int>(std::lower_bound(stops.begin(), stops.end(), lo) - stops.begin());
+        last = static_cast<int>(std::lower_bound(stops.begin(), stops.end(), hi) - stops.begin());
+        first = std::clamp(first - 1, 0, static_cast<int>(shown.size()));
+        last = std::clamp(last + 1, first, static_cast<int>(shown.size()));
+        if (first > 0 && shown[first].isLowSurrogate())
+            --first;
+        if (last < shown.size() && shown[last].isLowSurrogate())
+            ++last;
+    }
+    const QString part = shown.mid(first, last - first);
+    const qreal offset = geometry.Stops[static_cast<std::size_t>(first)];
     const auto drawText = [&](const QColor& color) {
         painter.setPen(color);
         if (vertical) {
@@ -543,12 +562,12 @@ void TRichEdit::DrawLine(QPainter& painter, int line, const QRectF& visible) {
             QFont column = drawing;
             column.setUnderline(false);
             painter.setFont(column);
-            TextOutVertical(painter, static_cast<int>(origin.x()), static_cast<int>(origin.y()), shown);
+            TextOutVertical(painter, static_cast<int>(origin.x()), static_cast<int>(origin.y() + offset), part);
             if (drawing.underline() && !shown.isEmpty())
                 painter.fillRect(QRectF(origin.x() - 1, origin.y(), 1, geometry.Stops.back()), color);
         } else {
             painter.setFont(drawing);
-            painter.drawText(QPointF(origin.x(), origin.y() + QFontMetrics(drawing).ascent()), shown);
+            painter.drawText(QPointF(origin.x() + offset, origin.y() + QFontMetrics(drawing).ascent()), part);
         }
     };
     if (visible.intersects(vertical ? QRectF(origin.x() - layout_.LineStep(), visible.top(), layout_.LineStep() + 1,

@@ -18,10 +18,13 @@ void TRichEditLayout::Configure(const QFont& font, bool vertical, TTextAlignment
     lines_.clear();
 }
 
-QPointF TRichEditLayout::OriginOf(int line, const QString& text) const {
+QPointF TRichEditLayout::OriginOf(int line, const QString& text, const std::vector<qreal>& stops) const {
     if (vertical_)
         return QPointF(VerticalColumnRight(font_, width_, line), 0);
-    return QPointF(HorizontalLineX(font_, text, width_, alignment_), static_cast<qreal>(line) * lineStep_);
+    // A very long line is measured by its caret stops rather than shaped once more.
+    const int x = text.size() > ShapedStopsLimit ? HorizontalLineX(static_cast<int>(stops.back()), width_, alignment_)
+                                     : HorizontalLineX(font_, text, width_, alignment_);
+    return QPointF(x, static_cast<qreal>(line) * lineStep_);
 }
 
 const TRichEditLayout::TLine& TRichEditLayout::Line(int line, const QString& text) {
@@ -31,10 +34,10 @@ const TRichEditLayout::TLine& TRichEditLayout::Line(int line, const QString& tex
     TLine& entry = lines_[line];
     if (entry.Stops.empty() || entry.Text != text) {
         entry.Text = text;
-        entry.Origin = OriginOf(line, text);
         entry.Stops = vertical_ ? PlanTextOutVertical(font_, 0, 0, text, true).Stops : HorizontalStops(font_, text);
         if (entry.Stops.empty())
             entry.Stops.assign(static_cast<std::size_t>(text.size()) + 1, 0);
+        entry.Origin = OriginOf(line, text, entry.Stops);
     }
     return entry;
 }

@@ -54,7 +54,7 @@ public:
     int IndexAt(int line, const QString& text, QPointF point);
 
 private:
-    QPointF OriginOf(int line, const QString& text) const;
+    QPointF OriginOf(int line, const QString& text, const std::vector<qreal>& stops) const;
 
     QFont font_;
     bool vertical_ = false;

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringView>
+#include <QHash>
 #include <QTextLayout>
 
 #include <limits>
@@ -130,6 +131,25 @@ namespace {
 
 // The caret positions along a run laid out as one horizontal line, from its start.
 std::vector<qreal> LineStops(const QFont& font, const QString& text) {
+    std::vector<qreal> stops(static_cast<std::size_t>(text.size()) + 1, 0);
+    if (text.size() > ShapedStopsLimit) {
+        const QFontMetricsF metrics(font);
+        QHash<QString, qreal> advances; // a long line repeats its characters
+        qreal x = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            for (qsizetype k = 0; k < length; ++k)
+                stops[static_cast<std::size_t>(i + k)] = x;
+            const QString ch = text.mid(i, length);
+            auto it = advances.find(ch);
+            if (it == advances.end())
+                it = advances.insert(ch, metrics.horizontalAdvance(ch));
+            x += *it;
+            i += length;
+        }
+        stops.back() = x;
+        return stops;
+    }
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -139,7 +159,6 @@ std::vector<qreal> LineStops(const QFont& font, const QString& text) {
     if (line.isValid())
         line.setLineWidth(std::numeric_limits<int>::max() / 256);
     layout.endLayout();
-    std::vector<qreal> stops(static_cast<std::size_t>(text.size()) + 1, 0);
     if (!line.isValid())
         return stops;
     for (int i = 0; i <= text.size(); ++i)
@@ -156,6 +175,7 @@ std::vector<qreal> HorizontalStops(const QFont& font, const QString& line) {
 TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text, bool withStops) {
     const QFont drawing = DrawingFont(font);
     const QFontMetrics metrics(drawing);
+    const QFontMetricsF exact(drawing);
     TVerticalColumnPlan plan;
     plan.X = x;
     plan.Y = y;
@@ -163,26 +183,46 @@ TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const Q
     plan.CellWidth = metrics.ascent() + metrics.descent();
     // Each run with the UTF-16 index it starts at.
     std::vector<int> runStarts;
+    // A long column's turned runs are measured character by character, like a long line.
+    const bool summed = text.size() > ShapedStopsLimit;
+    struct TKnown {
+        TVerticalOrientation Orientation;
+        int Advance;       // upright, in whole pixels as the canvas measures
+        qreal TurnedAdvance; // along a turned run that is summed
+    };
+    QHash<char32_t, TKnown> known; // a long column repeats its characters
+    const auto knownOf = [&](char32_t c) {
+        auto it = known.find(c);
+        if (it == known.end()) {
+            const QString ch = QString::fromUcs4(&c, 1);
+            it = known.insert(c, {VerticalOrientationOf(c), metrics.horizontalAdvance(ch), exact.horizontalAdvance(ch)});
+        }
+        return *it;
+    };
     const auto closeRun = [&] {
         // Turned characters run together, so that they keep their kerning; the run is
         // measured once it is complete.
-        if (!plan.Runs.empty() && plan.Runs.back().Orientation == TVerticalOrientation::Turned)
+        if (!summed && !plan.Runs.empty() && plan.Runs.back().Orientation == TVerticalOrientation::Turned)
             plan.Runs.back().Advance = metrics.horizontalAdvance(plan.Runs.back().Text);
     };
     qreal top = 0;
     int index = 0;
     for (char32_t c : text.toUcs4()) {
         const QString ch = QString::fromUcs4(&c, 1);
-        const TVerticalOrientation o = VerticalOrientationOf(c);
-        if (o == TVerticalOrientation::Turned && !plan.Runs.empty() &&
+        const TKnown k = knownOf(c);
+        if (k.Orientation == TVerticalOrientation::Turned && !plan.Runs.empty() &&
             plan.Runs.back().Orientation == TVerticalOrientation::Turned) {
             plan.Runs.back().Text += ch;
+            if (summed)
+                plan.Runs.back().Advance += k.TurnedAdvance;
         } else {
             closeRun();
             if (!plan.Runs.empty())
                 top = plan.Runs.back().Top + plan.Runs.back().Advance;
-            const qreal advance = o == TVerticalOrientation::Turned ? 0 : metrics.horizontalAdvance(ch);
-            plan.Runs.push_back({ch, o, top, advance});
+            const qreal advance = k.Orientation != TVerticalOrientation::Turned ? k.Advance
+                                  : summed                                    ? k.TurnedAdvance
+                                                                              : 0;
+            plan.Runs.push_back({ch, k.Orientation, top, advance});
             runStarts.push_back(index);
         }
         index += static_cast<int>(ch.size());
@@ -194,10 +234,23 @@ TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const Q
         for (std::size_t r = 0; r < plan.Runs.size(); ++r) {
             const TVerticalRun& run = plan.Runs[r];
             const int start = runStarts[r];
-            if (run.Orientation == TVerticalOrientation::Turned) {
+            if (run.Orientation == TVerticalOrientation::Turned && !summed) {
                 const std::vector<qreal> along = LineStops(drawing, run.Text);
                 for (int i = 0; i < run.Text.size(); ++i)
                     plan.Stops[static_cast<std::size_t>(start + i)] = run.Top + along[static_cast<std::size_t>(i)];
+            } else if (run.Orientation == TVerticalOrientation::Turned) {
+                qreal along = run.Top;
+                for (int i = 0; i < run.Text.size();) {
+                    const bool pair = run.Text[i].isHighSurrogate() && i + 1 < run.Text.size() &&
+                                      run.Text[i + 1].isLowSurrogate();
+                    const char32_t c = pair ? QChar::surrogateToUcs4(run.Text[i], run.Text[i + 1])
+                                            : char32_t(run.Text[i].unicode());
+                    const int length = pair ? 2 : 1;
+                    for (int u = 0; u < length; ++u)
+                        plan.Stops[static_cast<std::size_t>(start + i + u)] = along;
+                    along += knownOf(c).TurnedAdvance;
+                    i += length;
+                }
             } else {
                 for (int i = 0; i < run.Text.size(); ++i)
                     plan.Stops[static_cast<std::size_t>(start + i)] = run.Top;
@@ -293,7 +346,10 @@ void DrawVerticalLines(QPainter& painter, const QFont& font, const QStringList& 
 }
 
 int HorizontalLineX(const QFont& font, const QString& line, int width, TTextAlignment alignment) {
-    const int textWidth = CanvasTextWidth(font, line);
+    return HorizontalLineX(CanvasTextWidth(font, line), width, alignment);
+}
+
+int HorizontalLineX(int textWidth, int width, TTextAlignment alignment) {
     if (alignment == TTextAlignment::Right)
         return width - textWidth;
     if (alignment == TTextAlignment::Center)

@@ -84,10 +84,16 @@ void DrawVerticalLines(QPainter& painter, const QFont& font, const QStringList& 
 enum class TTextAlignment { Left = 0, Right = 1, Center = 2 };
 // Where a line starts across the width for the alignment.
 int HorizontalLineX(const QFont& font, const QString& line, int width, TTextAlignment alignment);
+int HorizontalLineX(int textWidth, int width, TTextAlignment alignment);
 std::vector<QPoint> PlanHorizontalLines(const QFont& font, const QStringList& lines, int width,
                                         TTextAlignment alignment, int lineStep);
 void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList& lines, int width,
                          TTextAlignment alignment, int lineStep, const QColor& color);
+
+// Beyond this many UTF-16 units a line is measured by summing its characters' own
+// advances: exact positions from the shaped line cost time growing with the square of its
+// length, and a pasted text may be one line of a megabyte.
+inline constexpr qsizetype ShapedStopsLimit = 2000;
 
 // Horizontal caret positions of one line, in pixels from the line's start, for UTF-16
 // indexes 0 .. length, measured as the line is drawn.
