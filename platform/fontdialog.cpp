@@ -2,6 +2,7 @@
 
 #include "platform/textout.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -30,7 +31,14 @@ TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent) {
         if (chosen.isValid())
             SetSelectedColor(chosen);
     });
+    bold_ = new QCheckBox(QStringLiteral("太字(&B)"), this);
+    bold_->setObjectName(QStringLiteral("FontBoldBox"));
+    italic_ = new QCheckBox(QStringLiteral("斜体(&I)"), this);
+    italic_->setObjectName(QStringLiteral("FontItalicBox"));
     auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(bold_);
+    colorRow->addWidget(italic_);
+    colorRow->addSpacing(16);
     colorRow->addWidget(label);
     colorRow->addWidget(colorButton_);
     colorRow->addStretch();
@@ -62,6 +70,8 @@ void TFontDialog::SetFont(const QFont& font, std::int32_t height, const QColor& 
     if (points > 0)
         shown.setPointSizeF(points);
     panel_->setCurrentFont(shown);
+    bold_->setChecked(font.bold());
+    italic_->setChecked(font.italic());
     SetSelectedColor(color);
 }
 
@@ -69,6 +79,8 @@ QFont TFontDialog::SelectedFont() const {
     QFont font = panel_->currentFont();
     if (font.family() == shownFamily_ && !givenFamily_.isEmpty())
         font.setFamily(givenFamily_);
+    font.setBold(bold_->isChecked());
+    font.setItalic(italic_->isChecked());
     return font;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The font dialog of the text commands: face, style, size, underline and strike-out from
-// Qt's font dialog, and the text colour that the Windows dialog offers beside them. The
+// The font dialog of the text commands: face, size, underline and strike-out from Qt's
+// font dialog, with bold, italic and the text colour beside them as the Windows dialog
+// offers them. The
 // size is shown in points as there; callers give and take Windows font heights.
 //
 // A face that is not installed (a Windows face name read from a file) is shown as the
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 
+class QCheckBox;
 class QFontDialog;
 class QPushButton;
 
@@ -37,6 +39,10 @@ private:
 
     QFontDialog* panel_ = nullptr;
     QPushButton* colorButton_ = nullptr;
+    // Bold and italic apart from the face's own styles: the IPA faces have none, and the
+    // text is drawn bold or slanted all the same.
+    QCheckBox* bold_ = nullptr;
+    QCheckBox* italic_ = nullptr;
     QColor color_ = Qt::black;
     QString givenFamily_;
     QString shownFamily_;

@@ -12,6 +12,7 @@
 #include "testapp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
@@ -243,6 +244,7 @@ TEST_F(LayerWindowTest, TheFontDialogKeepsTheUnscaledHeight) {
         f.setPointSizeF(15);  // -20 at 96 dots per inch
         f.setUnderline(true);
         dialog->FontPanel()->setCurrentFont(f);
+        dialog->findChild<QCheckBox*>("FontBoldBox")->setChecked(true);
         dialog->SetSelectedColor(Qt::red);
         dialog->accept();
     };
@@ -250,7 +252,7 @@ TEST_F(LayerWindowTest, TheFontDialogKeepsTheUnscaledHeight) {
     TRichEdit* box = ui->RichEdit1;
     EXPECT_EQ(box->font().pixelSize(), 10);
     EXPECT_EQ(form->RichEditFont().Height, -20);
-    EXPECT_EQ(form->RichEditFont().Style, fsUnderline);
+    EXPECT_EQ(form->RichEditFont().Style, fsBold | fsUnderline);
     EXPECT_EQ(form->RichEditFont().Color, 0x0000FFu);  // red as COLORREF
 
     qreal shown = 0;

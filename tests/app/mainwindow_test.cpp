@@ -20,7 +20,6 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include "platform/richedit.h"
 #include <gtest/gtest.h>
 #include <memory>

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include "platform/richedit.h"
 #include <gtest/gtest.h>
 
