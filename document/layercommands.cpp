@@ -107,7 +107,6 @@ int BringHiddenLayersUp(TDocument& doc, TElementUi& ui, const QRect& working, in
 
 void ReplaceWorkingElementByLayer(TDocument& doc, TElementUi& ui, int n) {
     const TLayer& layer = doc.Layers[n];
-    const bool image = layer.LayerType == lkImage;
     // Nothing is filed: the working element is being deleted. No element is added either,
     // so a full page does not stop it.
     doc.ElementCaption.clear();
@@ -116,13 +115,7 @@ void ReplaceWorkingElementByLayer(TDocument& doc, TElementUi& ui, int n) {
         ui.MoveImage1(layer.ImgX, layer.ImgY);
         ui.ResizeImage1(layer.ImgW, layer.ImgH);
     }
-    if (image)
-        doc.PickUpOpening = 1;
-    PickUpLayer(doc, ui, n);
-    if (image) {
-        doc.PickUpOpening = 0;
-        ui.RenderWorkingElement();
-    }
+    PickUpReopenedLayer(doc, ui, n);
     doc.PickingUp = 0;
 }
 

@@ -354,6 +354,14 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
     ChangeZOrder(doc.Layers, 3, n);
 
     doc.SuppressRecomposePaint = 1;
+    PickUpReopenedLayer(doc, ui, n);
+    doc.SuppressRecomposePaint = 0;
+    doc.PickingUp = 0;
+    return true;
+}
+
+void PickUpReopenedLayer(TDocument& doc, TElementUi& ui, int n) {
+    const bool image = doc.Layers[n].LayerType == lkImage;
     if (image)
         doc.PickUpOpening = 1;
     PickUpLayer(doc, ui, n);
@@ -361,9 +369,6 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
         doc.PickUpOpening = 0;
         ui.RenderWorkingElement();
     }
-    doc.SuppressRecomposePaint = 0;
-    doc.PickingUp = 0;
-    return true;
 }
 
 void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {

@@ -60,6 +60,8 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n);
 // Moves layer n's fields, files and undo row into element 0 after its source has been
 // reopened into the working-image objects.
 void PickUpLayer(TDocument& doc, TElementUi& ui, int n);
+// PickUpLayer after ReopenLayerSource: an image is rendered once its fields are in place.
+void PickUpReopenedLayer(TDocument& doc, TElementUi& ui, int n);
 
 // Empties the working element's undo row: every filled entry's picture in the undo
 // folder deleted, entries emptied with the orientation (0, 1, 2, 3), menus hidden and
