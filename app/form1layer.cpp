@@ -9,7 +9,7 @@
 #include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
-#include "document/formbx2.h"
+#include "document/forms/formbx2.h"
 #include "document/layercommands.h"
 #include "document/putdown.h"
 #include "imaging/imagefiles.h"

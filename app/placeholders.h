@@ -14,14 +14,7 @@ inline bool ReloadFromEditData = false;
 // its result, -1 when the library cannot be loaded, -2 when the export is missing.
 std::int32_t CallSupportLibrary(std::int32_t kind);
 
-// The preview window.
-void DrawPreviewWindow();
-void CreatePreviewWindow();
-void ShowPreviewWindow();
-void ReleasePreviewWindow();
-void FitPreviewToWindow();
+#include "app/previewwindow.h"
 
 // Loading edit data: loads PendingEditDataFile without asking.
 void R10Click();
-// Resize mode: ends it, keeping the view's new bounds.
-void EndResizeMode();

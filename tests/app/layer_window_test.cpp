@@ -3,7 +3,7 @@
 #include "settings/modeflags.h"
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
-#include "document/formbx2.h"
+#include "document/forms/formbx2.h"
 #include "platform/fontdialog.h"
 #include "platform/inifile.h"
 #include "platform/richedit.h"
@@ -337,6 +337,35 @@ TEST_F(LayerWindowTest, TheFigureDialog) {
     };
     form->E3Click();
     EXPECT_EQ(shown, "0.4");
+}
+
+} // namespace
+
+namespace {
+
+// A stored figure chosen from the page: the page is redrawn with each change, and the
+// working element over it follows; Cancel restores the layer.
+TEST_F(LayerWindowTest, TheFigureDialogOnAStoredLayer) {
+    start();
+    form->K1Click();
+    ui->Image1->setGeometry(100, 100, 80, 60);
+    form->K1Click();  // the first figure goes down as layer 1, the second lies clear of it
+    ui->Image1->setGeometry(400, 400, 50, 50);
+    ASSERT_EQ(doc().Layers[1].Existence, 1);
+    const QImage before = form->Page().Bitmaps.PageImage.copy(100, 100, 80, 60);
+    QImage during;
+    form->FigureDialogTarget = 1;
+    onDialog = [&](QDialog* d) {
+        const Ui::TFormBx2& c = qobject_cast<TFormBx2*>(d)->Controls();
+        c.RadioGroup1Item3->click();  // a circle: the corners of its box show the page
+        during = form->Page().Bitmaps.PageImage.copy(100, 100, 80, 60);
+        d->reject();
+    };
+    form->E3Click();
+    EXPECT_NE(during.pixelColor(1, 1), before.pixelColor(1, 1));
+    EXPECT_EQ(doc().Layers[1].Figure.BoxType, 0);
+    EXPECT_EQ(form->Page().Bitmaps.PageImage.copy(100, 100, 80, 60), before);
+    EXPECT_EQ(form->FigureDialogTarget, 0);
 }
 
 } // namespace

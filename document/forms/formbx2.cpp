@@ -1,4 +1,4 @@
-#include "document/formbx2.h"
+#include "document/forms/formbx2.h"
 
 #include "document/figureedit.h"
 #include "ui_formbx2.h"
