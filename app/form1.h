@@ -28,7 +28,7 @@ class QComboBox;
 class QFrame;
 class QMenu;
 class QLabel;
-class QTextEdit;
+class TRichEdit;
 class QWidget;
 class TFormCL;
 class TFormPv;
@@ -78,7 +78,7 @@ public:
     void BringMainWindowToFront();
     // Alignment 0 left, 1 right, 2 centre; ends vertical writing. Every caller passes
     // RichEdit1.
-    void SetTextAlignment(QTextEdit* editor, int alignment);
+    void SetTextAlignment(TRichEdit* editor, int alignment);
     // What the edit-mode menus need to know of the document.
     TEditModeFacts WorkingElementFacts() const;
 
@@ -281,6 +281,35 @@ public:
     void RefreshWorkingElement() override;
 
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
+    // New text and figure layers, a new layer of the working element's kind, duplicate,
+    // delete the working element (the topmost layer takes its place), bring the layers
+    // hidden under the working element up (Shift held: the other hidden-layer test).
+    void N10Click();
+    void K1Click();
+    void NewBtnClick();
+    void R8Click();
+    void Delete3Click();
+    void D3Click();
+    // The figure dialog "図形の編集" for FigureDialogTarget: 0 the working figure, n stored
+    // figure layer n (the layer popup sets it first). It is 0 again once the dialog closes.
+    void E3Click();
+    std::int32_t FigureDialogTarget = 0;
+    // Text editing (form1text.cpp): the clipboard and selection commands on the text box,
+    // the font dialog, the three alignments, vertical writing, the edit background, and
+    // the text box's mouse-down (the text popup) and change (the preview) handlers.
+    void Cut1Click();
+    void Copy2Click();
+    void Paste2Click();
+    void Delete1Click();
+    void A3Click();
+    void F2Click();
+    void L1Click();
+    void R4Click();
+    void C1Click();
+    void TateBtnClick();
+    void BackBtnClick();
+    void RichEdit1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point);
+    void RichEdit1Change();
 
     // -- The image-organising wizard (form1wizard.cpp)
     // The wizard command (W1, W3, SpeedButton5): the dialog, then on OK the layout applied
@@ -385,6 +414,22 @@ private:
     void ShowToolPreview();
 
     // -- Private state of the layer commands and text editing
+    // 1 while the figure dialog's controls are filled: nothing is redrawn meanwhile.
+    std::int32_t FigureDialogLoading = 0;
+    void BringUpHiddenLayers(int mode);
+    // The page after a change in the figure dialog: the working figure re-rendered, or a
+    // stored figure layer recomposed with the layers clear of it reused.
+    void RedrawFigureArea();
+    // The text box in vertical writing: hidden, left-aligned, caret at the start, the
+    // vertical option word set, shown again.
+    void SwitchToVerticalWriting();
+    // The text box's background while typing: 0 light ($FFF4E8), else dark ($A05020).
+    void SetEditBackColor(std::int32_t backColor);
+    // The layer toolbar's alignment buttons as the text box stands.
+    void SyncAlignmentButtons();
+    void ConnectTextCommands();
+    // The text box's font for a text's font with its height at view scale.
+    static QFont RichEditFontOf(const TFontAttrs& font, std::int32_t scaledHeight);
 
     // -- Private state of the wizard
     // The rectangles of a wizard run applied, each image redrawn at its new size; the
@@ -429,6 +474,10 @@ private:
 
 // The one main window while it exists (the error box and other parts reach it here).
 extern TForm1* Form1;
+
+// The hidden-layer items "隠れたレイヤーを上に移動(&S)" of the one main window, enabled
+// when a layer lies hidden under its working element.
+void UpdateHiddenLayerMenus();
 
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.

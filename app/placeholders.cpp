@@ -4,7 +4,6 @@
 #include "document/opening.h"
 #include "platform/paths.h"
 
-void UpdateHiddenLayerMenus() {}
 void R10Click() {}
 
 bool ReLoad1Click() {
@@ -22,5 +21,3 @@ bool ReLoad1Click() {
     doc.Reloading = 0;
     return opened;
 }
-
-void E3Click() {}
