@@ -239,6 +239,30 @@ public:
     // to the image layers and the working element, on Cancel the page's values restored.
     void W1Click();
 
+    // -- The clipboard, reloading and copying images out (form1clipboard.cpp, form1reload.cpp)
+    // "コピー(&C)": the working image's source at its own size; "表示イメージでコピー(&I)": the
+    // picture as its view shows it, frame included; "貼り付け(&P)": a file list opens as if
+    // dropped, a picture becomes the working element "クリップボード".
+    void Copy1Click();
+    void I2Click();
+    void Paste1Click();
+    // A metafile on the clipboard with its picture record (error box when it holds none).
+    void CopyMetafileToClipboard(const TMetafile& metafile);
+    // Reload (ReLoad1, R7; also the undo's return to the picture as loaded): the working
+    // image read again from its own source, in its place.
+    void ReLoad1Click();
+    // Open in window (W2): a copy of the working image handed to the desktop's viewer.
+    void W2Click();
+    // Split and save (N40): every image's source copied to a folder the user chooses.
+    void N40Click();
+    // The hidden "結合プレビューを保存(&J)" does nothing.
+    void N41Click();
+    // The folder dialog's answer in tests: when set, it is asked instead of the dialog.
+    std::function<QString()> FolderDialogOverride;
+
+private:
+    void ConnectClipboardCommands();
+    void ConnectReloadCommands();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

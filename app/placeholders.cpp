@@ -12,3 +12,5 @@ void FitPreviewToWindow() {}
 void UpdateHiddenLayerMenus() {}
 void R10Click() {}
 void E3Click() {}
+
+bool ReloadWorkingElementFromEditData(TDocument&, TElementUi&) { return false; }

@@ -7,8 +7,12 @@
 #include <QStringList>
 #include <cstdint>
 
-// Reloading takes the source from the edit-data file (set by the edit-mode menus).
-inline bool ReloadFromEditData = false;
+class TDocument;
+class TElementUi;
+
+// Reloads the working image from the edit-data file the page came from (its source
+// lives only there): false when the image could not be taken out, and nothing changed.
+bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui);
 
 // The support library's export of the kind (1 VerInfo, 3 PrintSelect, 4 SetUserSize):
 // its result, -1 when the library cannot be loaded, -2 when the export is missing.
