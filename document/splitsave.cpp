@@ -5,27 +5,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 bool targetTaken(const QString& target) { return QFileInfo::exists(target) || QFileInfo(target).isSymLink(); }
 
-// Replaces target only once every byte is written, so a failed copy leaves the user's
-// file as it was.
-bool replaceWith(const QString& target, const QByteArray& bytes) {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
-}
-
 bool copyFile(const QString& source, const QString& target, bool overwrite) {
     if (!overwrite)
         return !targetTaken(target) && QFile::copy(source, target);
+    // The target is replaced only once every byte is written, so a failed copy leaves the
+    // user's file as it was.
     QFile in(source);
-    return in.open(QIODevice::ReadOnly) && replaceWith(target, in.readAll());
+    return in.open(QIODevice::ReadOnly) && WriteWorkFile(target, in.readAll());
 }
 
 // The working picture as it now is, once it was changed (see SplitAndSave).

@@ -1,11 +1,11 @@
 #include "document/clipboard.h"
 #include "document/opening.h"
 #include "document/workfiles.h"
-#include "elementui_fake.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 #include "testapp.h"
+#include "workfolder_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,12 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QImage solid(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
 
 // An enhanced metafile of nothing but its header and end record, whose frame (hundredths
 // of a millimetre) makes it w x h pixels at 96 per inch.
@@ -60,25 +54,11 @@ QByteArray bmpBytes(const QImage& image) {
     return bytes;
 }
 
-class ClipboardTest : public ::testing::Test {
+class ClipboardTest : public WorkFolderTest {
 protected:
     static void SetUpTestSuite() { EnsureApplication<QGuiApplication>(); }
 
-    QTemporaryDir work, files;
-    TDocument doc;
-    FakeElementUi ui;
-
-    void SetUp() override {
-        ui.settings.WorkFolder = work.path() + "/";
-        QDir(work.path()).mkdir("Undo");
-        ui.settings.UndoFolder = work.path() + "/Undo/";
-    }
-    QString pngFile(const QString& name, QColor colour) {
-        QFile f(files.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodePng(solid(50, 40, colour)));
-        return f.fileName();
-    }
+    QString pngFile(const QString& name, QColor colour) { return write(name, EncodePng(SolidPicture(50, 40, colour))); }
     static std::unique_ptr<QMimeData> pngMime(const QImage& picture) {
         auto mime = std::make_unique<QMimeData>();
         mime->setData(PngMimeType, EncodePng(picture));
@@ -132,7 +112,7 @@ TEST(MetafileMime, BytesRecordAndBitmapOfA100By50Metafile) {
 TEST(WorkingSourcePicture, TheSourceAtItsOwnSize) {
     TDocument doc;
     TLayer& w = doc.Layers[0];
-    doc.WorkingImage.Jpeg.LoadFromStream(EncodeJpeg(solid(320, 200, Qt::blue), 90));
+    doc.WorkingImage.Jpeg.LoadFromStream(EncodeJpeg(SolidPicture(320, 200, Qt::blue), 90));
     doc.WorkingImage.Jpeg.SetScale(TJPEGScale::jsEighth); // as drawn small on the page
     w.CgType = fkJpeg;
     QImage copy = WorkingSourcePicture(doc);
@@ -140,7 +120,7 @@ TEST(WorkingSourcePicture, TheSourceAtItsOwnSize) {
     EXPECT_LT(copy.pixelColor(100, 100).red(), 20);
 
     // A JPEG changed by a colour operation is the bitmap.
-    doc.WorkingImage.Bmp.Assign(solid(32, 20, Qt::yellow));
+    doc.WorkingImage.Bmp.Assign(SolidPicture(32, 20, Qt::yellow));
     w.CgType = fkJpegChanged;
     EXPECT_EQ(WorkingSourcePicture(doc).pixelColor(3, 3), QColor(Qt::yellow));
 
@@ -153,7 +133,7 @@ TEST(WorkingSourcePicture, TheSourceAtItsOwnSize) {
     EXPECT_EQ(copy.size(), QSize(30, 10));
     EXPECT_EQ(copy.pixelColor(1, 1).alpha(), 0);
 
-    const std::unique_ptr<QMimeData> mime = PictureMimeData(solid(7, 5, Qt::red));
+    const std::unique_ptr<QMimeData> mime = PictureMimeData(SolidPicture(7, 5, Qt::red));
     ASSERT_TRUE(mime);
     EXPECT_EQ(DecodePng(mime->data(PngMimeType)).pixelColor(6, 4), QColor(Qt::red));
     EXPECT_EQ(ReadBmp(mime->data(BmpMimeType)).pixelColor(6, 4), QColor(Qt::red));
@@ -180,33 +160,33 @@ TEST_F(ClipboardTest, WhatAPasteFinds) {
         {"copied files over a picture",
          [&](QMimeData& m) {
              m.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-             m.setData(PngMimeType, EncodePng(solid(3, 3, Qt::red)));
+             m.setData(PngMimeType, EncodePng(SolidPicture(3, 3, Qt::red)));
          },
          K::FileList, {}},
         {"a web link beside a picture",
          [](QMimeData& m) {
              m.setUrls({QUrl("https://example.org/p.png")});
-             m.setData(PngMimeType, EncodePng(solid(3, 3, Qt::red)));
+             m.setData(PngMimeType, EncodePng(SolidPicture(3, 3, Qt::red)));
          },
          K::Bitmap, QSize(3, 3)},
         {"PNG with transparency", [&](QMimeData& m) { m.setData(PngMimeType, EncodePng(half)); }, K::Bitmap, QSize(4, 2)},
-        {"BMP", [](QMimeData& m) { m.setData(BmpMimeType, bmpBytes(solid(5, 6, Qt::cyan))); }, K::Bitmap, QSize(5, 6)},
-        {"JPEG", [](QMimeData& m) { m.setData(JpegMimeType, EncodeJpeg(solid(9, 8, Qt::cyan), 90)); }, K::Bitmap,
+        {"BMP", [](QMimeData& m) { m.setData(BmpMimeType, bmpBytes(SolidPicture(5, 6, Qt::cyan))); }, K::Bitmap, QSize(5, 6)},
+        {"JPEG", [](QMimeData& m) { m.setData(JpegMimeType, EncodeJpeg(SolidPicture(9, 8, Qt::cyan), 90)); }, K::Bitmap,
          QSize(9, 8)},
-        {"a picture within the process", [](QMimeData& m) { m.setImageData(solid(6, 2, Qt::cyan)); }, K::Bitmap,
+        {"a picture within the process", [](QMimeData& m) { m.setImageData(SolidPicture(6, 2, Qt::cyan)); }, K::Bitmap,
          QSize(6, 2)},
         {"damaged PNG", [](QMimeData& m) { m.setData(PngMimeType, "\x89PNG\r\n\x1a\nrubbish"); }, K::Nothing, {}},
         {"a metafile alone", [&](QMimeData& m) { m.setData(EmfMimeType, emf); }, K::Metafile, QSize(100, 50)},
         {"another program's metafile beside its bitmap",
          [&](QMimeData& m) {
              m.setData(EmfMimeType, emf);
-             m.setData(PngMimeType, EncodePng(solid(3, 3, Qt::red)));
+             m.setData(PngMimeType, EncodePng(SolidPicture(3, 3, Qt::red)));
          },
          K::Bitmap, QSize(3, 3)},
         {"this program's metafile copy",
          [&](QMimeData& m) {
              m.setData(EmfMimeType, emf);
-             m.setData(PngMimeType, EncodePng(solid(3, 3, Qt::red)));
+             m.setData(PngMimeType, EncodePng(SolidPicture(3, 3, Qt::red)));
              m.setData(MetafilePictMimeType, EncodeMetafilePict({8, 2640, 1320}));
          },
          K::Metafile, QSize(100, 50)},
@@ -253,7 +233,7 @@ TEST_F(ClipboardTest, APastedBitmapBecomesTheWorkingElement) {
         doc.Layers[0].WzPrint = 3;
         doc.Layers[0].Corners = TCornerMap{1, 0, 3, 2};
 
-        TClipboardContent content = ReadClipboardContent(pngMime(solid(96, 48, Qt::red)).get());
+        TClipboardContent content = ReadClipboardContent(pngMime(SolidPicture(96, 48, Qt::red)).get());
         ASSERT_TRUE(PasteClipboardPicture(doc, ui, content));
         const TLayer& w = doc.Layers[0];
         EXPECT_EQ(doc.Layers[1].FileName, a);
@@ -288,9 +268,7 @@ TEST_F(ClipboardTest, APastedMetafileKeepsItsFile) {
     const TLayer& w = doc.Layers[0];
     EXPECT_EQ(w.MetaData, 1);
     EXPECT_EQ(w.CgType, fkBitmap);
-    QFile file(ui.settings.WorkFolder + "Img0.emf");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), emf);
+    EXPECT_EQ(FileBytes(ui.settings.WorkFolder + "Img0.emf"), emf);
     EXPECT_EQ(QSize(doc.WorkingImage.Bmp.Width(), doc.WorkingImage.Bmp.Height()), QSize(100, 50));
     EXPECT_EQ(ui.image1.size(), QSize(100, 50));
 }
@@ -298,7 +276,7 @@ TEST_F(ClipboardTest, APastedMetafileKeepsItsFile) {
 // A huge picture on a tiny share of the paper comes out at the smallest percent there is.
 TEST_F(ClipboardTest, TheInitialPercentIsAtLeastOne) {
     ui.settings.LoadPaperPercent = 1;
-    ASSERT_TRUE(paste(pngMime(solid(3000, 3000, Qt::red))));
+    ASSERT_TRUE(paste(pngMime(SolidPicture(3000, 3000, Qt::red))));
     EXPECT_EQ(doc.Layers[0].ImgSize, "1%");
     EXPECT_EQ(ui.image1.size(), QSize(30, 30));
 }
@@ -307,16 +285,13 @@ TEST_F(ClipboardTest, TheInitialPercentIsAtLeastOne) {
 TEST_F(ClipboardTest, RefusedPastesChangeNothing) {
     const QString a = pngFile("a.png", Qt::green);
     ASSERT_TRUE(OpenImageFile(doc, ui, a, a));
-    const QByteArray source = [&] {
-        QFile f(ui.settings.WorkFolder + "Img0.png");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray source = FileBytes(ui.settings.WorkFolder + "Img0.png");
     auto wideEmf = std::make_unique<QMimeData>();
     wideEmf->setData(EmfMimeType, emptyEmf(54200, 1000)); // 2048 pixels wide
 
     struct Case { const char* what; std::unique_ptr<QMimeData> mime; QString error; };
     Case cases[] = {
-        {"a bitmap past 3590", pngMime(solid(3591, 2, Qt::red)), "イメージサイズが大きすぎます。"},
+        {"a bitmap past 3590", pngMime(SolidPicture(3591, 2, Qt::red)), "イメージサイズが大きすぎます。"},
         {"a metafile past 2047", std::move(wideEmf), "イメージサイズが大きすぎます。"},
         {"nothing readable", std::make_unique<QMimeData>(), QString()},
     };
@@ -327,15 +302,14 @@ TEST_F(ClipboardTest, RefusedPastesChangeNothing) {
         EXPECT_EQ(doc.ElementCaption, a) << c.what;
         EXPECT_EQ(doc.Layers[0].HsPng, 1) << c.what;
         EXPECT_EQ(usedLayers(), 0) << c.what;
-        QFile f(ui.settings.WorkFolder + "Img0.png");
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == source) << c.what;
+        EXPECT_EQ(FileBytes(ui.settings.WorkFolder + "Img0.png"), source) << c.what;
     }
 
     // At the limit of 102 elements.
     for (int n = 1; n <= 101; ++n)
         doc.Layers[n].Existence = 1;
     ui.errors.clear();
-    EXPECT_FALSE(paste(pngMime(solid(4, 4, Qt::red))));
+    EXPECT_FALSE(paste(pngMime(SolidPicture(4, 4, Qt::red))));
     EXPECT_EQ(ui.errors, QStringList{"レイヤー数が上限です。"});
     EXPECT_EQ(doc.ElementCaption, a);
 }

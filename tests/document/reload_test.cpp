@@ -1,11 +1,11 @@
 #include "document/opening.h"
 #include "document/reload.h"
 #include "document/workfiles.h"
-#include "elementui_fake.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
 #include "platform/paths.h"
 #include "platform/pngimage.h"
+#include "workfolder_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,42 +15,16 @@
 
 namespace {
 
-QImage solid(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class ReloadTest : public ::testing::Test {
+class ReloadTest : public WorkFolderTest {
 protected:
-    QTemporaryDir work, files;
-    TDocument doc;
-    FakeElementUi ui;
-
-    void SetUp() override {
-        ui.settings.WorkFolder = work.path() + "/";
-        QDir(work.path()).mkdir("Undo");
-        ui.settings.UndoFolder = work.path() + "/Undo/";
-    }
-    QString write(const QString& name, const QByteArray& bytes) {
-        QFile f(files.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    }
     QString bmp(const QString& name, int w, int h, QColor colour) {
         const QString path = files.filePath(name);
-        EXPECT_TRUE(WriteBmp24File(path, solid(w, h, colour)));
+        EXPECT_TRUE(WriteBmp24File(path, SolidPicture(w, h, colour)));
         return path;
     }
     // The working element as a colour operation, a rotation and a move leave it.
     void change() {
-        doc.WorkingImage.Bmp.Assign(solid(60, 30, Qt::black));
+        doc.WorkingImage.Bmp.Assign(SolidPicture(60, 30, Qt::black));
         doc.ImageModified = 1;
         doc.Layers[0].Corners = TCornerMap{2, 0, 3, 1};
         doc.Layers[0].Undo.Entries[1].FileNo = 7;
@@ -154,23 +128,23 @@ TEST_F(ReloadTest, ARefusedOrFailedReloadChangesNothing) {
 // The viewer gets the working image in the form its kind names: an unchanged JPEG as its
 // bytes, a changed one as a BMP of its changes, a PNG as its file.
 TEST_F(ReloadTest, TheCopyForTheViewer) {
-    const QString photo = write("photo.jpg", EncodeJpeg(solid(40, 30, Qt::blue), 90));
+    const QString photo = write("photo.jpg", EncodeJpeg(SolidPicture(40, 30, Qt::blue), 90));
     ASSERT_TRUE(OpenImageFile(doc, ui, photo, photo));
     const QString folder = ui.settings.WorkFolder;
     EXPECT_EQ(CopyWorkingElementForWindow(doc, folder), folder + "TovrenKwdTemp.jpg");
-    EXPECT_EQ(bytesOf(folder + "TovrenKwdTemp.jpg"), bytesOf(photo));
+    EXPECT_EQ(FileBytes(folder + "TovrenKwdTemp.jpg"), FileBytes(photo));
 
-    doc.WorkingImage.Bmp.Assign(solid(40, 30, Qt::yellow));
+    doc.WorkingImage.Bmp.Assign(SolidPicture(40, 30, Qt::yellow));
     doc.Layers[0].CgType = fkJpegChanged;
     doc.ImageModified = 1;
     QFile::remove(folder + "Img0.jpg");
     EXPECT_EQ(CopyWorkingElementForWindow(doc, folder), folder + "TovrenKwdTemp.bmp");
     EXPECT_EQ(ReadBmpFile(folder + "TovrenKwdTemp.bmp").pixelColor(3, 3), QColor(Qt::yellow));
 
-    const QString leaf = write("leaf.png", EncodePng(solid(10, 10, Qt::green)));
+    const QString leaf = write("leaf.png", EncodePng(SolidPicture(10, 10, Qt::green)));
     ASSERT_TRUE(OpenImageFile(doc, ui, leaf, leaf));
     EXPECT_EQ(CopyWorkingElementForWindow(doc, folder), folder + "TovrenKwdTemp.png");
-    EXPECT_EQ(bytesOf(folder + "TovrenKwdTemp.png"), bytesOf(leaf));
+    EXPECT_EQ(FileBytes(folder + "TovrenKwdTemp.png"), FileBytes(leaf));
 
     // No copy: no older picture is left under the name either.
     QFile::remove(folder + "Img0.png");
