@@ -11,7 +11,8 @@ class TDocument;
 class TElementUi;
 
 // Reloads the working image from the edit-data file the page came from (its source
-// lives only there): false when the image could not be taken out, and nothing changed.
+// lives only there): false when the image could not be taken out and nothing changed;
+// the reload command then shows "読込みﾌｧｲﾙが存在しません。".
 bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui);
 
 // The support library's export of the kind (1 VerInfo, 3 PrintSelect, 4 SetUserSize):

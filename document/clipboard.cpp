@@ -25,20 +25,13 @@ const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です
 const std::array<QString, 4> MetafileMimeTypes{EmfMimeType, WmfMimeType, QStringLiteral("image/emf"),
                                                QStringLiteral("image/wmf")};
 
-QByteArray encodeBmp(const QImage& picture) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_BGR888);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const bool written = WriteBmp24(buffer, rgb.width(), rgb.height(),
-                                    [&rgb](std::int32_t y) { return rgb.constScanLine(y); });
-    return written ? bytes : QByteArray();
-}
-
-// A pasted picture with transparent parts lies on white, as it would on the page.
+// A picture with transparent parts laid on white, for the formats without transparency
+// and for a paste, as it would lie on the page.
 QImage opaque(const QImage& picture) {
-    if (picture.isNull() || !picture.hasAlphaChannel())
-        return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    if (picture.isNull())
+        return picture;
+    if (!picture.hasAlphaChannel())
+        return picture.convertToFormat(QImage::Format_BGR888);
     QImage on(picture.size(), QImage::Format_BGR888);
     if (on.isNull())
         return on;
@@ -46,6 +39,16 @@ QImage opaque(const QImage& picture) {
     QPainter painter(&on);
     painter.drawImage(0, 0, picture);
     return on;
+}
+
+QByteArray encodeBmp(const QImage& picture) {
+    const QImage rgb = opaque(picture);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool written = WriteBmp24(buffer, rgb.width(), rgb.height(),
+                                    [&rgb](std::int32_t y) { return rgb.constScanLine(y); });
+    return written ? bytes : QByteArray();
 }
 
 QImage decodeBitmap(const QMimeData& mime) {

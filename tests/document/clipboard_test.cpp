@@ -133,10 +133,15 @@ TEST(WorkingSourcePicture, TheSourceAtItsOwnSize) {
     EXPECT_EQ(copy.size(), QSize(30, 10));
     EXPECT_EQ(copy.pixelColor(1, 1).alpha(), 0);
 
-    const std::unique_ptr<QMimeData> mime = PictureMimeData(SolidPicture(7, 5, Qt::red));
+    // Out as PNG and BMP; transparency stays in the PNG and lies on white in the BMP.
+    leaf.setPixelColor(29, 9, Qt::red);
+    const std::unique_ptr<QMimeData> mime = PictureMimeData(leaf);
     ASSERT_TRUE(mime);
-    EXPECT_EQ(DecodePng(mime->data(PngMimeType)).pixelColor(6, 4), QColor(Qt::red));
-    EXPECT_EQ(ReadBmp(mime->data(BmpMimeType)).pixelColor(6, 4), QColor(Qt::red));
+    const QImage png = DecodePng(mime->data(PngMimeType)), bmp = ReadBmp(mime->data(BmpMimeType));
+    EXPECT_EQ(png.pixelColor(29, 9), QColor(Qt::red));
+    EXPECT_EQ(png.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(bmp.pixelColor(29, 9), QColor(Qt::red));
+    EXPECT_EQ(bmp.pixelColor(0, 0), QColor(Qt::white));
 }
 
 // What a paste takes from what other programs put on the clipboard.
