@@ -118,6 +118,7 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectColourCommands();
     ConnectLayerCommands();
     ConnectWizardCommands();
+    ConnectPreviewCommands();
     ConnectClipboardCommands();
     ConnectReloadCommands();
 
@@ -372,8 +373,6 @@ void TForm1::ReadPrinterGeometry() {
     QuickRep1.SetPageValue(TQuickRep::BottomMargin, options.NonPrintableH / 10.0L - top);
     QuickRep1.SetPageValue(TQuickRep::RightMargin, options.NonPrintableW / 10.0L - left);
 }
-
-void TForm1::S1Click() {}
 
 void TForm1::FormDestroy() {
     WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), x());
@@ -762,7 +761,6 @@ void TForm1::FillSizeCombo(QComboBox* combo, std::int32_t units) {
 
 void TForm1::RenderWorkingElement() { ::RenderWorkingElement(); }
 void TForm1::RecomposePage() { ::RecomposePage(); }
-void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
 bool TForm1::StartupDone() const { return ::StartupDone; }
 
 void TForm1::ClearStatusPanels() {
@@ -771,8 +769,12 @@ void TForm1::ClearStatusPanels() {
 }
 
 void TForm1::HideUndoMenuItems() {
-    for (QAction* item : undoItems_)
+    // A hidden item keeps no caption and no tick of a history that is gone.
+    for (QAction* item : undoItems_) {
         item->setVisible(false);
+        item->setText(QString());
+        item->setChecked(false);
+    }
 }
 
 void TForm1::DisableMenuItems(const QStringList& names) {

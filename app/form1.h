@@ -8,7 +8,9 @@
 #include "document/layertable.h"
 #include "document/pagemouse.h"
 #include "document/pagestate.h"
+#include "document/previewpage.h"
 #include "document/textrender.h"
+#include "imaging/colourops.h"
 #include "platform/messagechannel.h"
 #include "platform/quickrep.h"
 
@@ -28,6 +30,8 @@ class QMenu;
 class QLabel;
 class QTextEdit;
 class QWidget;
+class TFormCL;
+class TFormPv;
 struct TWizardData;
 
 namespace Ui {
@@ -227,10 +231,54 @@ public:
     // The print button: cancels a running job, prints the combined preview, cancels
     // resizing, or prints the page.
     void BitBtn1Click();
+    // Print1 (Ctrl+P).
+    void Print1Click();
+    // Prints the page (mode 1 every layer and the working element, 0 the working element
+    // only) and gives the window its caption, buttons and menus back afterwards, also
+    // when the job failed; a failure is shown once.
+    void ExecutePrint(int mode);
+    // Serves the message loop, then tells whether the user asked the job to stop.
+    bool CheckPrintAbort();
+    // The about box (through the support library) and the HTML manual beside the program.
+    void About1Click();
+    void Help2Click();
+    // The printer set-up dialog's answer in tests: when set, it is asked instead.
+    std::function<bool()> PrinterSetupOverride;
 
     // -- Edit data: saving and loading (form1editdata.cpp)
 
     // -- Colour operations, flips, rotation and undo (form1colour.cpp)
+    // Mirror, flip and the two rotations of the working image (menu, popup and the
+    // tool buttons SpeedButton2 and SpeedButton1).
+    void H1Click();
+    void V1Click();
+    void N9091Click();
+    void N27021Click();
+    // Grayscale and inversion, each recorded as an undo step.
+    void G1Click();
+    void N5Click();
+    // The colour-correction dialog for brightness and contrast, colour balance, hue and
+    // saturation, gamma and the raster operation: the tool window over the page, or the
+    // colour window of its own when UsesColorTL is 1.
+    void C2Click();
+    void B1Click();
+    void N6Click();
+    void M1Click();
+    void O2Click();
+    // The colour window of kind 1..5 (other kinds do nothing).
+    void RunColourWindow(int kind);
+    // The undo items: step k (1..UndoMax) of the working element's history, and the
+    // picture as loaded. The keyboard's undo and redo call these too.
+    void Undo1Click(int k);
+    void UndoFileClick();
+    // The parameters the dialog writes, kept from one dialog to the next.
+    TColourParams& ColourParams() { return colourParams_; }
+    // Tests: when set, called with the dialog set up in place of showing it; its answer
+    // is the dialog's result (QDialog::Accepted for OK).
+    std::function<int(TFormCL&)> ColourDialogOverride;
+    QString WindowCaption() const override;
+    void SetWindowCaption(const QString& caption) override;
+    void RefreshWorkingElement() override;
 
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
 
@@ -249,8 +297,9 @@ public:
     // A metafile on the clipboard with its picture record (error box when it holds none).
     void CopyMetafileToClipboard(const TMetafile& metafile);
     // Reload (ReLoad1, R7; also the undo's return to the picture as loaded): the working
-    // image read again from its own source, in its place.
-    void ReLoad1Click();
+    // image read again from its own source, in its place. False when it was not (the
+    // user has been told); the element is then as it was.
+    bool ReLoad1Click();
     // Open in window (W2): a copy of the working image handed to the desktop's viewer.
     void W2Click();
     // Split and save (N40): every image's source copied to a folder the user chooses.
@@ -260,9 +309,16 @@ public:
     // The folder dialog's answer in tests: when set, it is asked instead of the dialog.
     std::function<QString()> FolderDialogOverride;
 
-private:
-    void ConnectClipboardCommands();
-    void ConnectReloadCommands();
+    // -- The preview window, reduced mode and the keyboard (form1preview.cpp,
+    //    form1reduced.cpp, form1keys.cpp)
+    // "プレビューを隠す(&P)" / "プレビューを表示(&P)" (P1, SpeedButton4).
+    void P1Click();
+    // The preview window (null before start-up creates it and after it is released).
+    TFormPv* PreviewWindow() const { return FormPv; }
+    // Its pictures; the page's drag handlers set PreviewDragState.
+    TPreviewState& Preview() { return preview_; }
+    // "縮小モード(&M)" (S1, M4, SpeedButton3): the page at half scale and back.
+    void S1Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -283,6 +339,8 @@ private:
     void ConnectColourCommands();
     void ConnectLayerCommands();
     void ConnectWizardCommands();
+    void ConnectClipboardCommands();
+    void ConnectReloadCommands();
 
     // -- Private state of the mouse on the page and resize mode
     // The page's controls' mouse, wheel and frame-painting events, dispatched to the
@@ -325,10 +383,29 @@ private:
     int wheelRemainder_ = 0;
 
     // -- Private state of printing
+    void PrintPage(int mode);
+    // The cancel button was clicked while a job ran.
+    bool printAbortRequested_ = false;
+    // The layers under images and figures at printer resolution, for one job at a time;
+    // empty between jobs.
+    TBigBitmap PrintWorkBitmap;
+    // Escape clicks the print button while it cancels a job.
+    QAction* printCancelKey_ = nullptr;
 
     // -- Private state of edit data
 
     // -- Private state of the colour commands
+    TColourParams colourParams_;
+    // The correction of a mode in the tool window or the colour window, by UsesColorTL.
+    void RunCorrection(TImageOperation mode);
+    void RunColourTool(TImageOperation mode);
+    // The dialog shown modally (or its test override); its result.
+    int ExecColourDialog(TFormCL& form);
+    // The free screen area the colour window's copy of the picture must fit.
+    QSize ColourWindowArea() const;
+    // The preview of the tool window: the work bitmap at the working element's place on
+    // the page, and the page repainted.
+    void ShowToolPreview();
 
     // -- Private state of the layer commands and text editing
 
@@ -342,11 +419,20 @@ private:
     void FormDestroy();
     void CreateUndoMenuItems(std::int32_t undoMax);
     void ReadPrinterGeometry();
-    // Reduced mode and the paper-change handler.
-    void S1Click();
+    // The paper-change handler.
     void ComboBox3Change();
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
     bool HandoverBlocked() const;
+
+    // -- Private state of the preview window and reduced mode
+    void ConnectPreviewCommands();
+    void PvFormShow();
+    void PvFormResize();
+    void PvFormClose();
+    friend void CreatePreviewWindow();
+    friend void ReleasePreviewWindow();
+    TFormPv* FormPv = nullptr;
+    TPreviewState preview_;
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;

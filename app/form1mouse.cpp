@@ -205,9 +205,9 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y) {
     if (button != Qt::LeftButton)
         return;
     ShowLayerToolbar(false);
-    PreviewDragState = 1;
+    preview_.PreviewDragState = pdsCacheLayers;
     DrawPreviewWindow();
-    PreviewDragState = 2;
+    preview_.PreviewDragState = pdsDragging;
     DragStart = QPoint(x, y);
     SelectFirstPosition();
     ui->Image1->setCursor(DragCursor);
@@ -306,7 +306,7 @@ void TForm1::Image1MouseUp(Qt::MouseButton, int, int) {
     }
     ui->Image1->show();
     ui->PaintBox1->update();
-    PreviewDragState = 0;
+    preview_.PreviewDragState = pdsNormal;
     UpdateHiddenLayerMenus();
     ShowLayerToolbar(true);
 }

@@ -345,6 +345,7 @@ TElementSettings TForm1::Settings() const {
     s.LoadResizeSize = options.LoadResizeSize;
     s.LoadPaperPercent = options.LoadPaperPercent;
     s.UndoMax = options.UndoMax;
+    s.CgRecompress = options.CgRecompress;
     s.SmoothZoom = options.SmoothZoom == 1;
     s.ViewScale = page_.ViewScale;
     s.PrintableArea = page_.Shape1;

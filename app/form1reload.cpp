@@ -26,24 +26,24 @@ void TForm1::ConnectReloadCommands() {
     connect(ui->N41, &QAction::triggered, this, &TForm1::N41Click);
 }
 
-void TForm1::ReLoad1Click() {
+bool TForm1::ReLoad1Click() {
     if (document_.ElementCaption.isEmpty() || document_.Layers[0].LayerType != lkImage)
-        return;
+        return false;
     SetEditModeMenus(EditModeImage);
     const TEditModeFacts facts = WorkingElementFacts();
     switch (ChooseReloadSource({facts.FileName0, facts.FileName0Exists, facts.EditDataFileName,
                                 facts.EditDataReloadable})) {
     case TReloadSource::EditData:
-        if (!ReloadWorkingElementFromEditData(document_, *this))
-            ShowError(ReloadMissingMessage);
+        if (ReloadWorkingElementFromEditData(document_, *this))
+            return true;
         break;
     case TReloadSource::SourceFile:
-        ::ReloadFromSourceFile(document_, *this);
-        break;
+        return ::ReloadFromSourceFile(document_, *this);
     case TReloadSource::None:
-        ShowError(ReloadMissingMessage);
         break;
     }
+    ShowError(ReloadMissingMessage);
+    return false;
 }
 
 void TForm1::W2Click() {

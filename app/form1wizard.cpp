@@ -143,7 +143,11 @@ void TForm1::ApplyWizardLayout(const TWizardData& data) {
                 continue;
             if (n == 0) {
                 ui->Image1->setGeometry(WizardPlacedRect(data[0], page_.ViewScale));
+                // The preview's pictures follow the element; the window waits for the
+                // redraw at the end.
+                preview_.PreviewNoRefresh = 1;
                 ::DrawPreviewWindow();
+                preview_.PreviewNoRefresh = 0;
                 document_.Layers[0].ImgSize = document_.WzStretchText;
                 ::InsertSizeText(ui->ComboBox1, document_.WzStretchText);
                 SelectComboText(ui->ComboBox1, document_.WzStretchText);

@@ -8,6 +8,7 @@
 #include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "app/supportlibrary.h"
 #include "document/figuredraw.h"
 #include "document/layerrenderer.h"
 #include "document/layersource.h"
@@ -37,14 +38,11 @@ namespace {
 
 bool isDrawnFigure(const TLayer& l) { return l.Figure.BoxType >= 0 && l.Figure.BoxType <= 3; }
 
-// Kind 4 of the support library: the user-defined size dialog.
-constexpr std::int32_t SupportSetUserSize = 4;
-
 class TForm1PaperUi final : public TPaperUi {
 public:
     explicit TForm1PaperUi(const Ui::TForm1& controls) : controls_(controls) {}
     void ShowError(const QString& message) override { ::ShowError(message); }
-    std::int32_t SetUserSize() override { return CallSupportLibrary(SupportSetUserSize); }
+    std::int32_t SetUserSize() override { return CallSupportLibrary(skSetUserSize); }
     void SelectPaperEntry(const QString& entry) override { SelectComboText(controls_.ComboBox3, entry); }
 
 private:
@@ -298,7 +296,7 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::N3Click() {
-    if (CallSupportLibrary(SupportSetUserSize) == 1)
+    if (CallSupportLibrary(skSetUserSize) == 1)
         return; // nothing changed
     SelectComboText(ui->ComboBox3, UserPaperEntry);
     ::ApplyPaperSize();

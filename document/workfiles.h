@@ -35,6 +35,9 @@ QString WorkingViewFileName(const QString& workFolder);
 QString PageSampleFileName(const QString& workFolder);
 // Text<n>.txt: the lines of text element n (edit-data files only).
 QString TextFileName(const QString& workFolder, int n);
+// <k>.bmp in the undo folder: the picture of colour-undo step k (numbered across the
+// whole document).
+QString UndoFileName(const QString& undoFolder, int fileNo);
 // TovrenKwdTemp<ext>: the copy of a source handed to the desktop's viewer (ext ".jpg"...).
 QString WindowCopyFileName(const QString& workFolder, const QString& ext);
 
