@@ -32,6 +32,7 @@ class TRichEdit;
 class QWidget;
 class TFormCL;
 class TFormPv;
+class QKeyEvent;
 struct TWizardData;
 
 namespace Ui {
@@ -348,6 +349,13 @@ public:
     TPreviewState& Preview() { return preview_; }
     // "縮小モード(&M)" (S1, M4, SpeedButton3): the page at half scale and back.
     void S1Click();
+    // A key of the main window before its receiver sees it: true when the window kept
+    // it (a movement key of the working element).
+    bool KeyPreview(const QKeyEvent& event);
+    // The key preview (never keeps the key) and the child-key handling (true: handled,
+    // the focused control does not see the key).
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool CMChildKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -478,6 +486,12 @@ private:
     friend void ReleasePreviewWindow();
     TFormPv* FormPv = nullptr;
     TPreviewState preview_;
+    void ConnectKeyboard();
+    // The ticked undo item (0 the picture as loaded, -1 none) and how many are listed.
+    int CheckedUndoItem(int& listed) const;
+    // The last Shift+arrow step per axis at view scale 0.5.
+    int lastHalfStepX_ = 0;
+    int lastHalfStepY_ = 0;
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;
