@@ -121,6 +121,7 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectPreviewCommands();
     ConnectClipboardCommands();
     ConnectReloadCommands();
+    ConnectOptionsCommands();
     ConnectKeyboard();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);

@@ -357,6 +357,12 @@ public:
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
     bool CMChildKey(int key, Qt::KeyboardModifiers modifiers);
 
+    // -- The options dialog (form1options.cpp)
+    // "詳細設定(&O)" (O5): the options dialog; on OK its values are written and the page is
+    // redrawn as far as the changed settings need it.
+    void O5Click();
+    void ConnectOptionsCommands();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
