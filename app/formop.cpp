@@ -295,12 +295,11 @@ bool TFormOp::eventFilter(QObject* watched, QEvent* event) {
         (watched == ui->Edit1 || watched == ui->Edit2 || watched == ui->Edit3)) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const QString text = keyEvent->text();
-        const int k = keyEvent->key();
-        // Only keys that type a character reach the filter; Enter and Escape belong to
-        // the dialog's buttons, Tab moves on, Delete edits as it always does.
-        const bool typesCharacter = !text.isEmpty() && k != Qt::Key_Return && k != Qt::Key_Enter &&
-                                    k != Qt::Key_Escape && k != Qt::Key_Tab && k != Qt::Key_Backtab &&
-                                    k != Qt::Key_Delete;
+        // Only keys that type a printable character reach the filter: editing keys and
+        // shortcuts (Ctrl+A, Ctrl+V...) work as they always do, and what a paste brings
+        // is held to digits by the field's validator.
+        const bool typesCharacter = !text.isEmpty() && text.front().isPrint() &&
+                                    !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
         if (typesCharacter) {
             QChar key = text.front();
             if (watched == ui->Edit1)

@@ -30,21 +30,15 @@ void write(IniFile& ini, std::string_view key, std::int32_t value) {
     ini.WriteInteger(SettingsSection, qKey(key), value);
 }
 
-// Digits only, at most nine of them so that the value cannot overflow.
-std::optional<std::int32_t> digitsValue(const QString& text) {
-    if (text.isEmpty() || text.size() > 9)
-        return std::nullopt;
-    std::int32_t value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return value;
-}
-
 bool allDigits(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// Digits only, at most nine of them so that the value cannot overflow.
+std::optional<std::int32_t> digitsValue(const QString& text) {
+    if (text.isEmpty() || text.size() > 9 || !allDigits(text))
+        return std::nullopt;
+    return text.toInt();
 }
 
 bool allZeros(const QString& text) {

@@ -398,7 +398,9 @@ TEST_F(OptionsWindowTest, NumberFieldsKeepDigitsAndEmptyKeepsThePreviousValue) {
         EXPECT_EQ(c.Edit1->text(), "5");
         EXPECT_EQ(c.Label4->text(), "100%");
         c.Edit1->clear();
-        c.Edit2->setText("0");
+        // Select-all and type: shortcuts pass the digit filter.
+        QTest::keyClick(c.Edit2, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(c.Edit2, "0");
         c.Edit3->clear();
         QTest::keyClicks(c.Edit3, "4x-5");
         QKeyEvent fullWidthDigit(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("６"));
