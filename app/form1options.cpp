@@ -23,15 +23,18 @@ QStringList itemsOf(const QComboBox* combo) {
 
 } // namespace
 
-void TForm1::ConnectOptionsCommands() { connect(ui->O5, &QAction::triggered, this, &TForm1::O5Click); }
+void TForm1::ConnectOptionsCommands() {
+    connect(ui->O5, &QAction::triggered, this, &TForm1::O5Click);
+}
 
 void TForm1::O5Click() {
     TAppOptions& options = AppOptions();
     const QString shownPaper = ui->ComboBox3->currentText();
     IniFile settings(AppFolders().SettingsFileName);
     const TSizeUnits units = options.CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
-    auto form = std::make_unique<TFormOp>(ReadOptionValues(options, settings, itemsOf(ui->ComboBox3)),
-                                          itemsOf(ui->ComboBox1), shownPaper, units, this);
+    auto form =
+        std::make_unique<TFormOp>(ReadOptionValues(options, settings, itemsOf(ui->ComboBox3)),
+                                  itemsOf(ui->ComboBox1), shownPaper, units, this);
     bool smoothZoomChanged = false;
     if (form->exec() == QDialog::Accepted) {
         const TOptionValues values = form->Values();

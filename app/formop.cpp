@@ -30,10 +30,11 @@ int screenDotsPerInch() {
 
 } // namespace
 
-TFormOp::TFormOp(const TOptionValues& values, const QStringList& sizeList, const QString& shownPaper,
-                 TSizeUnits units, QWidget* owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TFormOp>()), filled_(values), papers_(values.Papers, shownPaper),
-      units_(units), defaultSize_(values.CgDefaultSize), font_(values.DefaultFont) {
+TFormOp::TFormOp(const TOptionValues& values, const QStringList& sizeList,
+                 const QString& shownPaper, TSizeUnits units, QWidget* owner)
+    : QDialog(owner), ui(std::make_unique<Ui::TFormOp>()), filled_(values),
+      papers_(values.Papers, shownPaper), units_(units), defaultSize_(values.CgDefaultSize),
+      font_(values.DefaultFont) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(560, 422);
@@ -75,9 +76,11 @@ void TFormOp::FormCreate() {
 void TFormOp::Fill() {
     const TOptionValues& v = filled_;
     const std::pair<QCheckBox*, std::int32_t> boxes[] = {
-        {ui->CheckBox9, v.SmoothZoom},   {ui->CheckBox1, v.UsesColorTL},          {ui->CheckBox2, v.ShowPrinterLine},
-        {ui->CheckBox3, v.CgRecompress}, {ui->CheckBox4, v.AlertPushCg},          {ui->CheckBox5, v.AddListUnknown},
-        {ui->CheckBox6, v.ShowToolChip}, {ui->CheckBox8, v.DiagonalMoveFixRatio}, {ui->CheckBox7, v.WheelMode}};
+        {ui->CheckBox9, v.SmoothZoom},      {ui->CheckBox1, v.UsesColorTL},
+        {ui->CheckBox2, v.ShowPrinterLine}, {ui->CheckBox3, v.CgRecompress},
+        {ui->CheckBox4, v.AlertPushCg},     {ui->CheckBox5, v.AddListUnknown},
+        {ui->CheckBox6, v.ShowToolChip},    {ui->CheckBox8, v.DiagonalMoveFixRatio},
+        {ui->CheckBox7, v.WheelMode}};
     for (const auto& [box, value] : boxes)
         box->setChecked(value == 1);
 
@@ -133,7 +136,9 @@ void TFormOp::CheckBox7Click() {
         w->setEnabled(on);
 }
 
-void TFormOp::TrackBar1Change() { ui->Label4->setText(SaveZoomLabel(ui->TrackBar1->value())); }
+void TFormOp::TrackBar1Change() {
+    ui->Label4->setText(SaveZoomLabel(ui->TrackBar1->value()));
+}
 
 void TFormOp::ComboBox2Change() {
     const QString text = ui->ComboBox2->currentText();
@@ -149,8 +154,8 @@ void TFormOp::ComboBox2Change() {
     }
     const QString start = FreeDefaultStart(defaultSize_);
     bool ok = false;
-    QString entered =
-        QInputDialog::getText(this, FreeEntryTitle, FreeEntryPrompt(units_), QLineEdit::Normal, start, &ok);
+    QString entered = QInputDialog::getText(this, FreeEntryTitle, FreeEntryPrompt(units_),
+                                            QLineEdit::Normal, start, &ok);
     if (!ok)
         entered = start; // the input box gives its default back on Cancel
     const std::optional<QString> chosen = FreeEntrySizeText(entered, units_);
@@ -239,7 +244,8 @@ std::optional<QString> TFormOp::AskPaperEntry(const QString& caption, const TPap
     c.Edit3->setFocus();
     if (form.exec() != QDialog::Accepted)
         return std::nullopt;
-    const TPaperInput input = PaperEntryFromFields(c.Edit3->text(), c.Edit1->text(), c.Edit2->text());
+    const TPaperInput input =
+        PaperEntryFromFields(c.Edit3->text(), c.Edit1->text(), c.Edit2->text());
     if (!input.Message.isEmpty()) {
         ShowError(input.Message);
         return std::nullopt;
@@ -266,7 +272,8 @@ void TFormOp::BitBtn3Click() {
         return;
     }
     const QString old = papers_.Entries()[papers_.Selected()];
-    if (const std::optional<QString> entry = AskPaperEntry(ChangePaperCaption, PaperFieldsOf(old))) {
+    if (const std::optional<QString> entry =
+            AskPaperEntry(ChangePaperCaption, PaperFieldsOf(old))) {
         papers_.ReplaceSelected(*entry);
         ShowPaperList();
     }
@@ -287,8 +294,12 @@ void TFormOp::Edit1KeyPress(QChar& key) {
     if (!IsWheelStepKey(key))
         key = QChar();
 }
-void TFormOp::Edit2KeyPress(QChar& key) { Edit1KeyPress(key); }
-void TFormOp::Edit3KeyPress(QChar& key) { Edit1KeyPress(key); }
+void TFormOp::Edit2KeyPress(QChar& key) {
+    Edit1KeyPress(key);
+}
+void TFormOp::Edit3KeyPress(QChar& key) {
+    Edit1KeyPress(key);
+}
 
 bool TFormOp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress &&
@@ -298,8 +309,9 @@ bool TFormOp::eventFilter(QObject* watched, QEvent* event) {
         // Only keys that type a printable character reach the filter: editing keys and
         // shortcuts (Ctrl+A, Ctrl+V...) work as they always do, and what a paste brings
         // is held to digits by the field's validator.
-        const bool typesCharacter = !text.isEmpty() && text.front().isPrint() &&
-                                    !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        const bool typesCharacter =
+            !text.isEmpty() && text.front().isPrint() &&
+            !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
         if (typesCharacter) {
             QChar key = text.front();
             if (watched == ui->Edit1)

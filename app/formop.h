@@ -20,8 +20,8 @@ class TFormOp : public QDialog {
 public:
     // sizeList: the items of the main window's size list; shownPaper: the paper the page
     // shows, which the list editor protects; units: the print units in force.
-    TFormOp(const TOptionValues& values, const QStringList& sizeList, const QString& shownPaper, TSizeUnits units,
-            QWidget* owner = nullptr);
+    TFormOp(const TOptionValues& values, const QStringList& sizeList, const QString& shownPaper,
+            TSizeUnits units, QWidget* owner = nullptr);
     ~TFormOp() override;
 
     const Ui::TFormOp& Controls() const { return *ui; }

@@ -10,7 +10,9 @@
 
 namespace {
 
-QString qKey(std::string_view key) { return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())); }
+QString qKey(std::string_view key) {
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
 
 const TAppSetting& setting(std::string_view key) {
     const TAppSetting* s = FindAppSetting(key);
@@ -24,14 +26,17 @@ std::int32_t readInRange(const IniFile& ini, std::string_view key) {
     return ApplyStartupRule(s, ini.ReadInteger(SettingsSection, qKey(s.Key), s.Default));
 }
 
-std::int32_t inRange(std::string_view key, std::int32_t value) { return ApplyStartupRule(setting(key), value); }
+std::int32_t inRange(std::string_view key, std::int32_t value) {
+    return ApplyStartupRule(setting(key), value);
+}
 
 void write(IniFile& ini, std::string_view key, std::int32_t value) {
     ini.WriteInteger(SettingsSection, qKey(key), value);
 }
 
 bool allDigits(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 // Digits only, at most nine of them so that the value cannot overflow.
@@ -42,12 +47,14 @@ std::optional<std::int32_t> digitsValue(const QString& text) {
 }
 
 bool allZeros(const QString& text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('0'); });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 } // namespace
 
-TOptionValues ReadOptionValues(const TAppOptions& o, const IniFile& ini, const QStringList& papers) {
+TOptionValues ReadOptionValues(const TAppOptions& o, const IniFile& ini,
+                               const QStringList& papers) {
     TOptionValues v;
     v.SmoothZoom = o.SmoothZoom;
     v.UsesColorTL = o.UsesColorTL;
@@ -64,7 +71,8 @@ TOptionValues ReadOptionValues(const TAppOptions& o, const IniFile& ini, const Q
     v.KwdSaveZoom = readInRange(ini, "KwdSaveZoom");
     v.CgDefaultSize = o.CgDefaultSize;
     const TAppSetting& name = setting("DefaultFontName");
-    v.DefaultFont.Name = ini.ReadString(SettingsSection, qKey(name.Key), QString::fromStdU16String(std::u16string(name.Text)));
+    v.DefaultFont.Name = ini.ReadString(SettingsSection, qKey(name.Key),
+                                        QString::fromStdU16String(std::u16string(name.Text)));
     v.DefaultFont.Height = readInRange(ini, "DefaultFontHeight");
     v.DefaultFont.Color = std::uint32_t(readInRange(ini, "DefaultFontColor"));
     v.DefaultFont.Style = std::uint8_t(readInRange(ini, "DefaultFontStyle"));
@@ -73,7 +81,8 @@ TOptionValues ReadOptionValues(const TAppOptions& o, const IniFile& ini, const Q
     return v;
 }
 
-TOptionsApplied WriteOptionValues(const TOptionValues& v, TAppOptions& o, IniFile& ini, const QString& shownPaper) {
+TOptionsApplied WriteOptionValues(const TOptionValues& v, TAppOptions& o, IniFile& ini,
+                                  const QString& shownPaper) {
     TOptionsApplied applied;
     applied.RebuildBackground = v.ShowPrinterLine != o.ShowPrinterLine;
     applied.SmoothZoomChanged = v.SmoothZoom != o.SmoothZoom;
@@ -90,8 +99,10 @@ TOptionsApplied WriteOptionValues(const TOptionValues& v, TAppOptions& o, IniFil
     write(ini, "DiagonalMoveFixRatio", o.DiagonalMoveFixRatio = v.DiagonalMoveFixRatio);
     write(ini, "WheelMode", o.WheelMode = v.WheelMode);
     write(ini, "MouseWheelZoom", o.MouseWheelZoom = inRange("MouseWheelZoom", v.MouseWheelZoom));
-    write(ini, "MouseWheelZoomShift", o.MouseWheelZoomShift = inRange("MouseWheelZoomShift", v.MouseWheelZoomShift));
-    write(ini, "MouseWheelZoomCtrl", o.MouseWheelZoomCtrl = inRange("MouseWheelZoomCtrl", v.MouseWheelZoomCtrl));
+    write(ini, "MouseWheelZoomShift",
+          o.MouseWheelZoomShift = inRange("MouseWheelZoomShift", v.MouseWheelZoomShift));
+    write(ini, "MouseWheelZoomCtrl",
+          o.MouseWheelZoomCtrl = inRange("MouseWheelZoomCtrl", v.MouseWheelZoomCtrl));
     o.CgDefaultSize = v.CgDefaultSize;
     ini.WriteString(SettingsSection, QStringLiteral("CgDefaultSize"), v.CgDefaultSize);
     ini.WriteString(SettingsSection, QStringLiteral("DefaultFontName"), v.DefaultFont.Name);
@@ -133,11 +144,17 @@ std::int32_t WheelStepValue(const QString& text, std::int32_t previous) {
     return value ? inRange("MouseWheelZoom", *value) : previous;
 }
 
-bool IsWheelStepKey(QChar key) { return (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QChar(0x08); }
+bool IsWheelStepKey(QChar key) {
+    return (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || key == QChar(0x08);
+}
 
-int SaveZoomMaximum() { return setting("KwdSaveZoom").High; }
+int SaveZoomMaximum() {
+    return setting("KwdSaveZoom").High;
+}
 
-QString SaveZoomLabel(int position) { return QString::number(std::max(position, 1)) + QLatin1Char('%'); }
+QString SaveZoomLabel(int position) {
+    return QString::number(std::max(position, 1)) + QLatin1Char('%');
+}
 
 std::int32_t SaveZoomFromLabel(const QString& label) {
     QString number = label;
@@ -147,7 +164,8 @@ std::int32_t SaveZoomFromLabel(const QString& label) {
 }
 
 const QStringList& UndoMaxItems() {
-    static const QStringList items{QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20")};
+    static const QStringList items{QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"),
+                                   QStringLiteral("20")};
     return items;
 }
 
@@ -165,7 +183,8 @@ QString FreeDefaultStart(const QString& previousDefault) {
 }
 
 QString DefaultFontCaption(const TFontAttrs& font, int dotsPerInch) {
-    const std::int32_t points = std::abs(MulDiv(font.Height, 72, dotsPerInch > 0 ? dotsPerInch : 96));
+    const std::int32_t points =
+        std::abs(MulDiv(font.Height, 72, dotsPerInch > 0 ? dotsPerInch : 96));
     return font.Name + QStringLiteral("：サイズ") + QString::number(points) + QLatin1Char(' ');
 }
 
@@ -182,10 +201,12 @@ TPaperInput PaperEntryFromFields(const QString& name, const QString& width, cons
         return {{}, ZeroPaperSizeMessage};
     if (!allDigits(width) || !allDigits(height))
         return {{}, NoPaperSizeMessage};
-    const std::optional<std::int32_t> w = ParseUserPaperMillimetres(width), h = ParseUserPaperMillimetres(height);
+    const std::optional<std::int32_t> w = ParseUserPaperMillimetres(width),
+                                      h = ParseUserPaperMillimetres(height);
     if (!w || !h)
         return {{}, PaperTooLargeMessage};
-    return {n + QLatin1Char(' ') + QString::number(*w) + QLatin1Char('x') + QString::number(*h) + QStringLiteral("mm"),
+    return {n + QLatin1Char(' ') + QString::number(*w) + QLatin1Char('x') + QString::number(*h) +
+                QStringLiteral("mm"),
             {}};
 }
 
@@ -198,7 +219,9 @@ TPaperFields PaperFieldsOf(const QString& entry) {
 TPaperListEdit::TPaperListEdit(QStringList entries, QString shownPaper)
     : entries_(std::move(entries)), shownPaper_(std::move(shownPaper)) {}
 
-void TPaperListEdit::Select(int index) { selected_ = index >= 0 && index < entries_.size() ? index : -1; }
+void TPaperListEdit::Select(int index) {
+    selected_ = index >= 0 && index < entries_.size() ? index : -1;
+}
 
 TPaperListEdit::TButtons TPaperListEdit::Buttons() const {
     if (selected_ < 0)
@@ -250,7 +273,8 @@ void TPaperListEdit::Add(const QString& entry) {
     selected_ = at;
 }
 
-TPaperListEdit::TCheck TPaperListEdit::Protection(const QString& shownMessage, const QString& builtInMessage) const {
+TPaperListEdit::TCheck TPaperListEdit::Protection(const QString& shownMessage,
+                                                  const QString& builtInMessage) const {
     if (selected_ < 0)
         return {};
     const QString& entry = entries_[selected_];

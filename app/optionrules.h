@@ -40,7 +40,8 @@ struct TOptionValues {
 // The dialog's values when it opens: the options in force, the keys that are read at use
 // (the wheel steps, the sample size, the default font) from the settings file within the
 // ranges the key table gives them, and the main window's paper list.
-TOptionValues ReadOptionValues(const TAppOptions& inForce, const IniFile& settings, const QStringList& papers);
+TOptionValues ReadOptionValues(const TAppOptions& inForce, const IniFile& settings,
+                               const QStringList& papers);
 
 // What the main window must do after an OK.
 struct TOptionsApplied {
@@ -90,18 +91,25 @@ QString DefaultFontCaption(const TFontAttrs& font, int dotsPerInch);
 
 // -- The paper list editor
 
-inline const QString TooManyPapersMessage = QStringLiteral("用紙サイズの数が多すぎます。\rこれ以上の追加は出来ません。\r");
+inline const QString TooManyPapersMessage =
+    QStringLiteral("用紙サイズの数が多すぎます。\rこれ以上の追加は出来ません。\r");
 inline const QString NoPaperNameMessage = QStringLiteral("用紙名が設定されていません。");
 inline const QString NoPaperSizeMessage = QStringLiteral("用紙サイズが設定されていません。");
-inline const QString ZeroPaperSizeMessage = QStringLiteral("用紙サイズに0を指定する事は出来ません。");
-inline const QString PaperTooLargeMessage = QStringLiteral("この用紙サイズはTovrenKWで処理が出来ません。\r設定し直して下さい。\r");
-inline const QString ShownPaperChangeMessage = QStringLiteral("表示中の用紙サイズは変更できません。");
-inline const QString ShownPaperDeleteMessage = QStringLiteral("表示中の用紙サイズは削除できません。");
+inline const QString ZeroPaperSizeMessage =
+    QStringLiteral("用紙サイズに0を指定する事は出来ません。");
+inline const QString PaperTooLargeMessage =
+    QStringLiteral("この用紙サイズはTovrenKWで処理が出来ません。\r設定し直して下さい。\r");
+inline const QString ShownPaperChangeMessage =
+    QStringLiteral("表示中の用紙サイズは変更できません。");
+inline const QString ShownPaperDeleteMessage =
+    QStringLiteral("表示中の用紙サイズは削除できません。");
 inline const QString BuiltInPaperChangeMessage =
-    QStringLiteral("以下の用紙サイズは変更できません。\r\rA4 210x297mm / A5 148x210mm / A5横 210x148mm / B5 182x257mm\r"
+    QStringLiteral("以下の用紙サイズは変更できません。\r\rA4 210x297mm / A5 148x210mm / A5横 "
+                   "210x148mm / B5 182x257mm\r"
                    "はがき 100x148mm / はがき横 148x100mm / ユーザー定義\r");
 inline const QString BuiltInPaperDeleteMessage =
-    QStringLiteral("以下の用紙サイズは削除できません。\r\rA4 210x297mm / A5 148x210mm / A5横 210x148mm / B5 182x257mm\r"
+    QStringLiteral("以下の用紙サイズは削除できません。\r\rA4 210x297mm / A5 148x210mm / A5横 "
+                   "210x148mm / B5 182x257mm\r"
                    "はがき 100x148mm / はがき横 148x100mm / ユーザー定義\r");
 inline const QString AddPaperCaption = QStringLiteral("用紙サイズの追加");
 inline const QString ChangePaperCaption = QStringLiteral("用紙サイズの変更");

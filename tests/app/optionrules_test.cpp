@@ -62,8 +62,9 @@ TEST(PaperListEdit, ButtonsFollowTheSelection) {
     using B = TPaperListEdit::TButtons;
     TPaperListEdit edit(BuiltInPaperList(), A4PaperEntry);
     const std::pair<int, B> cases[] = {
-        {-1, B{false, false, false, false}}, {0, B{true, false, true, true}},  {3, B{true, true, true, true}},
-        {5, B{true, true, false, true}},     {6, B{true, false, false, true}}, {7, B{false, false, false, false}},
+        {-1, B{false, false, false, false}}, {0, B{true, false, true, true}},
+        {3, B{true, true, true, true}},      {5, B{true, true, false, true}},
+        {6, B{true, false, false, true}},    {7, B{false, false, false, false}},
     };
     for (const auto& [index, buttons] : cases) {
         edit.Select(index);
@@ -165,7 +166,8 @@ TEST(NumberFields, WheelStepsAndSampleSize) {
         std::int32_t value;
     };
     // An empty field keeps what it opened with (7 here).
-    for (const Case& c : {Case{"", 7}, Case{"0", 0}, Case{"007", 7}, Case{"999", 999}, Case{"12a", 7}})
+    for (const Case& c :
+         {Case{"", 7}, Case{"0", 0}, Case{"007", 7}, Case{"999", 999}, Case{"12a", 7}})
         EXPECT_EQ(WheelStepValue(c.text, 7), c.value) << c.text.toStdString();
     EXPECT_TRUE(IsWheelStepKey(QLatin1Char('0')));
     EXPECT_TRUE(IsWheelStepKey(QChar(0x08)));
@@ -182,8 +184,10 @@ TEST(NumberFields, WheelStepsAndSampleSize) {
 TEST(DefaultFont, CaptionInPoints) {
     const TFontAttrs font{QStringLiteral("IPAGothic"), 0, -16, 0};
     EXPECT_EQ(DefaultFontCaption(font, 96), QStringLiteral("IPAGothic：サイズ12 "));
-    EXPECT_EQ(DefaultFontCaption({font.Name, 0, -15, 0}, 96), QStringLiteral("IPAGothic：サイズ11 "));
-    EXPECT_EQ(DefaultFontCaption({font.Name, 0, -20, 0}, 120), QStringLiteral("IPAGothic：サイズ12 "));
+    EXPECT_EQ(DefaultFontCaption({font.Name, 0, -15, 0}, 96),
+              QStringLiteral("IPAGothic：サイズ11 "));
+    EXPECT_EQ(DefaultFontCaption({font.Name, 0, -20, 0}, 120),
+              QStringLiteral("IPAGothic：サイズ12 "));
 }
 
 class OptionValuesTest : public ::testing::Test {
@@ -216,7 +220,8 @@ TEST_F(OptionValuesTest, OkWritesEverythingAndKeepsNextStartValuesOutOfForce) {
     ini.WriteInteger(kSection, QStringLiteral("JpgRecompress"), 1);
     // A longer list stored before: its surplus entries go.
     for (int k = 0; k < 12; ++k)
-        ini.WriteString(kSection, QStringLiteral("PaperDefine%1").arg(k), QStringLiteral("Old%1 10x10mm").arg(k));
+        ini.WriteString(kSection, QStringLiteral("PaperDefine%1").arg(k),
+                        QStringLiteral("Old%1 10x10mm").arg(k));
     TAppOptions inForce;
     TOptionValues v = ReadOptionValues(inForce, ini, withUserPaper({"Mine 120x80mm"}));
     v.UsesColorTL = 1;
@@ -242,7 +247,9 @@ TEST_F(OptionValuesTest, OkWritesEverythingAndKeepsNextStartValuesOutOfForce) {
     EXPECT_EQ(inForce.CgRecompress, 1);
     EXPECT_EQ(inForce.UndoMax, 10);
 
-    const auto integer = [&ini](const char* key) { return ini.ReadInteger(kSection, QLatin1String(key), -99); };
+    const auto integer = [&ini](const char* key) {
+        return ini.ReadInteger(kSection, QLatin1String(key), -99);
+    };
     EXPECT_EQ(integer("UsesColorTL"), 1);
     EXPECT_EQ(integer("CgRecompress"), 0);
     EXPECT_EQ(integer("UndoMax"), 20);
@@ -253,8 +260,10 @@ TEST_F(OptionValuesTest, OkWritesEverythingAndKeepsNextStartValuesOutOfForce) {
     EXPECT_EQ(integer("DefaultFontHeight"), -24);
     EXPECT_EQ(integer("DefaultFontStyle"), 3);
     EXPECT_EQ(integer("DefaultFontColor"), 0xFF);
-    EXPECT_EQ(ini.ReadString(kSection, QStringLiteral("DefaultFontName"), {}), QStringLiteral("IPAMincho"));
-    EXPECT_EQ(ini.ReadString(kSection, QStringLiteral("CgDefaultSize"), {}), QStringLiteral("72dpi"));
+    EXPECT_EQ(ini.ReadString(kSection, QStringLiteral("DefaultFontName"), {}),
+              QStringLiteral("IPAMincho"));
+    EXPECT_EQ(ini.ReadString(kSection, QStringLiteral("CgDefaultSize"), {}),
+              QStringLiteral("72dpi"));
     EXPECT_FALSE(ini.ValueExists(kSection, QStringLiteral("JpgRecompress")));
 
     EXPECT_EQ(integer("PaperDefineCount"), 7);

@@ -183,7 +183,8 @@ protected:
     void options(bool ok, const std::function<void(TFormOp&)>& work = {}) {
         steps.push_front({&TFormOp::staticMetaObject, [ok, work](QWidget* modal) {
                               auto& dialog = static_cast<TFormOp&>(*modal);
-                              EXPECT_EQ(dialog.windowTitle(), QStringLiteral("詳細設定 - Tovren Layzel"));
+                              EXPECT_EQ(dialog.windowTitle(),
+                                        QStringLiteral("詳細設定 - Tovren Layzel"));
                               if (work)
                                   work(dialog);
                               (ok ? dialog.Controls().BitBtn1 : dialog.Controls().BitBtn2)->click();
@@ -192,7 +193,8 @@ protected:
         EXPECT_TRUE(steps.empty());
     }
     // The next paper form: its caption and fields checked, filled and closed by OK.
-    void paperForm(const QString& caption, const TPaperFields& expected, const TPaperFields& typed) {
+    void paperForm(const QString& caption, const TPaperFields& expected,
+                   const TPaperFields& typed) {
         steps.push_back({&TForm3::staticMetaObject, [=](QWidget* modal) {
                              auto& paper = static_cast<TForm3&>(*modal);
                              const Ui::TForm3& c = paper.Controls();
@@ -353,7 +355,8 @@ TEST_F(OptionsWindowTest, PaperEntriesAreCheckedAddedAndChanged) {
         dialog.BitBtn8Click();
         c.ListBox1->setCurrentRow(3);
         dialog.BitBtn8Click();
-        EXPECT_EQ(messages, shown({ShownPaperChangeMessage, ShownPaperDeleteMessage, BuiltInPaperDeleteMessage}));
+        EXPECT_EQ(messages, shown({ShownPaperChangeMessage, ShownPaperDeleteMessage,
+                                   BuiltInPaperDeleteMessage}));
         EXPECT_EQ(c.ListBox1->count(), 8);
     });
     QStringList expected = BuiltInPaperList();
@@ -441,7 +444,8 @@ TEST_F(OptionsWindowTest, DefaultSizeRefusesUnevenAndBadFreeEntries) {
             choose(combo, FreeSizeText, dialog);
             EXPECT_EQ(combo->currentText(), "96dpi");
         }
-        EXPECT_EQ(messages, shown({UnevenDefaultMessage, SizeRangeMessage, SizeRangeMessage, SizeRangeMessage}));
+        EXPECT_EQ(messages, shown({UnevenDefaultMessage, SizeRangeMessage, SizeRangeMessage,
+                                   SizeRangeMessage}));
         choose(combo, FreeSizeText, dialog);
         EXPECT_EQ(combo->currentText(), "72dpi");
         EXPECT_EQ(combo->itemText(combo->currentIndex() - 1), "64dpi");
