@@ -322,6 +322,8 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::N3Click() {
+    if (EditDataBusy)
+        return;
     if (CallSupportLibrary(SupportSetUserSize) == 1)
         return; // nothing changed
     SelectComboText(ui->ComboBox3, UserPaperEntry);

@@ -10,5 +10,5 @@ void ReleasePreviewWindow() {}
 void FitPreviewToWindow() {}
 
 void UpdateHiddenLayerMenus() {}
-void R10Click() {}
+void TateBtnClick() {}
 void EndResizeMode() {}

@@ -23,7 +23,7 @@ void FitPreviewToWindow();
 
 // Layer commands: the menu of hidden layers.
 void UpdateHiddenLayerMenus();
-// Loading edit data: loads PendingEditDataFile without asking.
-void R10Click();
+// Text editing: switches the text box of a text working element to vertical writing.
+void TateBtnClick();
 // Resize mode: ends it, keeping the view's new bounds.
 void EndResizeMode();

@@ -75,7 +75,7 @@ public:
     void RecomposePage() override {}
     void DrawPreviewWindow() override {}
     void FocusPage() override {}
-    void LoadPendingEditData() override {}
+    bool LoadPendingEditData() override { return false; }
 };
 
 QByteArray Photo(int seed) {

@@ -82,7 +82,11 @@ public:
     void RecomposePage() override { add("RecomposePage"); }
     void DrawPreviewWindow() override {}
     void FocusPage() override {}
-    void LoadPendingEditData() override { add("LoadPendingEditData"); }
+    bool loadsEditData = true;
+    bool LoadPendingEditData() override {
+        add("LoadPendingEditData");
+        return loadsEditData;
+    }
 
 private:
     void add(const QString& call) { calls << call; }
