@@ -8,9 +8,20 @@
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <optional>
 
 namespace {
+
+QSize BmpSize(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const std::optional<BmpInfo> info = ReadBmpInfo(file.read(64));
+    return info ? QSize(info->Width, info->Height) : QSize();
+}
 
 bool IsTransparentImage(const TLayer& layer) { return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1; }
 
@@ -40,6 +51,12 @@ void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRende
             if (n == 0 && Real(scale) == input.ViewScale) {
                 // The working element as its view shows it.
                 picture = ReadBmpFile(WorkingViewFileName(input.WorkFolder));
+            } else if (const QString placed = PlacedBitmapFileName(input.WorkFolder, n);
+                       n != 0 && Real(scale) == 1 && QFileInfo(placed).isFile() &&
+                       BmpSize(placed) == r.size()) {
+                // A layer already drawn at this size at view scale 1: a page of large
+                // photos is saved without decoding every one of them again.
+                picture = ReadBmpFile(placed);
             } else {
                 // Drawn at the size straight from its source, as smooth as a full-size
                 // picture resampled, without decoding a large photo whole.
