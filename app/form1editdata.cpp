@@ -155,7 +155,6 @@ bool TForm1::R10Click() {
         document_.PendingEditDataFile.clear();
         return false;
     }
-    ShowAndProcessEvents();
     QString fileName = document_.PendingEditDataFile;
     document_.PendingEditDataFile.clear();
     if (fileName.isEmpty()) {

@@ -100,3 +100,21 @@ public:
     // the page now holds it.
     virtual bool LoadPendingEditData() = 0;
 };
+
+// The hourglass for as long as the object lives, or until End.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(TElementUi& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
+    ~TBusyCursor() { End(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+    void End() {
+        if (on_)
+            ui_.SetBusyCursor(false);
+        on_ = false;
+    }
+
+private:
+    TElementUi& ui_;
+    bool on_ = true;
+};

@@ -22,17 +22,6 @@ const QString SlotLimitMessage = QStringLiteral("ファイル数が上限に達�
 // Opening several files fills only these slots; the last three stay for later elements.
 constexpr int LastSlotForSeveral = 99;
 
-class TBusyCursor {
-public:
-    explicit TBusyCursor(TElementUi& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
-    ~TBusyCursor() { ui_.SetBusyCursor(false); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TElementUi& ui_;
-};
-
 class TOpeningSeveralFlag {
 public:
     TOpeningSeveralFlag() { OpeningSeveral = true; }

@@ -14,23 +14,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <optional>
 
 namespace {
 
 const QString OpeningCaption = QStringLiteral("ファイルを開いています・・");
 const QString ReadingCaption = QStringLiteral("データの読み込み中・・");
-
-class TBusyCursor {
-public:
-    explicit TBusyCursor(TElementUi& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
-    ~TBusyCursor() { ui_.SetBusyCursor(false); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TElementUi& ui_;
-};
 
 bool IsUsed(const TEditDataTable& table, int n) { return n == 0 || table.Elements[size_t(n)].Existence == 1; }
 
@@ -263,9 +251,9 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     // The file is checked whole before the page is touched.
     const QString caption = edit.WindowCaption();
     edit.SetWindowCaption(OpeningCaption);
-    std::optional<TBusyCursor> cursor(std::in_place, ui);
+    TBusyCursor cursor(ui);
     auto refuse = [&](const QString& message) {
-        cursor.reset();
+        cursor.End();
         edit.SetWindowCaption(caption);
         ui.ShowError(message);
         return false;
@@ -335,12 +323,12 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     } catch (const std::exception&) {
         // The page holds part of the file: it goes, with the file's name, so that no
         // save can write the part over the whole.
-        cursor.reset();
+        cursor.End();
         ui.ShowError(LoadFailedMessage);
         edit.ClearDocument();
         return false;
     }
-    cursor.reset();
+    cursor.End();
     edit.BringMainWindowToFront();
     ui.FocusPage();
     return true;

@@ -26,23 +26,6 @@ public:
     using Exception::Exception;
 };
 
-class TBusyCursor {
-public:
-    explicit TBusyCursor(TElementUi& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
-    ~TBusyCursor() { End(); }
-    void End() {
-        if (on_)
-            ui_.SetBusyCursor(false);
-        on_ = false;
-    }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TElementUi& ui_;
-    bool on_ = true;
-};
-
 int AtViewScale1(int v, Real viewScale) { return Trunc(v / viewScale); }
 
 bool IsUsedImage(const TDocument& doc, int n) {
