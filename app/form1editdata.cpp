@@ -58,12 +58,17 @@ public:
         input.WorkingText.Font.Height = Trunc(input.WorkingText.Font.Height * input.ViewScale);
         input.WorkingText.Alignment = form_.RichEditAlignment();
         const QColor base = ui.RichEdit1->palette().color(QPalette::Base);
-        input.WorkingText.Color = Rgb(std::uint8_t(base.red()), std::uint8_t(base.green()), std::uint8_t(base.blue()));
+        input.WorkingText.Color =
+            Rgb(std::uint8_t(base.red()), std::uint8_t(base.green()), std::uint8_t(base.blue()));
         return input;
     }
 
-    QString SelectedPaperEntry() const override { return form_.Controls().ComboBox3->currentText(); }
-    bool SelectPaperEntry(const QString& entry) override { return SelectComboText(form_.Controls().ComboBox3, entry); }
+    QString SelectedPaperEntry() const override {
+        return form_.Controls().ComboBox3->currentText();
+    }
+    bool SelectPaperEntry(const QString& entry) override {
+        return SelectComboText(form_.Controls().ComboBox3, entry);
+    }
     bool InsertPaperEntry(const QString& entry) override {
         QComboBox* papers = form_.Controls().ComboBox3;
         if (papers->count() >= MaxPaperEntries)
@@ -88,7 +93,9 @@ private:
     TForm1& form_;
 };
 
-QString DialogFilter() { return QtFilterFromGraphicFilter(EditDataFilter); }
+QString DialogFilter() {
+    return QtFilterFromGraphicFilter(EditDataFilter);
+}
 
 } // namespace
 
@@ -104,7 +111,8 @@ bool TForm1::AskToReplace(const QString& fileName) {
     if (ReplaceQuestionOverride)
         return ReplaceQuestionOverride(fileName);
     return QMessageBox::question(this, ProgramTitle, MessageText(ReplaceQuestion.arg(fileName)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TForm1::S3Click() {
@@ -112,7 +120,8 @@ void TForm1::S3Click() {
         SaveToCurrentFile = false;
         return;
     }
-    const std::int32_t zoom = std::clamp(ReadIniInteger(SettingsSection, QStringLiteral("KwdSaveZoom"), 100), 1, 400);
+    const std::int32_t zoom =
+        std::clamp(ReadIniInteger(SettingsSection, QStringLiteral("KwdSaveZoom"), 100), 1, 400);
     WriteIniInteger(SettingsSection, QStringLiteral("KwdSaveZoom"), zoom);
     const float pageScale = float(zoom / 100.0L);
 
@@ -122,11 +131,12 @@ void TForm1::S3Click() {
         SaveToCurrentFile = false;
     } else {
         const QString initial = document_.EditDataFileName;
-        const QString chosen = SaveDialogOverride
-                                   ? SaveDialogOverride(initial)
-                                   : QFileDialog::getSaveFileName(this, QString(), initial, DialogFilter(), nullptr,
-                                                                  QFileDialog::DontUseNativeDialog |
-                                                                      QFileDialog::DontConfirmOverwrite);
+        const QString chosen =
+            SaveDialogOverride
+                ? SaveDialogOverride(initial)
+                : QFileDialog::getSaveFileName(this, QString(), initial, DialogFilter(), nullptr,
+                                               QFileDialog::DontUseNativeDialog |
+                                                   QFileDialog::DontConfirmOverwrite);
         if (chosen.isEmpty())
             return;
         QCoreApplication::processEvents();
@@ -159,9 +169,10 @@ bool TForm1::R10Click() {
     document_.PendingEditDataFile.clear();
     if (fileName.isEmpty()) {
         const QString initial = document_.EditDataFileName;
-        fileName = EditDataOpenDialogOverride ? EditDataOpenDialogOverride(initial)
-                                              : QFileDialog::getOpenFileName(this, QString(), initial, DialogFilter(),
-                                                                             nullptr, QFileDialog::DontUseNativeDialog);
+        fileName = EditDataOpenDialogOverride
+                       ? EditDataOpenDialogOverride(initial)
+                       : QFileDialog::getOpenFileName(this, QString(), initial, DialogFilter(),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
         if (fileName.isEmpty())
             return false;
     }
@@ -169,4 +180,6 @@ bool TForm1::R10Click() {
     return LoadEditData(document_, *this, edit, fileName);
 }
 
-bool TForm1::LoadPendingEditData() { return R10Click(); }
+bool TForm1::LoadPendingEditData() {
+    return R10Click();
+}

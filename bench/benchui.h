@@ -18,7 +18,9 @@ public:
     QuietUi() { page.fill(Qt::white); }
 
     TElementSettings Settings() const override { return settings; }
-    void ShowError(const QString& m) override { std::fprintf(stderr, "error: %s\n", qPrintable(m)); }
+    void ShowError(const QString& m) override {
+        std::fprintf(stderr, "error: %s\n", qPrintable(m));
+    }
     void SetBusyCursor(bool) override {}
     void SetDocumentCaption(const QString&) override {}
     void SetCaptionText(const QString&) override {}

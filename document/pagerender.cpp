@@ -23,12 +23,14 @@ QSize BmpSize(const QString& fileName) {
     return info ? QSize(info->Width, info->Height) : QSize();
 }
 
-bool IsTransparentImage(const TLayer& layer) { return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1; }
+bool IsTransparentImage(const TLayer& layer) {
+    return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1;
+}
 
 // Element n drawn onto the page picture in (x, y, w, h). A source that cannot be drawn
 // leaves the element out; the layer's own work files tell of it when the page is used.
-void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRenderContext& context, QImage& page,
-                 int n, const QRect& r, float scale) {
+void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRenderContext& context,
+                 QImage& page, int n, const QRect& r, float scale) {
     if (r.width() <= 0 || r.height() <= 0)
         return;
     const TLayer& layer = doc.Layers[n];
@@ -37,10 +39,12 @@ void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRende
         QImage picture;
         switch (layer.LayerType) {
         case lkText:
-            RenderTextLayer(doc, context, picture, &page, r.width(), r.height(), n, false, trmEditDataPicture);
+            RenderTextLayer(doc, context, picture, &page, r.width(), r.height(), n, false,
+                            trmEditDataPicture);
             break;
         case lkFigure:
-            DrawFigure(doc, page, r.x(), r.y(), r.right() + 1, r.bottom() + 1, n, 1.0, double(scale), fkDirect, 0, 0);
+            DrawFigure(doc, page, r.x(), r.y(), r.right() + 1, r.bottom() + 1, n, 1.0,
+                       double(scale), fkDirect, 0, 0);
             return;
         case lkImage:
             if (IsTransparentImage(layer)) {
@@ -61,8 +65,8 @@ void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRende
                 // Drawn at the size straight from its source, as smooth as a full-size
                 // picture resampled, without decoding a large photo whole.
                 QSize source;
-                LoadLayerSource(doc, input.WorkFolder, input.SmoothZoom, picture, n, r.width(), r.height(), source,
-                                silent);
+                LoadLayerSource(doc, input.WorkFolder, input.SmoothZoom, picture, n, r.width(),
+                                r.height(), source, silent);
             }
             break;
         default:
@@ -82,7 +86,9 @@ QImage RenderPage(TDocument& doc, const TPageRenderInput& input, float scale) {
     const Real s = scale;
     const Real viewScale = input.ViewScale;
     auto at = [&](int v) { return Trunc(s * (v / viewScale)); };
-    auto place = [&](const QRect& r) { return QRect(at(r.x()), at(r.y()), at(r.width()), at(r.height())); };
+    auto place = [&](const QRect& r) {
+        return QRect(at(r.x()), at(r.y()), at(r.width()), at(r.height()));
+    };
 
     QImage page = NewPageBitmap(Trunc(input.PagePixels.width() / viewScale * s),
                                 Trunc(s * (input.PagePixels.height() / viewScale)));
@@ -99,7 +105,8 @@ QImage RenderPage(TDocument& doc, const TPageRenderInput& input, float scale) {
         if (n == 0)
             continue;
         const TLayer& layer = doc.Layers[n];
-        DrawElement(doc, input, context, page, n, place(QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH)), scale);
+        DrawElement(doc, input, context, page, n,
+                    place(QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH)), scale);
     }
     if (input.WithWorkingElement)
         DrawElement(doc, input, context, page, 0, place(input.WorkingBounds), scale);
@@ -109,5 +116,6 @@ QImage RenderPage(TDocument& doc, const TPageRenderInput& input, float scale) {
 void RenderPageToFile(TDocument& doc, const TPageRenderInput& input, float scale) {
     const QImage page = RenderPage(doc, input, scale);
     if (!WriteBmp24File(PageSampleFileName(input.WorkFolder), page))
-        throw Exception(QStringLiteral("%1 cannot be written.").arg(PageSampleFileName(input.WorkFolder)));
+        throw Exception(
+            QStringLiteral("%1 cannot be written.").arg(PageSampleFileName(input.WorkFolder)));
 }

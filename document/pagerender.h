@@ -15,8 +15,8 @@
 
 // What the page's window holds that the picture needs.
 struct TPageRenderInput {
-    QString WorkFolder;       // ends in "/"
-    QSize PagePixels;         // the page model's pixel size at the view scale
+    QString WorkFolder; // ends in "/"
+    QSize PagePixels;   // the page model's pixel size at the view scale
     Real ViewScale = 1;
     bool SmoothZoom = true;
     // The working element is drawn (the combined preview is offered).

@@ -17,12 +17,16 @@ namespace {
 
 const QString ImgPrefix = QStringLiteral("Img");
 
-QString MemberName(int n, const char* suffix) { return ImgPrefix + QString::number(n) + QLatin1String(suffix); }
+QString MemberName(int n, const char* suffix) {
+    return ImgPrefix + QString::number(n) + QLatin1String(suffix);
+}
 
 // The layer table's text, one key a line.
 class TKeyWriter {
 public:
-    void Section(const QString& name) { text_ += QLatin1Char('[') + name + QStringLiteral("]\r\n"); }
+    void Section(const QString& name) {
+        text_ += QLatin1Char('[') + name + QStringLiteral("]\r\n");
+    }
     void Write(const QString& key, const QString& value) {
         QString clean = value;
         for (QChar& c : clean)
@@ -96,7 +100,8 @@ TFigureAttrs ReadFigure(const IniSnapshot& ini, int n) {
     f.BoxLine = std::uint8_t(integer("BoxLine", 0));
     f.BoxPenColor = MapStoredColour(integer("BoxPenColor", 0));
     f.BoxPenWidthMm =
-        ParseStoredReal(ini.ReadString(EditDataSection, MakeLayerKey(QStringLiteral("BoxPenWidthMm"), n),
+        ParseStoredReal(ini.ReadString(EditDataSection,
+                                       MakeLayerKey(QStringLiteral("BoxPenWidthMm"), n),
                                        QStringLiteral("1")))
             .value_or(1.0);
     f.BoxBrushStyle = std::uint8_t(integer("BoxBrushStyle", 0));
@@ -154,7 +159,9 @@ QString MakeLayerKey(const QString& field, int n) {
     return field + (QStringLiteral("000") + number).mid(number.size() - 1, 4);
 }
 
-QString FormatStoredReal(double value) { return QString::number(value, 'g', 15); }
+QString FormatStoredReal(double value) {
+    return QString::number(value, 'g', 15);
+}
 
 std::optional<double> ParseStoredReal(const QString& text) {
     QString t = text.trimmed();
@@ -232,12 +239,15 @@ TEditDataTable ReadLayerTable(const QByteArray& bytes) {
     table.PaperSizeName = ini.ReadString(s, QStringLiteral("PaperSizeName"), QString());
     table.PaperSizeUserWidth = ini.ReadInteger(s, QStringLiteral("PaperSizeUserWidth"), 0);
     table.PaperSizeUserHeight = ini.ReadInteger(s, QStringLiteral("PaperSizeUserHeight"), 0);
-    table.PaperSizeNumber = ini.ReadString(s, QStringLiteral("PaperSizeNumber"), QStringLiteral("DMPAPER_A4"));
+    table.PaperSizeNumber =
+        ini.ReadString(s, QStringLiteral("PaperSizeNumber"), QStringLiteral("DMPAPER_A4"));
     table.WzOkOne = ini.ReadInteger(s, QStringLiteral("WzOkOne"), 0);
     if (table.WzOkOne == 1) {
         TWizardLayout& w = table.Wizard;
         w.WzRow = ini.ReadInteger(s, QStringLiteral("WzRow"), 2);
-        w.WzStretch = ParseStoredReal(ini.ReadString(s, QStringLiteral("WzStretch"), QStringLiteral("0.5"))).value_or(0.5);
+        w.WzStretch =
+            ParseStoredReal(ini.ReadString(s, QStringLiteral("WzStretch"), QStringLiteral("0.5")))
+                .value_or(0.5);
         w.WzHeader = ini.ReadInteger(s, QStringLiteral("WzHeader"), 0);
         w.WzHeaderLeft = ini.ReadInteger(s, QStringLiteral("WzHeaderLeft"), 0);
         w.WzDownSpace = ini.ReadInteger(s, QStringLiteral("WzDownSpace"), 0);
@@ -249,7 +259,8 @@ TEditDataTable ReadLayerTable(const QByteArray& bytes) {
     }
     for (int n = 0; n <= LastLayer; ++n) {
         TEditDataElement& e = table.Elements[size_t(n)];
-        e.Existence = n == 0 ? 1 : ini.ReadInteger(s, MakeLayerKey(QStringLiteral("Existence"), n), 0);
+        e.Existence =
+            n == 0 ? 1 : ini.ReadInteger(s, MakeLayerKey(QStringLiteral("Existence"), n), 0);
         if (e.Existence == 1) {
             ReadElement(ini, e, n);
             if (e.LayerType == lkFigure)
@@ -283,7 +294,8 @@ bool CheckLayerTable(TEditDataTable& table) {
         if (e.LayerType == lkImage) {
             e.CgType = e.CgType != fkBitmap ? fkJpeg : fkBitmap;
             // One source file per element, the one the reader takes.
-            const bool gif = e.HsGif == 1, png = !gif && e.HsPng == 1, emf = !gif && !png && e.MetaData == 1;
+            const bool gif = e.HsGif == 1, png = !gif && e.HsPng == 1,
+                       emf = !gif && !png && e.MetaData == 1;
             const bool jpeg = e.CgType == fkJpeg;
             e.HsGif = !jpeg && gif ? 1 : 0;
             e.HsPng = !jpeg && png ? 1 : 0;
@@ -390,14 +402,16 @@ QString WorkFileOfMember(const QString& workFolder, const QString& memberName, i
 std::int64_t MemberLimit(const QString& memberName) {
     if (memberName.compare(LayerTableMember, Qt::CaseInsensitive) == 0)
         return MaxLayerTableBytes;
-    return IsTextMemberName(memberName) ? MaxTextBytes : MaxSourceBytes;
+    return TPackedStream::IsTextMember(memberName) ? MaxTextBytes : MaxSourceBytes;
 }
 
 // ---------------------------------------------------------------------------------------
 
 TEditDataFile::TEditDataFile() : StgManager1(std::make_unique<TStgManager>()) {}
 
-TEditDataFile::~TEditDataFile() { StgManager1->CloseRoot(); }
+TEditDataFile::~TEditDataFile() {
+    StgManager1->CloseRoot();
+}
 
 bool TEditDataFile::Create(const QString& fileName) {
     // A file left from an earlier attempt would be opened with all it held.
@@ -407,7 +421,7 @@ bool TEditDataFile::Create(const QString& fileName) {
 }
 
 void TEditDataFile::WriteMember(const QString& memberName, const QByteArray& file) {
-    const QByteArray content = PackMember(memberName, file);
+    const QByteArray content = TPackedStream::Pack(memberName, file);
     if (!StgManager1->OpenStream(memberName))
         throw EEditDataError(QStringLiteral("The member %1 cannot be created.").arg(memberName));
     TStrmObject* stream = StgManager1->CurrentStream;
@@ -416,9 +430,13 @@ void TEditDataFile::WriteMember(const QString& memberName, const QByteArray& fil
         throw EEditDataError(QStringLiteral("The member %1 cannot be written.").arg(memberName));
 }
 
-bool TEditDataFile::Close() { return StgManager1->CloseRoot(); }
+bool TEditDataFile::Close() {
+    return StgManager1->CloseRoot();
+}
 
-bool TEditDataFile::OpenForReading(const QString& fileName) { return StgManager1->OpenRootReadOnly(fileName); }
+bool TEditDataFile::OpenForReading(const QString& fileName) {
+    return StgManager1->OpenRootReadOnly(fileName);
+}
 
 TStrmObject* TEditDataFile::OpenMember(const QString& memberName) {
     if (!StgManager1->OpenExistingStream(memberName))
@@ -428,13 +446,16 @@ TStrmObject* TEditDataFile::OpenMember(const QString& memberName) {
     return stream;
 }
 
-bool TEditDataFile::HasMember(const QString& memberName) { return OpenMember(memberName) != nullptr; }
+bool TEditDataFile::HasMember(const QString& memberName) {
+    return OpenMember(memberName) != nullptr;
+}
 
 namespace {
 
-TMemberReader ReaderOf(TStrmObject* stream) {
+TPackedStream::TMemberReader ReaderOf(TStrmObject* stream) {
     return [stream](char* buffer, std::int64_t count) {
-        return std::int64_t(stream->Read(buffer, std::int32_t(std::min<std::int64_t>(count, 1 << 30))));
+        return std::int64_t(
+            stream->Read(buffer, std::int32_t(std::min<std::int64_t>(count, 1 << 30))));
     };
 }
 
@@ -445,25 +466,30 @@ QByteArray TEditDataFile::ReadMember(const QString& memberName, std::int64_t max
     if (stream == nullptr)
         throw EEditDataError(QStringLiteral("The member %1 is missing.").arg(memberName));
     QByteArray file;
-    UnpackMember(memberName, stream->Size(), ReaderOf(stream),
-                 [&file](const char* bytes, std::int64_t count) {
-                     file.append(bytes, qsizetype(count));
-                     return true;
-                 },
-                 maxLength);
+    TPackedStream::Unpack(
+        memberName, stream->Size(), ReaderOf(stream),
+        [&file](const char* bytes, std::int64_t count) {
+            file.append(bytes, qsizetype(count));
+            return true;
+        },
+        maxLength);
     return file;
 }
 
-void TEditDataFile::ExtractMember(const QString& memberName, const QString& fileName, std::int64_t maxLength) {
+void TEditDataFile::ExtractEditDataStream(const QString& memberName, const QString& fileName,
+                                          std::int64_t maxLength) {
     TStrmObject* stream = OpenMember(memberName);
     if (stream == nullptr)
         throw EEditDataError(QStringLiteral("The member %1 is missing.").arg(memberName));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(fileName));
-    UnpackMember(memberName, stream->Size(), ReaderOf(stream),
-                 [&file](const char* bytes, std::int64_t count) { return file.write(bytes, count) == count; },
-                 maxLength);
+    TPackedStream::Unpack(
+        memberName, stream->Size(), ReaderOf(stream),
+        [&file](const char* bytes, std::int64_t count) {
+            return file.write(bytes, count) == count;
+        },
+        maxLength);
     if (!file.commit())
         throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(fileName));
 }

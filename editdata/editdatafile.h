@@ -70,7 +70,7 @@ struct TEditDataElement {
     TFileKind CgType = fkBitmap; // 0 or 1 in a file
     std::int32_t WzPrint = -1;
     std::int32_t MetaData = 0, HsPng = 0, HsGif = 0;
-    TTextAttrs Text;             // TextLines come from the element's Text<n>.txt
+    TTextAttrs Text; // TextLines come from the element's Text<n>.txt
     TFigureAttrs Figure;
 };
 
@@ -146,9 +146,10 @@ public:
     // A member unpacked into memory, at most maxLength bytes. Raises EEditDataError
     // when it is missing or broken.
     QByteArray ReadMember(const QString& memberName, std::int64_t maxLength);
-    // ExtractEditDataStream: a member unpacked into a file, which is replaced only once
-    // the member unpacked whole. Raises EEditDataError as ReadMember.
-    void ExtractMember(const QString& memberName, const QString& fileName, std::int64_t maxLength);
+    // A member unpacked into a file, which is replaced only once the member unpacked
+    // whole. Raises EEditDataError as ReadMember.
+    void ExtractEditDataStream(const QString& memberName, const QString& fileName,
+                               std::int64_t maxLength);
 
 private:
     TStrmObject* OpenMember(const QString& memberName);

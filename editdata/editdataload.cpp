@@ -20,15 +20,20 @@ namespace {
 const QString OpeningCaption = QStringLiteral("ファイルを開いています・・");
 const QString ReadingCaption = QStringLiteral("データの読み込み中・・");
 
-bool IsUsed(const TEditDataTable& table, int n) { return n == 0 || table.Elements[size_t(n)].Existence == 1; }
+bool IsUsed(const TEditDataTable& table, int n) {
+    return n == 0 || table.Elements[size_t(n)].Existence == 1;
+}
 
 // A legacy FileName key holds a path of the system that wrote it.
 QString FilePartOf(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     return path.mid(cut + 1);
 }
 
-int AtViewScale(int v, Real viewScale) { return Trunc(v * viewScale); }
+int AtViewScale(int v, Real viewScale) {
+    return Trunc(v * viewScale);
+}
 
 // Every element's member unpacked into the work folder. A missing JPEG leaves an empty
 // file (the picture reader then tells of it) and a missing text an empty text; any
@@ -41,12 +46,13 @@ void UnpackMembers(TEditDataFile& file, const TEditDataTable& table, const QStri
         if (member.isEmpty())
             continue;
         const QString work = WorkFileOfMember(folder, member, n);
-        if (!file.HasMember(member) && (IsRawMemberName(member) || IsTextMemberName(member))) {
+        if (!file.HasMember(member) &&
+            (TPackedStream::IsRawMember(member) || TPackedStream::IsTextMember(member))) {
             if (!WriteWorkFile(work, QByteArray()))
                 throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(work));
             continue;
         }
-        file.ExtractMember(member, work, MemberLimit(member));
+        file.ExtractEditDataStream(member, work, MemberLimit(member));
     }
 }
 
@@ -56,7 +62,8 @@ bool HasRequiredMembers(TEditDataFile& file, const TEditDataTable& table) {
         if (!IsUsed(table, n))
             continue;
         const QString member = ReaderMemberName(table.Elements[size_t(n)], n);
-        if (!member.isEmpty() && !IsRawMemberName(member) && !IsTextMemberName(member) && !file.HasMember(member))
+        if (!member.isEmpty() && !TPackedStream::IsRawMember(member) &&
+            !TPackedStream::IsTextMember(member) && !file.HasMember(member))
             return false;
     }
     return true;
@@ -66,7 +73,8 @@ bool HasRequiredMembers(TEditDataFile& file, const TEditDataTable& table) {
 std::int32_t ChoosePrintUnit(const TEditDataTable& table) {
     TAppOptions& options = AppOptions();
     std::int32_t unit = options.CgScale;
-    if (options.LoadFileSetScale == 1 && table.CgScale && (*table.CgScale == 0 || *table.CgScale == 1))
+    if (options.LoadFileSetScale == 1 && table.CgScale &&
+        (*table.CgScale == 0 || *table.CgScale == 1))
         unit = *table.CgScale;
     const QString converted =
         ConvertSizeText(options.CgDefaultSize, unit == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent);
@@ -86,8 +94,10 @@ void ApplyPaper(const TEditDataTable& table, TEditDataUi& edit) {
         entry = A4PaperEntry;
     if (entry == UserPaperEntry) {
         if (IsUsablePaperSize(table.PaperSizeUserWidth, table.PaperSizeUserHeight)) {
-            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"), table.PaperSizeUserWidth);
-            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"), table.PaperSizeUserHeight);
+            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"),
+                            table.PaperSizeUserWidth);
+            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"),
+                            table.PaperSizeUserHeight);
         } else {
             entry = A4PaperEntry;
         }
@@ -108,7 +118,8 @@ void ApplyPaper(const TEditDataTable& table, TEditDataUi& edit) {
 }
 
 // The fields of the element's kind and its names, geometry at the view scale.
-void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const QString& folder, int n) {
+void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const QString& folder,
+                 int n) {
     layer.LayerType = e.LayerType;
     layer.ImgX = AtViewScale(e.ImgX, viewScale);
     layer.ImgY = AtViewScale(e.ImgY, viewScale);
@@ -132,7 +143,8 @@ void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const
     } else if (e.LayerType == lkText) {
         layer.Text = e.Text;
         QFile text(TextFileName(folder, n));
-        layer.Text.TextLines = text.open(QIODevice::ReadOnly) ? TextMemberLines(text.readAll()) : QStringList();
+        layer.Text.TextLines =
+            text.open(QIODevice::ReadOnly) ? TextMemberLines(text.readAll()) : QStringList();
     } else if (e.LayerType == lkFigure) {
         layer.Figure = e.Figure;
     }
@@ -154,7 +166,8 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n)
         // place with what was read.
         LoadImageFile(&bmp, &jpeg, &meta, &png, &gif, ReopenSourceFileName(folder, n, layer),
                       [&ui](const QString& message) { ui.ShowError(message); });
-        StoreLayerImage(doc, ui, &bmp, &jpeg, &meta, &png, &gif, n, w, h, lkImage, true, TStoreMode::Rebuild);
+        StoreLayerImage(doc, ui, &bmp, &jpeg, &meta, &png, &gif, n, w, h, lkImage, true,
+                        TStoreMode::Rebuild);
         doc.DocumentLoaded = 1;
         return;
     }
@@ -171,13 +184,13 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n)
             picture.fill(Qt::white);
             TFigureSources sources;
             sources.PageImage = page;
-            DrawFigure(doc, picture, 0, 0, w, h, n, 1.0, double(settings.ViewScale), fkStoredLayer, layer.ImgX,
-                       layer.ImgY, sources);
+            DrawFigure(doc, picture, 0, 0, w, h, n, 1.0, double(settings.ViewScale), fkStoredLayer,
+                       layer.ImgX, layer.ImgY, sources);
         }
         bmp.Assign(picture);
     }
-    StoreLayerImage(doc, ui, &bmp, nullptr, nullptr, nullptr, nullptr, n, w, h, layer.LayerType, true,
-                    TStoreMode::Rebuild);
+    StoreLayerImage(doc, ui, &bmp, nullptr, nullptr, nullptr, nullptr, n, w, h, layer.LayerType,
+                    true, TStoreMode::Rebuild);
 }
 
 void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder) {
@@ -194,8 +207,8 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
     }
 }
 
-void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const TEditDataElement& e,
-                           const QString& folder) {
+void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit,
+                           const TEditDataElement& e, const QString& folder) {
     const TElementSettings settings = ui.Settings();
     TLayer& working = doc.Layers[0];
     TakeElement(working, e, settings.ViewScale, folder, 0);
@@ -227,7 +240,8 @@ void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit, co
         doc.ElementCaption = QStringLiteral("CGレイヤー");
         TWorkingImage& image = doc.WorkingImage;
         LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif,
-                      ReopenSourceFileName(folder, 0, working), [&ui](const QString& message) { ui.ShowError(message); });
+                      ReopenSourceFileName(folder, 0, working),
+                      [&ui](const QString& message) { ui.ShowError(message); });
         doc.ImageModified = 0;
         ui.UpdateSizeCombo();
         ui.RenderNewWorkingElement();
@@ -342,7 +356,8 @@ bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QStri
     if (!file.OpenForReading(editDataFile))
         return false;
     try {
-        TEditDataTable table = ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
+        TEditDataTable table =
+            ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
         for (int n = 0; n <= LastLayer; ++n) {
             const TEditDataElement& e = table.Elements[size_t(n)];
             if (!IsUsed(table, n) || e.LayerType != lkImage || e.FileNameL != displayName)
@@ -352,7 +367,8 @@ bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QStri
             const bool jpeg = e.CgType != fkBitmap;
             TEditDataElement stored;
             stored.CgType = e.CgType;
-            file.ExtractMember(ReaderMemberName(stored, n), ReloadImageFileName(workFolder, jpeg), MaxSourceBytes);
+            file.ExtractEditDataStream(ReaderMemberName(stored, n),
+                                       ReloadImageFileName(workFolder, jpeg), MaxSourceBytes);
             if (AppOptions().CgRecompress == 0)
                 doc.Layers[0].CgType = jpeg ? fkJpeg : fkBitmap;
             return true;

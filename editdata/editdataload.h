@@ -12,7 +12,8 @@
 
 #include <QString>
 
-inline const QString LoadOpenFailedMessage = QStringLiteral("セーブファイルのオープンに失敗しました");
+inline const QString LoadOpenFailedMessage =
+    QStringLiteral("セーブファイルのオープンに失敗しました");
 inline const QString LoadFailedMessage = QStringLiteral("ファイル読み込みに失敗しました。");
 
 // Loads fileName over the page. True when the page now holds the file.

@@ -26,7 +26,9 @@ public:
     using Exception::Exception;
 };
 
-int AtViewScale1(int v, Real viewScale) { return Trunc(v / viewScale); }
+int AtViewScale1(int v, Real viewScale) {
+    return Trunc(v / viewScale);
+}
 
 bool IsUsedImage(const TDocument& doc, int n) {
     const TLayer& layer = doc.Layers[n];
@@ -56,17 +58,21 @@ TEditDataElement StoredElement(const TLayer& layer, const QRect& bounds, Real vi
 
 void WriteFile(const QString& fileName, const QByteArray& bytes) {
     if (!WriteWorkFile(fileName, bytes))
-        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) + QStringLiteral(" を書き込めません。")));
+        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) +
+                                                QStringLiteral(" を書き込めません。")));
 }
 
 // The page's layer table, with each text's lines written to its Text<n>.txt.
-TEditDataTable PageTable(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder, Real viewScale) {
+TEditDataTable PageTable(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder,
+                         Real viewScale) {
     TEditDataTable table;
     table.SaveVer = EditDataVersionWritten;
     table.CgScale = AppOptions().CgScale;
     table.PaperSizeName = edit.SelectedPaperEntry();
-    table.PaperSizeUserWidth = ReadIniInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"), 0);
-    table.PaperSizeUserHeight = ReadIniInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"), 0);
+    table.PaperSizeUserWidth =
+        ReadIniInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"), 0);
+    table.PaperSizeUserHeight =
+        ReadIniInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"), 0);
     const TPaper paper = ParsePaperEntry(table.PaperSizeName);
     table.PaperSizeNumber = paper.PaperCode;
     table.PaperSizeWidth = paper.Width;
@@ -114,10 +120,12 @@ QList<TMember> MemberList(const TEditDataTable& table, const QString& folder) {
 QByteArray ReadWholeFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) + QStringLiteral(" を読み込めません。")));
+        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) +
+                                                QStringLiteral(" を読み込めません。")));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) + QStringLiteral(" を読み込めません。")));
+        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) +
+                                                QStringLiteral(" を読み込めません。")));
     return bytes;
 }
 
@@ -176,13 +184,15 @@ bool RecompressLayerJpeg(TDocument& doc, const QString& workFolder, int n) {
         } else {
             TBigBitmap bitmap;
             if (!LoadImageFile(&bitmap, nullptr, nullptr, nullptr, nullptr,
-                               SourceFileName(workFolder, n, TSourceExt::Bmp), [](const QString&) {}))
+                               SourceFileName(workFolder, n, TSourceExt::Bmp),
+                               [](const QString&) {}))
                 throw EInvalidGraphic(QStringLiteral("no bitmap"));
             pixels = bitmap.ToImage();
         }
         if (pixels.isNull() || pixels.width() <= 0 || pixels.height() <= 0)
             throw EInvalidGraphic(QStringLiteral("no pixels"));
-        if (!WriteWorkFile(SourceFileName(workFolder, n, TSourceExt::Jpg), EncodeJpeg(pixels, quality)))
+        if (!WriteWorkFile(SourceFileName(workFolder, n, TSourceExt::Jpg),
+                           EncodeJpeg(pixels, quality)))
             throw EInvalidGraphic(QStringLiteral("not written"));
         layer.CgType = fkJpeg;
         return true;
@@ -197,7 +207,8 @@ QString SaveAsFileName(const QString& chosen) {
     return ExtractFileExt(chosen).isEmpty() ? chosen + EditDataExtension : chosen;
 }
 
-bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& target, float pageScale) {
+bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& target,
+                  float pageScale) {
     if (EditDataBusy)
         return false;
     TEditDataBusyFlag busy;
@@ -217,7 +228,8 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     auto restoreKinds = [&](bool saved) {
         for (int n = 0; n <= LastLayer; ++n) {
             const TFileKind kind = kinds[size_t(n)];
-            doc.Layers[n].CgType = saved && kind == fkJpegChanged && encoded[size_t(n)] ? fkJpegChangedSaved : kind;
+            doc.Layers[n].CgType =
+                saved && kind == fkJpegChanged && encoded[size_t(n)] ? fkJpegChangedSaved : kind;
         }
     };
     auto cleanUp = [&] {
@@ -256,12 +268,14 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
                 throw ESaveFailed(SaveOpenFailedMessage);
             edit.SetWindowCaption(SavingCaption);
             for (qsizetype i = 0; i < members.size(); ++i) {
-                edit.SetWindowCaption(SavingCaption + QStringLiteral("(%1/%2)").arg(i + 1).arg(members.size()));
+                edit.SetWindowCaption(SavingCaption +
+                                      QStringLiteral("(%1/%2)").arg(i + 1).arg(members.size()));
                 file.WriteMember(members[i].Name, ReadWholeFile(members[i].File));
                 edit.ProcessEvents();
             }
             if (!file.Close())
-                throw ESaveFailed(SaveFailedMessage.arg(saveDat + QStringLiteral(" に書き込めません。")));
+                throw ESaveFailed(
+                    SaveFailedMessage.arg(saveDat + QStringLiteral(" に書き込めません。")));
         }
         edit.SetWindowCaption(caption);
         cursor.End();

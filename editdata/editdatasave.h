@@ -11,7 +11,8 @@
 #include <QString>
 #include <cstdint>
 
-inline const QString SaveOpenFailedMessage = QStringLiteral("セーブファイルのオープンに失敗しました");
+inline const QString SaveOpenFailedMessage =
+    QStringLiteral("セーブファイルのオープンに失敗しました");
 
 // The JPEG quality a changed JPEG image is stored at, by the larger side of its source:
 // 100 below 1000 pixels down to 30 from 4600.
@@ -26,7 +27,8 @@ bool RecompressLayerJpeg(TDocument& doc, const QString& workFolder, int n);
 // The save to target (the name final, the user asked about replacing it). pageScale:
 // the page picture's size, KwdSaveZoom / 100. True when the file was written; the
 // document then names it and its kinds of changed JPEGs say which were stored as JPEG.
-bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& target, float pageScale);
+bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& target,
+                  float pageScale);
 
 // The name a save-as writes to: ".kwd" added when the name has no extension.
 QString SaveAsFileName(const QString& chosen);

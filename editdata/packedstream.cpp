@@ -30,7 +30,7 @@ struct TInflater {
 };
 
 // Reads exactly count bytes or fewer at the member's end.
-std::int64_t ReadSome(const TMemberReader& read, char* buffer, std::int64_t count) {
+std::int64_t ReadSome(const TPackedStream::TMemberReader& read, char* buffer, std::int64_t count) {
     std::int64_t done = 0;
     while (done < count) {
         const std::int64_t got = read(buffer + done, count - done);
@@ -41,7 +41,8 @@ std::int64_t ReadSome(const TMemberReader& read, char* buffer, std::int64_t coun
     return done;
 }
 
-void Copy(std::int64_t memberSize, const TMemberReader& read, const TFileWriter& write, std::int64_t maxLength) {
+void Copy(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
+          const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
     if (memberSize > maxLength)
         throw EEditDataError(QStringLiteral("The member is larger than such a file can be."));
     std::unique_ptr<char[]> buffer(new char[std::size_t(std::min(memberSize, ChunkSize)) + 1]);
@@ -56,27 +57,33 @@ void Copy(std::int64_t memberSize, const TMemberReader& read, const TFileWriter&
     }
 }
 
-void Inflate(std::int64_t memberSize, const TMemberReader& read, const TFileWriter& write, std::int64_t maxLength) {
+void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
+             const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
     if (memberSize < PackedHeaderSize)
         throw EEditDataError(QStringLiteral("The member has no length."));
     std::array<unsigned char, PackedHeaderSize> header{};
-    if (ReadSome(read, reinterpret_cast<char*>(header.data()), PackedHeaderSize) != PackedHeaderSize)
+    if (ReadSome(read, reinterpret_cast<char*>(header.data()), PackedHeaderSize) !=
+        PackedHeaderSize)
         throw EEditDataError(QStringLiteral("The member has no length."));
-    const std::int32_t declared = std::int32_t(std::uint32_t(header[0]) | std::uint32_t(header[1]) << 8 |
-                                               std::uint32_t(header[2]) << 16 | std::uint32_t(header[3]) << 24);
+    const std::int32_t declared =
+        std::int32_t(std::uint32_t(header[0]) | std::uint32_t(header[1]) << 8 |
+                     std::uint32_t(header[2]) << 16 | std::uint32_t(header[3]) << 24);
     const std::int64_t compressed = memberSize - PackedHeaderSize;
     if (declared < 0)
         throw EEditDataError(QStringLiteral("The member declares a negative length."));
     if (declared > maxLength)
-        throw EEditDataError(QStringLiteral("The member declares a file larger than such a file can be."));
+        throw EEditDataError(
+            QStringLiteral("The member declares a file larger than such a file can be."));
     // The zlib stream's own header and checksum take 6 bytes that inflate to nothing.
     if (declared > compressed * MaxInflateRatio + 64)
-        throw EEditDataError(QStringLiteral("The member declares far more than its bytes can hold."));
+        throw EEditDataError(
+            QStringLiteral("The member declares far more than its bytes can hold."));
 
     TInflater z;
     if (!z.ready)
         throw EEditDataError(QStringLiteral("zlib cannot start."));
-    std::unique_ptr<unsigned char[]> in(new unsigned char[std::size_t(std::clamp<std::int64_t>(compressed, 1, ChunkSize))]);
+    std::unique_ptr<unsigned char[]> in(
+        new unsigned char[std::size_t(std::clamp<std::int64_t>(compressed, 1, ChunkSize))]);
     std::unique_ptr<unsigned char[]> out(new unsigned char[std::size_t(ChunkSize)]);
     std::int64_t inLeft = compressed;
     std::int64_t outLeft = declared;
@@ -84,7 +91,8 @@ void Inflate(std::int64_t memberSize, const TMemberReader& read, const TFileWrit
         if (z.stream.avail_in == 0) {
             if (inLeft == 0)
                 throw EEditDataError(QStringLiteral("The member's zlib stream ends early."));
-            const std::int64_t piece = ReadSome(read, reinterpret_cast<char*>(in.get()), std::min(inLeft, ChunkSize));
+            const std::int64_t piece =
+                ReadSome(read, reinterpret_cast<char*>(in.get()), std::min(inLeft, ChunkSize));
             if (piece <= 0)
                 throw EEditDataError(QStringLiteral("The member ends early."));
             inLeft -= piece;
@@ -114,46 +122,52 @@ void Inflate(std::int64_t memberSize, const TMemberReader& read, const TFileWrit
 
 } // namespace
 
-bool IsRawMemberName(const QString& memberName) {
+bool TPackedStream::IsRawMember(const QString& memberName) {
     const QString ext = UpperExtension(memberName);
-    return ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG") || ext == QLatin1String(".JPE");
+    return ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG") ||
+           ext == QLatin1String(".JPE");
 }
 
-bool IsTextMemberName(const QString& memberName) { return UpperExtension(memberName) == QLatin1String(".TXT"); }
+bool TPackedStream::IsTextMember(const QString& memberName) {
+    return UpperExtension(memberName) == QLatin1String(".TXT");
+}
 
-QByteArray PackBytes(const QByteArray& file) {
+QByteArray TPackedStream::PackBytes(const QByteArray& file) {
     uLongf bound = compressBound(uLong(file.size()));
     QByteArray packed(PackedHeaderSize + qsizetype(bound), Qt::Uninitialized);
     const std::uint32_t length = std::uint32_t(file.size());
     for (int i = 0; i < PackedHeaderSize; ++i)
         packed[i] = char(length >> (8 * i) & 0xFF);
-    const int result = compress2(reinterpret_cast<Bytef*>(packed.data() + PackedHeaderSize), &bound,
-                                 reinterpret_cast<const Bytef*>(file.constData()), uLong(file.size()), 1);
+    const int result =
+        compress2(reinterpret_cast<Bytef*>(packed.data() + PackedHeaderSize), &bound,
+                  reinterpret_cast<const Bytef*>(file.constData()), uLong(file.size()), 1);
     if (result != Z_OK)
         throw EOutOfMemory(QStringLiteral("The file cannot be compressed."));
     packed.truncate(PackedHeaderSize + qsizetype(bound));
     return packed;
 }
 
-QByteArray PackMember(const QString& memberName, const QByteArray& file) {
+QByteArray TPackedStream::Pack(const QString& memberName, const QByteArray& file) {
     if (file.size() > std::numeric_limits<std::int32_t>::max())
         throw EEditDataError(QStringLiteral("A file of 2 GB or more cannot be stored."));
-    return IsRawMemberName(memberName) ? file : PackBytes(file);
+    return IsRawMember(memberName) ? file : PackBytes(file);
 }
 
-void UnpackMember(const QString& memberName, std::int64_t memberSize, const TMemberReader& read,
-                  const TFileWriter& write, std::int64_t maxLength) {
-    if (IsRawMemberName(memberName)) {
+void TPackedStream::Unpack(const QString& memberName, std::int64_t memberSize,
+                           const TPackedStream::TMemberReader& read,
+                           const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
+    if (IsRawMember(memberName)) {
         Copy(memberSize, read, write, maxLength);
         return;
     }
     // An empty text packs into exactly 12 bytes, and nothing else fits there.
-    if (IsTextMemberName(memberName) && memberSize <= 12)
+    if (IsTextMember(memberName) && memberSize <= 12)
         return;
     Inflate(memberSize, read, write, maxLength);
 }
 
-QByteArray UnpackMember(const QString& memberName, const QByteArray& member, std::int64_t maxLength) {
+QByteArray TPackedStream::Unpack(const QString& memberName, const QByteArray& member,
+                                 std::int64_t maxLength) {
     qsizetype at = 0;
     const TMemberReader read = [&](char* buffer, std::int64_t count) {
         const qsizetype n = qsizetype(std::min<std::int64_t>(count, member.size() - at));
@@ -166,6 +180,6 @@ QByteArray UnpackMember(const QString& memberName, const QByteArray& member, std
         file.append(bytes, qsizetype(count));
         return true;
     };
-    UnpackMember(memberName, member.size(), read, write, maxLength);
+    Unpack(memberName, member.size(), read, write, maxLength);
     return file;
 }

@@ -29,27 +29,31 @@ inline constexpr int PackedHeaderSize = 4;
 // this many times the compressed bytes cannot be honest.
 inline constexpr std::int64_t MaxInflateRatio = 1032;
 
-// True for the names whose members hold the file unchanged.
-bool IsRawMemberName(const QString& memberName);
-// True for ".TXT" members, which hold a text file.
-bool IsTextMemberName(const QString& memberName);
+class TPackedStream {
+public:
+    // True for the names whose members hold the file unchanged.
+    static bool IsRawMember(const QString& memberName);
+    // True for ".TXT" members, which hold a text file.
+    static bool IsTextMember(const QString& memberName);
 
-// The member's bytes for a file's bytes.
-QByteArray PackMember(const QString& memberName, const QByteArray& file);
-// The file's length and its zlib stream (level 1).
-QByteArray PackBytes(const QByteArray& file);
+    // The member's bytes for a file's bytes.
+    static QByteArray Pack(const QString& memberName, const QByteArray& file);
+    // The file's length and its zlib stream (level 1).
+    static QByteArray PackBytes(const QByteArray& file);
 
-// Reads up to count bytes of the member into buffer; returns how many were read (0 at
-// the end). Throws what it likes.
-using TMemberReader = std::function<std::int64_t(char* buffer, std::int64_t count)>;
-// Takes the next piece of the unpacked file; false when it could not be stored.
-using TFileWriter = std::function<bool(const char* bytes, std::int64_t count)>;
+    // Reads up to count bytes of the member into buffer; returns how many were read (0
+    // at the end). Throws what it likes.
+    using TMemberReader = std::function<std::int64_t(char* buffer, std::int64_t count)>;
+    // Takes the next piece of the unpacked file; false when it could not be stored.
+    using TFileWriter = std::function<bool(const char* bytes, std::int64_t count)>;
 
-// Unpacks a member of memberSize bytes read through read into write, by the rules of the
-// edit-data reader: a JPEG member is copied, a text member of 12 bytes or fewer is an
-// empty file, any other member is unpacked with its declared length at most maxLength.
-// Raises EEditDataError when the member breaks the rules.
-void UnpackMember(const QString& memberName, std::int64_t memberSize, const TMemberReader& read,
-                  const TFileWriter& write, std::int64_t maxLength);
-// The same over bytes in memory.
-QByteArray UnpackMember(const QString& memberName, const QByteArray& member, std::int64_t maxLength);
+    // Unpacks a member of memberSize bytes read through read into write, by the rules
+    // of the edit-data reader: a JPEG member is copied, a text member of 12 bytes or
+    // fewer is an empty file, any other member is unpacked with its declared length at
+    // most maxLength. Raises EEditDataError when the member breaks the rules.
+    static void Unpack(const QString& memberName, std::int64_t memberSize,
+                       const TMemberReader& read, const TFileWriter& write, std::int64_t maxLength);
+    // The same over bytes in memory.
+    static QByteArray Unpack(const QString& memberName, const QByteArray& member,
+                             std::int64_t maxLength);
+};

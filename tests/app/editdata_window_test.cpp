@@ -111,7 +111,8 @@ protected:
         TTextAttrs t;
         t.TextLines = std::move(lines);
         t.Alignment = vertical ? 0 : 1;
-        t.Font = TFontAttrs{QStringLiteral("ＭＳ Ｐゴシック"), std::uint8_t(vertical ? fsBold : fsItalic), -20, 0x0000FF};
+        t.Font = TFontAttrs{QStringLiteral("ＭＳ Ｐゴシック"),
+                            std::uint8_t(vertical ? fsBold : fsItalic), -20, 0x0000FF};
         t.Vertical = vertical;
         t.EditBackColor = 1;
         return t;
@@ -203,7 +204,8 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
         // The independent reader: every member, the layer table, each packed member
         // unpacked by Python's zlib and equal to the work file it was made from.
         QProcess reader;
-        reader.start("/usr/bin/python3", {QStringLiteral(KW_EDITDATA_TESTS) + "/kwdlist.py", saved});
+        reader.start("/usr/bin/python3",
+                     {QStringLiteral(KW_EDITDATA_TESTS) + "/kwdlist.py", saved});
         ASSERT_TRUE(reader.waitForFinished(60000));
         ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString()
                                         << "(needs the Debian package python3-olefile)";
@@ -230,10 +232,12 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
                 expected << line;
         expected.sort();
         EXPECT_EQ(listed, expected);
-        EXPECT_EQ(ReadFile(SourceFileName(work, 5, TSourceExt::Jpg)), ReadFile(photo)) << "an unchanged JPEG as loaded";
+        EXPECT_EQ(ReadFile(SourceFileName(work, 5, TSourceExt::Jpg)), ReadFile(photo))
+            << "an unchanged JPEG as loaded";
         EXPECT_EQ(ReadFile(TextFileName(work, 7)), *ToCp932(QStringLiteral("縦書き\r\n")));
         tableText = parts[1];
-        EXPECT_TRUE(tableText.startsWith("[Main]\r\nSaveVer=3\r\nCgScale=1\r\nPaperSizeName=B5 182x257mm\r\n"))
+        EXPECT_TRUE(tableText.startsWith(
+            "[Main]\r\nSaveVer=3\r\nCgScale=1\r\nPaperSizeName=B5 182x257mm\r\n"))
             << tableText.left(200).toStdString();
         EXPECT_TRUE(tableText.contains("WzStretch=0.75\r\n"));
         EXPECT_TRUE(tableText.contains("BoxPenWidthMm0008=1.5\r\n"));
@@ -242,7 +246,8 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
         for (int n = 0; n <= LastLayer; ++n)
             before[size_t(n)] = doc.Layers[n];
         before[0].ImgX = form.Controls().Image1->x(), before[0].ImgY = form.Controls().Image1->y();
-        before[0].ImgW = form.Controls().Image1->width(), before[0].ImgH = form.Controls().Image1->height();
+        before[0].ImgW = form.Controls().Image1->width(),
+        before[0].ImgH = form.Controls().Image1->height();
         pageBefore = form.Page().Bitmaps.PageImage.copy();
     }
 
@@ -264,12 +269,14 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
         if (was.Existence != 1)
             continue;
         EXPECT_EQ(is.LayerType, was.LayerType);
-        EXPECT_EQ(QRect(is.ImgX, is.ImgY, is.ImgW, is.ImgH), QRect(was.ImgX, was.ImgY, was.ImgW, was.ImgH));
+        EXPECT_EQ(QRect(is.ImgX, is.ImgY, is.ImgW, is.ImgH),
+                  QRect(was.ImgX, was.ImgY, was.ImgW, was.ImgH));
         EXPECT_EQ(is.ImgSize, was.ImgSize);
         EXPECT_EQ(is.ImgPosition, was.ImgPosition);
         EXPECT_EQ(is.FileNameL, was.FileNameL);
         EXPECT_EQ(is.CgType, was.CgType);
-        EXPECT_EQ(std::tuple(is.MetaData, is.HsPng, is.HsGif), std::tuple(was.MetaData, was.HsPng, was.HsGif));
+        EXPECT_EQ(std::tuple(is.MetaData, is.HsPng, is.HsGif),
+                  std::tuple(was.MetaData, was.HsPng, was.HsGif));
         EXPECT_EQ(is.WzPrint, was.WzPrint);
         if (was.LayerType == lkText) {
             EXPECT_EQ(is.Text.TextLines, was.Text.TextLines);
@@ -285,7 +292,8 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
     const TLayer& working = doc.Layers[0];
     EXPECT_EQ(working.FileNameL, "changed.jpg");
     EXPECT_EQ(working.CgType, fkJpeg) << "stored as the JPEG this save made";
-    EXPECT_EQ(form.Controls().Image1->geometry(), QRect(before[0].ImgX, before[0].ImgY, before[0].ImgW, before[0].ImgH));
+    EXPECT_EQ(form.Controls().Image1->geometry(),
+              QRect(before[0].ImgX, before[0].ImgY, before[0].ImgW, before[0].ImgH));
     EXPECT_EQ(doc.ElementCaption, QStringLiteral("CGレイヤー"));
     EXPECT_EQ(form.windowTitle(), "page [changed.jpg] - Tovren Layzel");
     EXPECT_EQ(doc.WorkingImage.Jpeg.Width(), 1200);
@@ -393,8 +401,9 @@ TEST_F(EditDataWindowTest, AFileFromAnIndependentWriter) {
     EXPECT_EQ(f.BoxPaintOp, 3);
     for (int n : {1, 2, 5, 7, 9, 12})
         EXPECT_TRUE(QFile::exists(LayerCacheFileName(AppFolders().WorkFolder, n))) << n;
-    EXPECT_EQ(ReadFile(SourceFileName(AppFolders().WorkFolder, 1, TSourceExt::Jpg)),
-              ReadFile(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/rose-444.jpg"));
+    EXPECT_EQ(
+        ReadFile(SourceFileName(AppFolders().WorkFolder, 1, TSourceExt::Jpg)),
+        ReadFile(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/rose-444.jpg"));
 }
 
 // Every road a .kwd comes by loads it; one that loads nothing is no success.
@@ -409,11 +418,13 @@ TEST_F(EditDataWindowTest, EveryRoadLoadsTheFile) {
     WriteIniString(SettingsSection, "SendFile", saved); // settings of this APPDATA
     const std::pair<const char*, std::function<void(TForm1&)>> roads[] = {
         {"menu", [&](TForm1& f) { open(f, saved); }},
-        {"popup", [&](TForm1& f) {
+        {"popup",
+         [&](TForm1& f) {
              f.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
              f.Controls().R11->trigger();
          }},
-        {"open button", [&](TForm1& f) {
+        {"open button",
+         [&](TForm1& f) {
              f.OpenDialogOverride = [&](const QString&) { return QStringList{saved}; };
              f.BitBtn4Click();
          }},

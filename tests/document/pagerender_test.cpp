@@ -68,8 +68,10 @@ TEST_F(PageRenderTest, LayersAtTheScaleAndViewScale) {
 // picture already drawn at its placed size.
 TEST_F(PageRenderTest, PlainImagesFromTheirSourceOrTheirPlacedPicture) {
     layer(3, lkImage, {10, 10, 40, 20}, 1);
-    ASSERT_TRUE(WriteBmp24File(SourceFileName(input.WorkFolder, 3, TSourceExt::Bmp), Solid(80, 40, Qt::blue)));
-    ASSERT_TRUE(WriteBmp24File(PlacedBitmapFileName(input.WorkFolder, 3), Solid(40, 20, Qt::green)));
+    ASSERT_TRUE(WriteBmp24File(SourceFileName(input.WorkFolder, 3, TSourceExt::Bmp),
+                               Solid(80, 40, Qt::blue)));
+    ASSERT_TRUE(
+        WriteBmp24File(PlacedBitmapFileName(input.WorkFolder, 3), Solid(40, 20, Qt::green)));
     EXPECT_EQ(RenderPage(doc, input, 1.0f).pixelColor(30, 20), QColor(Qt::green));
     EXPECT_EQ(RenderPage(doc, input, 2.0f).pixelColor(60, 40), QColor(Qt::blue));
     // A source that cannot be read leaves that layer out, not the page.

@@ -116,7 +116,8 @@ QByteArray BmpBytes(const QImage& image) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    WriteBmp24(buffer, bgr.width(), bgr.height(), [&bgr](std::int32_t y) { return bgr.constScanLine(y); });
+    WriteBmp24(buffer, bgr.width(), bgr.height(),
+               [&bgr](std::int32_t y) { return bgr.constScanLine(y); });
     return buffer.data();
 }
 
@@ -167,19 +168,21 @@ protected:
 
     // An edit-data file from a layer table, members given as their files' bytes, and
     // members given as the bytes they hold.
-    QString kwd(const QString& name, const QByteArray& table, const QMap<QString, QByteArray>& members = {},
+    QString kwd(const QString& name, const QByteArray& table,
+                const QMap<QString, QByteArray>& members = {},
                 const QMap<QString, QByteArray>& raw = {}) {
         QFile::remove(file(name));
         TStgManager out;
         EXPECT_TRUE(out.OpenRoot(file(name)));
         auto write = [&out](const QString& member, const QByteArray& bytes) {
             EXPECT_TRUE(out.OpenStream(member));
-            EXPECT_EQ(out.CurrentStream->Write(bytes.constData(), std::int32_t(bytes.size())), bytes.size());
+            EXPECT_EQ(out.CurrentStream->Write(bytes.constData(), std::int32_t(bytes.size())),
+                      bytes.size());
         };
         if (!table.isNull())
-            write(LayerTableMember, PackMember(LayerTableMember, table));
+            write(LayerTableMember, TPackedStream::Pack(LayerTableMember, table));
         for (auto it = members.begin(); it != members.end(); ++it)
-            write(it.key(), PackMember(it.key(), it.value()));
+            write(it.key(), TPackedStream::Pack(it.key(), it.value()));
         for (auto it = raw.begin(); it != raw.end(); ++it)
             write(it.key(), it.value());
         EXPECT_TRUE(out.CloseRoot());
@@ -206,9 +209,9 @@ protected:
 };
 
 TEST_F(EditDataPageTest, RecompressQuality) {
-    const std::pair<int, int> cases[] = {{999, 100},  {1000, 96}, {1599, 96}, {1600, 90}, {2199, 90}, {2200, 82},
-                                         {2800, 72},  {3399, 72}, {3400, 62}, {3999, 62}, {4000, 50}, {4599, 50},
-                                         {4600, 30},  {20000, 30}};
+    const std::pair<int, int> cases[] = {{999, 100}, {1000, 96}, {1599, 96}, {1600, 90}, {2199, 90},
+                                         {2200, 82}, {2800, 72}, {3399, 72}, {3400, 62}, {3999, 62},
+                                         {4000, 50}, {4599, 50}, {4600, 30}, {20000, 30}};
     for (const auto& [side, quality] : cases)
         EXPECT_EQ(RecompressQuality(side), quality) << side;
 }
@@ -220,8 +223,9 @@ TEST_F(EditDataPageTest, KindsAfterASave) {
     for (const int recompress : {1, 0}) {
         SCOPED_TRACE(recompress);
         AppOptions().CgRecompress = recompress;
-        ASSERT_TRUE(OpenImageFiles(doc, ui, {jpeg("w.jpg", 64, 48), bmp("a.bmp", 40, 30), bmp("b.bmp", 40, 30),
-                                             bmp("c.bmp", 40, 30)}));
+        ASSERT_TRUE(OpenImageFiles(doc, ui,
+                                   {jpeg("w.jpg", 64, 48), bmp("a.bmp", 40, 30),
+                                    bmp("b.bmp", 40, 30), bmp("c.bmp", 40, 30)}));
         // Layer 1 (c.bmp) changed, from a 1000 x 800 JPEG; layer 2 saved before, with both files;
         // layer 3 changed but its bitmap unreadable.
         doc.Layers[1].CgType = fkJpegChanged;
@@ -242,14 +246,14 @@ TEST_F(EditDataPageTest, KindsAfterASave) {
             EXPECT_EQ(ReadFile(SourceFileName(work, 1, TSourceExt::Jpg)),
                       EncodeJpeg(ReadBmpFile(SourceFileName(work, 1, TSourceExt::Bmp)), 96));
             EXPECT_EQ(stored.Elements[2].CgType, fkJpeg);
-            EXPECT_EQ(membersOf(target), QStringList({"Img0.jpg", "Img1.jpg", "Img2.jpg", "Img3.bmp", "Sample.bmp",
-                                                      "Save.ini"}));
+            EXPECT_EQ(membersOf(target), QStringList({"Img0.jpg", "Img1.jpg", "Img2.jpg",
+                                                      "Img3.bmp", "Sample.bmp", "Save.ini"}));
         } else {
             EXPECT_EQ(doc.Layers[1].CgType, fkJpegChanged);
             EXPECT_EQ(stored.Elements[1].CgType, fkBitmap);
             EXPECT_EQ(stored.Elements[2].CgType, fkBitmap);
-            EXPECT_EQ(membersOf(target), QStringList({"Img0.jpg", "Img1.bmp", "Img2.bmp", "Img3.bmp", "Sample.bmp",
-                                                      "Save.ini"}));
+            EXPECT_EQ(membersOf(target), QStringList({"Img0.jpg", "Img1.bmp", "Img2.bmp",
+                                                      "Img3.bmp", "Sample.bmp", "Save.ini"}));
         }
         EXPECT_EQ(doc.Layers[2].CgType, fkJpegChangedSaved);
         EXPECT_EQ(doc.Layers[3].CgType, fkJpegChanged);
@@ -265,7 +269,8 @@ TEST_F(EditDataPageTest, KindsAfterASave) {
 
 TEST_F(EditDataPageTest, CaptionCountsEveryMember) {
     // Two image layers and a text as the working element.
-    ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("a.bmp", 20, 20), bmp("b.bmp", 20, 20), bmp("c.bmp", 20, 20)}));
+    ASSERT_TRUE(OpenImageFiles(doc, ui,
+                               {bmp("a.bmp", 20, 20), bmp("b.bmp", 20, 20), bmp("c.bmp", 20, 20)}));
     doc.Layers[0].LayerType = lkText;
     doc.ElementCaption = QStringLiteral("文字レイヤー");
     ASSERT_TRUE(save(file("count.kwd")));
@@ -273,11 +278,12 @@ TEST_F(EditDataPageTest, CaptionCountsEveryMember) {
     for (const QString& c : edit.captions)
         if (c.startsWith(QStringLiteral("データ保存中(")))
             progress << c;
-    EXPECT_EQ(progress, QStringList({"データ保存中(1/5)", "データ保存中(2/5)", "データ保存中(3/5)", "データ保存中(4/5)",
-                                     "データ保存中(5/5)"}));
+    EXPECT_EQ(progress, QStringList({"データ保存中(1/5)", "データ保存中(2/5)", "データ保存中(3/5)",
+                                     "データ保存中(4/5)", "データ保存中(5/5)"}));
     EXPECT_EQ(membersOf(file("count.kwd")),
               QStringList({"Img1.bmp", "Img2.bmp", "Sample.bmp", "Save.ini", "Text0.txt"}));
-    EXPECT_EQ(edit.caption, QStringLiteral("Tovren Layzel")) << "the caption before the save is back";
+    EXPECT_EQ(edit.caption, QStringLiteral("Tovren Layzel"))
+        << "the caption before the save is back";
 }
 
 // A Save.dat left by an earlier failure never lends its streams to the next save, and a
@@ -326,7 +332,8 @@ TEST_F(EditDataPageTest, SaveAsName) {
 // The view scale rules: geometry goes to the file at view scale 1 and comes back at the
 // scale in force.
 TEST_F(EditDataPageTest, GeometryFollowsTheViewScale) {
-    const std::tuple<Real, Real, int, int> cases[] = {{0.5L, 1.0L, 202, 202}, {1.0L, 0.5L, 101, 50}};
+    const std::tuple<Real, Real, int, int> cases[] = {{0.5L, 1.0L, 202, 202},
+                                                      {1.0L, 0.5L, 101, 50}};
     for (const auto& [saveScale, loadScale, stored, loaded] : cases) {
         SCOPED_TRACE(double(saveScale));
         edit.ClearDocument();
@@ -354,7 +361,8 @@ struct DamagedCase {
 // damage shows before the page is cleared, or cleared (without the file's name) when it
 // shows later; never a half page, never a file outside the work folder.
 TEST_F(EditDataPageTest, DamagedFiles) {
-    const QByteArray imageLayer = "[Main]\r\nExistence0001=1\r\nImgW0001=10\r\nImgH0001=10\r\nImgPosition0001=1\r\n";
+    const QByteArray imageLayer =
+        "[Main]\r\nExistence0001=1\r\nImgW0001=10\r\nImgH0001=10\r\nImgPosition0001=1\r\n";
     const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
     // The first key of a name counts: element 0 and layer 4 are images, the rest of
     // no kind anyone knows.
@@ -368,12 +376,24 @@ TEST_F(EditDataPageTest, DamagedFiles) {
 
     const DamagedCase cases[] = {
         {"no layer table", QByteArray(), {{"Img0.bmp", tiny}}, {}, true},
-        {"a layer table that does not inflate", QByteArray(), {{"Img0.bmp", tiny}}, {{"Save.ini", bomb}}, true},
+        {"a layer table that does not inflate",
+         QByteArray(),
+         {{"Img0.bmp", tiny}},
+         {{"Save.ini", bomb}},
+         true},
         {"working element of no known kind", "[Main]\r\nLayerType0000=5\r\n", {}, {}, true},
         {"a layer's bitmap missing", imageLayer, {{"Img0.bmp", tiny}}, {}, true},
         {"the working element's bitmap missing", "[Main]\r\n", {}, {}, true},
-        {"a bitmap that does not inflate", imageLayer, {{"Img0.bmp", tiny}}, {{"Img1.bmp", broken}}, false},
-        {"a bitmap member of no bytes", imageLayer, {{"Img0.bmp", tiny}}, {{"Img1.bmp", ""}}, false},
+        {"a bitmap that does not inflate",
+         imageLayer,
+         {{"Img0.bmp", tiny}},
+         {{"Img1.bmp", broken}},
+         false},
+        {"a bitmap member of no bytes",
+         imageLayer,
+         {{"Img0.bmp", tiny}},
+         {{"Img1.bmp", ""}},
+         false},
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,7 +419,8 @@ TEST_F(EditDataPageTest, DamagedFiles) {
     WriteFile(file("text.kwd"), "just text, long enough to be a file");
     EXPECT_FALSE(load(file("text.kwd")));
     EXPECT_FALSE(load(file("missing.kwd")));
-    EXPECT_EQ(ui.errors.mid(ui.errors.size() - 2), QStringList({LoadOpenFailedMessage, LoadFailedMessage}));
+    EXPECT_EQ(ui.errors.mid(ui.errors.size() - 2),
+              QStringList({LoadOpenFailedMessage, LoadFailedMessage}));
 
     // Keys for ten thousand layers: only the page's 103 elements are ever read.
     ui.errors.clear();
@@ -413,11 +434,12 @@ TEST_F(EditDataPageTest, DamagedFiles) {
 // file that the reader reports; member names that would be paths are never used.
 TEST_F(EditDataPageTest, HostileValuesAndNames) {
     const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
-    const QByteArray table = "[Main]\r\nLayerType0000=0\r\nImgW0000=99999999\r\nImgH0000=-5\r\n"
-                             "Existence0001=1\r\nCgType0001=7\r\nImgW0001=16\r\nImgH0001=16\r\nImgPosition0001=1\r\n"
-                             "FileNameL0001=gone.jpg\r\n"
-                             "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-2000000\r\nImgW0002=40\r\n"
-                             "ImgH0002=20\r\nImgPosition0002=2\r\n";
+    const QByteArray table =
+        "[Main]\r\nLayerType0000=0\r\nImgW0000=99999999\r\nImgH0000=-5\r\n"
+        "Existence0001=1\r\nCgType0001=7\r\nImgW0001=16\r\nImgH0001=16\r\nImgPosition0001=1\r\n"
+        "FileNameL0001=gone.jpg\r\n"
+        "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-2000000\r\nImgW0002=40\r\n"
+        "ImgH0002=20\r\nImgPosition0002=2\r\n";
     ASSERT_TRUE(load(kwd("absurd.kwd", table, {{"Img0.bmp", tiny}})));
     EXPECT_EQ(ui.errors, QStringList{"Img1.jpgは開けません。"});
     EXPECT_EQ(ui.image1.size(), QSize(MaxStoredLength, 0));
@@ -451,13 +473,28 @@ TEST_F(EditDataPageTest, Papers) {
         {"known", "PaperSizeName=B5 182x257mm", 0, "B5 182x257mm", {0, 0}},
         {"legacy number", "PaperSizeNumber=DMPAPER_A5_ROTATED", 0, "A5横 210x148mm", {0, 0}},
         {"unknown, added", "PaperSizeName=葉書大 105x148mm", 1, "葉書大 105x148mm", {0, 0}},
-        {"unknown, as the user size", "PaperSizeName=葉書大 105x148mm", 0, "ユーザー定義", {105, 148}},
+        {"unknown, as the user size",
+         "PaperSizeName=葉書大 105x148mm",
+         0,
+         "ユーザー定義",
+         {105, 148}},
         {"absurd", "PaperSizeName=X 99999x99999mm", 1, "A4 210x297mm", {0, 0}},
         {"not parsable", "PaperSizeName=Letter", 1, "A4 210x297mm", {0, 0}},
-        {"user size", "PaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=90\r\nPaperSizeUserHeight=55", 0,
-         "ユーザー定義", {90, 55}},
-        {"user size of none", "PaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=0", 0, "A4 210x297mm", {0, 0}},
-        {"a control character in the name", "PaperSizeName=A\tB 100x100mm", 1, "A4 210x297mm", {0, 0}},
+        {"user size",
+         "PaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=90\r\nPaperSizeUserHeight=55",
+         0,
+         "ユーザー定義",
+         {90, 55}},
+        {"user size of none",
+         "PaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=0",
+         0,
+         "A4 210x297mm",
+         {0, 0}},
+        {"a control character in the name",
+         "PaperSizeName=A\tB 100x100mm",
+         1,
+         "A4 210x297mm",
+         {0, 0}},
     };
     const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
     for (const PaperCase& c : cases) {
@@ -466,8 +503,10 @@ TEST_F(EditDataPageTest, Papers) {
         WriteIniInteger(SettingsSection, "PaperSizeUserWidth", 0);
         WriteIniInteger(SettingsSection, "PaperSizeUserHeight", 0);
         edit.papers = BuiltInPaperList();
-        const QByteArray table = *ToCp932(QStringLiteral("[Main]\r\n") + QString::fromUtf8(c.keys) + "\r\n");
-        ASSERT_TRUE(load(kwd("paper.kwd", table, {{"Img0.bmp", tiny}}))) << ui.errors.join('|').toStdString();
+        const QByteArray table =
+            *ToCp932(QStringLiteral("[Main]\r\n") + QString::fromUtf8(c.keys) + "\r\n");
+        ASSERT_TRUE(load(kwd("paper.kwd", table, {{"Img0.bmp", tiny}})))
+            << ui.errors.join('|').toStdString();
         EXPECT_EQ(edit.SelectedPaperEntry(), c.selected);
         EXPECT_EQ(edit.applied.constLast(), c.selected);
         EXPECT_EQ(QSize(ReadIniInteger(SettingsSection, "PaperSizeUserWidth", -1),
@@ -483,23 +522,25 @@ TEST_F(EditDataPageTest, Papers) {
 // with their files but are not drawn.
 TEST_F(EditDataPageTest, PositionsAndKinds) {
     const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
-    QByteArray table = "[Main]\r\nSaveVer=3\r\nCgScale=1\r\nLayerType0000=2\r\nImgW0000=30\r\nImgH0000=30\r\n";
+    QByteArray table =
+        "[Main]\r\nSaveVer=3\r\nCgScale=1\r\nLayerType0000=2\r\nImgW0000=30\r\nImgH0000=30\r\n";
     const std::pair<int, int> positions[] = {{1, 1}, {2, 2}, {3, 4}, {4, 0}};
     for (const auto& [n, p] : positions) {
         const QByteArray k = QByteArray::number(n).rightJustified(4, '0');
-        table += "Existence" + k + "=1\r\nImgW" + k + "=4\r\nImgH" + k + "=4\r\nFileNameL" + k + "=p" +
-                 QByteArray::number(n) + ".JPG\r\n";
+        table += "Existence" + k + "=1\r\nImgW" + k + "=4\r\nImgH" + k + "=4\r\nFileNameL" + k +
+                 "=p" + QByteArray::number(n) + ".JPG\r\n";
         if (p != 0)
             table += "ImgPosition" + k + "=" + QByteArray::number(p) + "\r\n";
     }
-    const QMap<QString, QByteArray> members{{"Img1.bmp", tiny}, {"Img2.bmp", tiny}, {"Img3.bmp", tiny},
-                                            {"Img4.bmp", tiny}};
+    const QMap<QString, QByteArray> members{
+        {"Img1.bmp", tiny}, {"Img2.bmp", tiny}, {"Img3.bmp", tiny}, {"Img4.bmp", tiny}};
     for (const int recompress : {1, 0}) {
         AppOptions().CgRecompress = recompress;
         AppOptions().LoadFileSetScale = recompress;
         AppOptions().CgScale = 0;
         AppOptions().CgDefaultSize = "100%";
-        ASSERT_TRUE(load(kwd("positions.kwd", table, members))) << ui.errors.join('|').toStdString();
+        ASSERT_TRUE(load(kwd("positions.kwd", table, members)))
+            << ui.errors.join('|').toStdString();
         for (int n = 1; n <= 4; ++n) {
             EXPECT_EQ(doc.Layers[n].Existence, 1) << n;
             EXPECT_EQ(QFile::exists(LayerCacheFileName(work, n)), n <= 2) << n;
@@ -508,23 +549,26 @@ TEST_F(EditDataPageTest, PositionsAndKinds) {
         }
         EXPECT_EQ(doc.ElementCaption, QStringLiteral("図形レイヤー"));
         EXPECT_EQ(doc.EditDataVersion, 3);
-        EXPECT_EQ(edit.unit, recompress == 1 ? 1 : 0) << "LoadFileSetScale decides whether the file's unit counts";
+        EXPECT_EQ(edit.unit, recompress == 1 ? 1 : 0)
+            << "LoadFileSetScale decides whether the file's unit counts";
         EXPECT_EQ(AppOptions().CgDefaultSize, recompress == 1 ? "96dpi" : "100%");
     }
 }
 
 TEST_F(EditDataPageTest, ImageForReloading) {
     const QByteArray jpegBytes = EncodeJpeg(Picture(8, 8, Qt::green), 80);
-    const QString path = kwd("reload.kwd",
-                             "[Main]\r\nFileNameL0000=w.png\r\nHsPng0000=1\r\nExistence0003=1\r\n"
-                             "FileNameL0003=photo.jpg\r\nCgType0003=1\r\nExistence0004=1\r\nFileNameL0004=photo.jpg\r\n",
-                             {{"Img0.Png", EncodePng(Picture(8, 8, Qt::red))}, {"Img3.jpg", jpegBytes}});
+    const QString path = kwd(
+        "reload.kwd",
+        "[Main]\r\nFileNameL0000=w.png\r\nHsPng0000=1\r\nExistence0003=1\r\n"
+        "FileNameL0003=photo.jpg\r\nCgType0003=1\r\nExistence0004=1\r\nFileNameL0004=photo.jpg\r\n",
+        {{"Img0.Png", EncodePng(Picture(8, 8, Qt::red))}, {"Img3.jpg", jpegBytes}});
     const QByteArray before = ReadFile(path);
     AppOptions().CgRecompress = 0;
     EXPECT_TRUE(ExtractEditDataImage(doc, work, path, "photo.jpg"));
     EXPECT_EQ(ReadFile(ReloadImageFileName(work, true)), jpegBytes);
     EXPECT_EQ(doc.Layers[0].CgType, fkJpeg);
-    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, "w.png")) << "a PNG element has no bitmap member";
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, "w.png"))
+        << "a PNG element has no bitmap member";
     EXPECT_FALSE(ExtractEditDataImage(doc, work, path, "nobody.jpg"));
     EXPECT_FALSE(ExtractEditDataImage(doc, work, file("missing.kwd"), "photo.jpg"));
     EXPECT_EQ(ReadFile(path), before);

@@ -26,7 +26,8 @@ void ReadPage(const QByteArray& bytes) {
     if (!file.OpenForReading(fileName))
         return;
     try {
-        TEditDataTable table = ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
+        TEditDataTable table =
+            ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
         if (!CheckLayerTable(table))
             return;
         for (int n = 0; n <= LastLayer; ++n) {
@@ -35,7 +36,8 @@ void ReadPage(const QByteArray& bytes) {
                 continue;
             const QString member = ReaderMemberName(e, n);
             if (!member.isEmpty() && file.HasMember(member))
-                file.ExtractMember(member, WorkFileOfMember(work, member, n), MemberLimit(member));
+                file.ExtractEditDataStream(member, WorkFileOfMember(work, member, n),
+                                           MemberLimit(member));
         }
     } catch (const EEditDataError&) {
     }
@@ -51,7 +53,7 @@ void ReadTable(const QByteArray& bytes) {
 void Unpack(const QByteArray& bytes) {
     for (const char* name : {"Img1.bmp", "Text1.txt", "Img1.jpg"}) {
         try {
-            UnpackMember(QString::fromLatin1(name), bytes, std::int64_t(16) << 20);
+            TPackedStream::Unpack(QString::fromLatin1(name), bytes, std::int64_t(16) << 20);
         } catch (const EEditDataError&) {
         }
     }
