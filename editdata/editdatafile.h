@@ -33,7 +33,7 @@ inline constexpr std::int32_t EditDataVersionWritten = 3;
 // What a member may unpack to. The layer table of 103 elements is a few hundred
 // kilobytes and a text a few pages; a picture may be as large as a picture can be here.
 inline constexpr std::int64_t MaxLayerTableBytes = std::int64_t(16) << 20;
-inline constexpr std::int64_t MaxTextBytes = std::int64_t(4) << 20;
+inline constexpr std::int64_t MaxTextBytes = std::int64_t(1) << 20;
 inline constexpr std::int64_t MaxSourceBytes = std::int64_t(1) << 30;
 
 // Geometry read from a file is kept within these page pixels at view scale 1 (more

@@ -132,22 +132,33 @@ TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const Q
     plan.Ascent = metrics.ascent();
     plan.CellWidth = metrics.ascent() + metrics.descent();
     qreal top = 0;
+    // Turned characters run together, so that they keep their kerning; a run is measured
+    // once, when it ends, so a long run costs its length and not its length squared.
+    bool runOpen = false;
+    auto endRun = [&] {
+        if (!runOpen)
+            return;
+        TVerticalRun& run = plan.Runs.back();
+        run.Advance = metrics.horizontalAdvance(run.Text);
+        top = run.Top + run.Advance;
+        runOpen = false;
+    };
     for (char32_t c : text.toUcs4()) {
         const QString ch = QString::fromUcs4(&c, 1);
         const TVerticalOrientation o = VerticalOrientationOf(c);
-        const qreal advance = metrics.horizontalAdvance(ch);
-        if (o == TVerticalOrientation::Turned && !plan.Runs.empty() &&
-            plan.Runs.back().Orientation == TVerticalOrientation::Turned) {
-            // Turned characters run together, so that they keep their kerning.
-            TVerticalRun& run = plan.Runs.back();
-            run.Text += ch;
-            run.Advance = metrics.horizontalAdvance(run.Text);
-            top = run.Top + run.Advance;
+        if (o == TVerticalOrientation::Turned && runOpen) {
+            plan.Runs.back().Text += ch;
             continue;
         }
+        endRun();
+        const qreal advance = metrics.horizontalAdvance(ch);
         plan.Runs.push_back({ch, o, top, advance});
-        top += advance;
+        if (o == TVerticalOrientation::Turned)
+            runOpen = true;
+        else
+            top += advance;
     }
+    endRun();
     plan.Length = top;
     return plan;
 }
