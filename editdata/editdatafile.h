@@ -36,10 +36,10 @@ inline constexpr std::int64_t MaxLayerTableBytes = std::int64_t(16) << 20;
 inline constexpr std::int64_t MaxTextBytes = std::int64_t(1) << 20;
 inline constexpr std::int64_t MaxSourceBytes = std::int64_t(1) << 30;
 
-// Geometry read from a file is kept within these page pixels at view scale 1 (more
-// than the largest paper, 2000 mm, is wide), so no element asks for a picture larger
-// than a page could show.
-inline constexpr std::int32_t MaxStoredLength = 8192;
+// Geometry read from a file is kept within the largest size the program itself enters
+// for an element (9999 page pixels at view scale 1, the figure editor's limit; more than
+// the largest paper, 2000 mm, is wide), so no element asks for a larger picture.
+inline constexpr std::int32_t MaxStoredLength = 9999;
 inline constexpr std::int32_t MaxStoredFontHeight = 4096;
 inline constexpr double MaxStoredPenWidthMm = 200;
 
