@@ -13,6 +13,7 @@
 #include "document/deleteall.h"
 #include "document/opening.h"
 #include "document/pagebitmaps.h"
+#include "imaging/spis.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -37,7 +38,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTextEdit>
+#include "platform/richedit.h"
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -125,8 +126,15 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectColourCommands();
     ConnectLayerCommands();
     ConnectWizardCommands();
+    ConnectPreviewCommands();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
+    // The plug-in list comes with the window's stored components: its search runs before
+    // FormCreate, so the files named on the command line can be plug-in pictures.
+    SPIs1 = std::make_unique<TSPIs>();
+    SPIs1->GraphicPreview = false;
+    SPIs1->SearchOptions = spsSusieDir | spsAppDir;
+    SPIs1->Loaded();
     FormCreate();
 }
 
@@ -154,7 +162,7 @@ void TForm1::FormCreate() {
                           [] { return std::make_unique<TJPEGImage>(); });
 
     // 4. The editor's option word; the out-of-sight controls.
-    document_.HorizontalEditOptions = 0;
+    document_.HorizontalEditOptions = ui->RichEdit2->Options();
     for (QWidget* w : {static_cast<QWidget*>(ui->RichEdit2), static_cast<QWidget*>(ui->BitBtn2),
                        static_cast<QWidget*>(ui->PanelRichInput)})
         w->move(w->x(), -9999);
@@ -306,7 +314,8 @@ void TForm1::FormCreate() {
 
     // 28. Vertical-writing probe of the hidden editor.
     ui->RichEdit2->hide();
-    document_.VerticalEditOptions = document_.HorizontalEditOptions ^ 0x400000u;
+    ui->RichEdit2->SetOptions(ui->RichEdit2->Options() ^ ECO_VERTICAL);
+    document_.VerticalEditOptions = ui->RichEdit2->Options();
     ui->RichEdit2->setEnabled(false);
 
     // 29. The command line.
@@ -371,8 +380,6 @@ void TForm1::ReadPrinterGeometry() {
     QuickRep1.SetPageValue(TQuickRep::BottomMargin, options.NonPrintableH / 10.0L - top);
     QuickRep1.SetPageValue(TQuickRep::RightMargin, options.NonPrintableW / 10.0L - left);
 }
-
-void TForm1::S1Click() {}
 
 void TForm1::FormDestroy() {
     WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), x());
@@ -674,18 +681,12 @@ void TForm1::BringMainWindowToFront() {
     activateWindow();
 }
 
-void TForm1::SetTextAlignment(QTextEdit* editor, int alignment) {
+void TForm1::SetTextAlignment(TRichEdit* editor, int alignment) {
     editor->hide();
     document_.Layers[0].Text.Vertical = 0;
     SetRichEditOptions(document_.HorizontalEditOptions);
-    const QSignalBlocker blocker(editor);
-    QTextCursor cursor = editor->textCursor();
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat format;
-    format.setAlignment(alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
-    cursor.mergeBlockFormat(format);
-    cursor.movePosition(QTextCursor::Start);
-    editor->setTextCursor(cursor);
+    editor->setAlignment(alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    editor->SetCaretPosition(0);
     editor->show();
 }
 
@@ -718,19 +719,17 @@ void TForm1::MoveImage1(int left, int top) { ui->Image1->move(left, top); }
 void TForm1::ResizeImage1(int width, int height) { ui->Image1->resize(width, height); }
 void TForm1::SetImage1Visible(bool visible) { ui->Image1->setVisible(visible); }
 
-void TForm1::SetRichEditOptions(std::uint32_t) {
-    // The vertical-writing editor is written with text-layer editing; until then the
-    // editor only goes through its hide-and-show.
+void TForm1::SetRichEditOptions(std::uint32_t options) {
+    // EM_SETOPTIONS shows the box again in its new writing direction.
     ui->RichEdit1->hide();
+    ui->RichEdit1->SetOptions(options);
     ui->RichEdit1->show();
 }
 
 void TForm1::ParkRichEdit() {
     ui->RichEdit1->hide();
     ui->RichEdit1->move(ui->RichEdit1->x(), -9999);
-    QPalette palette = ui->RichEdit1->palette();
-    palette.setColor(QPalette::Base, QColor(0xE8, 0xF4, 0xFF)); // $FFF4E8
-    ui->RichEdit1->setPalette(palette);
+    SetEditBackColor(0);
 }
 
 void TForm1::RefillSizeCombo(std::int32_t cgScale, const QString& defaultSize) {
@@ -769,7 +768,6 @@ void TForm1::FillSizeCombo(QComboBox* combo, std::int32_t units) {
 
 void TForm1::RenderWorkingElement() { ::RenderWorkingElement(); }
 void TForm1::RecomposePage() { ::RecomposePage(); }
-void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
 bool TForm1::StartupDone() const { return ::StartupDone; }
 
 void TForm1::ClearStatusPanels() {
@@ -778,8 +776,12 @@ void TForm1::ClearStatusPanels() {
 }
 
 void TForm1::HideUndoMenuItems() {
-    for (QAction* item : undoItems_)
+    // A hidden item keeps no caption and no tick of a history that is gone.
+    for (QAction* item : undoItems_) {
         item->setVisible(false);
+        item->setText(QString());
+        item->setChecked(false);
+    }
 }
 
 void TForm1::DisableMenuItems(const QStringList& names) {

@@ -5,13 +5,12 @@
 
 #include "app/mainstate.h"
 #include "app/pageview.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "editdata/editdatafile.h"
 #include "editdata/editdataload.h"
 #include "editdata/editdatasave.h"
 #include "platform/graphicformats.h"
 #include "platform/messagetext.h"
-#include "platform/numeric.h"
 #include "printing/paper.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
@@ -24,7 +23,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QTextEdit>
 #include <algorithm>
 
 namespace {
@@ -36,8 +34,6 @@ class TForm1EditDataUi final : public TEditDataUi {
 public:
     explicit TForm1EditDataUi(TForm1& form) : form_(form) {}
 
-    QString WindowCaption() const override { return form_.windowTitle(); }
-    void SetWindowCaption(const QString& caption) override { form_.ShowProgressCaption(caption); }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
     void ClearDocument() override { form_.D1Click(); }
     void EnableMainControls(bool enabled) override { form_.EnableMainControls(enabled); }
@@ -53,13 +49,7 @@ public:
         input.SmoothZoom = AppOptions().SmoothZoom == 1;
         input.WithWorkingElement = ui.V3->isEnabled();
         input.WorkingBounds = ui.Image1->geometry();
-        input.WorkingText.Lines = form_.RichEditLines();
-        input.WorkingText.Font = form_.RichEditFont();
-        input.WorkingText.Font.Height = Trunc(input.WorkingText.Font.Height * input.ViewScale);
-        input.WorkingText.Alignment = form_.RichEditAlignment();
-        const QColor base = ui.RichEdit1->palette().color(QPalette::Base);
-        input.WorkingText.Color =
-            Rgb(std::uint8_t(base.red()), std::uint8_t(base.green()), std::uint8_t(base.blue()));
+        input.WorkingText = form_.TextBoxContext(input.WorkingBounds).Box;
         return input;
     }
 
@@ -87,7 +77,7 @@ public:
         else
             form_.N29Click();
     }
-    void SwitchTextToVertical() override { ::TateBtnClick(); }
+    void SwitchTextToVertical() override { form_.TateBtnClick(); }
 
 private:
     TForm1& form_;

@@ -13,6 +13,7 @@
 #include "document/figuredraw.h"
 #include "document/textrender.h"
 #include "document/workfiles.h"
+#include "imaging/spis.h"
 #include "platform/graphicformats.h"
 #include "platform/nkprinter.h"
 #include "printing/paper.h"
@@ -27,7 +28,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTextEdit>
+#include "platform/richedit.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void TForm1::Open1Click() {
         return;
     // The dialog of this toolkit matches the masks without regard to case.
     const QString filter = QtFilterFromGraphicFilter(OpenDialogFilter(openFromButton_));
+    SPIs1->GraphicPreview = false;
     const QStringList names = OpenDialogOverride
                                   ? OpenDialogOverride(filter)
                                   : QFileDialog::getOpenFileNames(this, QString(), QString(), filter, nullptr,
@@ -132,9 +134,7 @@ void TForm1::BitBtn4Click() {
         return;
     }
     if (ResizeMode) {
-        ui->Image1->setScaledContents(true);
-        ui->Image1->setGeometry(ui->Image2->geometry());
-        ::EndResizeMode();
+        ApplyResizeMode();
         return;
     }
     openFromButton_ = true;
@@ -358,6 +358,7 @@ TElementSettings TForm1::Settings() const {
     s.LoadResizeSize = options.LoadResizeSize;
     s.LoadPaperPercent = options.LoadPaperPercent;
     s.UndoMax = options.UndoMax;
+    s.CgRecompress = options.CgRecompress;
     s.SmoothZoom = options.SmoothZoom == 1;
     s.ViewScale = page_.ViewScale;
     s.PrintableArea = page_.Shape1;
@@ -375,7 +376,7 @@ TElementSettings TForm1::Settings() const {
         in.CurrentPagePixels = ui->PaintBox1->size();
         s.PrintableArea = PrintableFrame(in);
     }
-    // The plug-in list is not loaded yet: no plug-in extensions.
+    s.PluginFilterMasks = SPIs1->AllFilterMasks();
     return s;
 }
 
@@ -401,7 +402,7 @@ void TForm1::HideFigureFrame() { ui->Shape4->hide(); }
 void TForm1::RenderNewWorkingElement() { ::RenderWorkingElement(true); }
 void TForm1::HideRichEdit() { ui->RichEdit1->hide(); }
 
-QStringList TForm1::RichEditLines() const { return ui->RichEdit1->toPlainText().split(QLatin1Char('\n')); }
+QStringList TForm1::RichEditLines() const { return ui->RichEdit1->Lines(); }
 
 std::uint8_t TForm1::RichEditAlignment() const {
     const Qt::Alignment a = ui->RichEdit1->alignment();
@@ -409,7 +410,7 @@ std::uint8_t TForm1::RichEditAlignment() const {
 }
 
 TFontAttrs TForm1::RichEditFont() const {
-    const QFont f = ui->RichEdit1->currentFont();
+    const QFont f = ui->RichEdit1->font();
     TFontAttrs attrs;
     attrs.Name = f.family();
     attrs.Style = std::uint8_t((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) |
@@ -429,25 +430,15 @@ void TForm1::SetRichEditFontHeight(std::int32_t height) {
 QRect TForm1::RichEditBounds() const { return ui->RichEdit1->geometry(); }
 
 void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) {
-    QTextEdit* edit = ui->RichEdit1;
+    TRichEdit* edit = ui->RichEdit1;
     const QSignalBlocker blocker(edit);
     edit->setPlainText(text.TextLines.join(QLatin1Char('\n')));
-    QFont f(text.Font.Name);
-    f.setBold(text.Font.Style & fsBold);
-    f.setItalic(text.Font.Style & fsItalic);
-    f.setUnderline(text.Font.Style & fsUnderline);
-    f.setStrikeOut(text.Font.Style & fsStrikeOut);
-    if (scaledFontHeight != 0)
-        f.setPixelSize(std::abs(scaledFontHeight));
-    edit->setFont(f);
+    edit->setFont(RichEditFontOf(text.Font, scaledFontHeight));
     edit->setTextColor(FromColorRef(text.Font.Color));
     unscaledFontHeight_ = text.Font.Height;
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, text.EditBackColor == 1 ? QColor(0x20, 0x50, 0xA0) : QColor(0xE8, 0xF4, 0xFF));
-    edit->setPalette(palette);
+    SetEditBackColor(text.EditBackColor);
     if (text.Vertical == 1) {
-        edit->hide();
-        SetRichEditOptions(document_.VerticalEditOptions);
+        SwitchToVerticalWriting();
     } else {
         SetTextAlignment(edit, text.Alignment);
     }
@@ -460,18 +451,9 @@ void TForm1::RefreshTextBoxAfterRecompose() { page_.RefreshTextBoxAfterRecompose
 
 QImage TForm1::RenderTextElement(int, int width, int height) {
     // The working element's text as the box holds it, drawn over the page beneath it.
-    TTextRenderContext context;
-    context.ViewScale = page_.ViewScale;
-    context.PagePixels = QSize(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
-    context.Box.Bounds = ui->RichEdit1->geometry();
-    context.Box.Lines = RichEditLines();
-    context.Box.Font = RichEditFont();
-    context.Box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
-    context.Box.Alignment = RichEditAlignment();
-    context.Box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
     QImage picture;
     try {
-        ::RenderTextLayer(document_, context, picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
+        ::RenderTextLayer(document_, TextBoxContext(ui->RichEdit1->geometry()), picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
     } catch (const Exception&) {
         picture = QImage(); // a box of no size leaves no picture
     }
@@ -531,4 +513,3 @@ void TForm1::CheckOriginalUndoItems(bool checked) {
     ui->UndoFile2->setChecked(checked);
 }
 
-void TForm1::UpdateHiddenLayerMenus() { ::UpdateHiddenLayerMenus(); }

@@ -71,6 +71,9 @@ public:
     void DrawPreviewWindow() override {}
     void FocusPage() override {}
     bool LoadPendingEditData() override { return false; }
+    QString WindowCaption() const override { return {}; }
+    void SetWindowCaption(const QString&) override {}
+    void RefreshWorkingElement() override {}
 };
 
 // A 4000 x 3000 photo-like picture, different for each seed, as a JPEG at quality 90.

@@ -24,8 +24,6 @@ namespace {
 class QuietEditDataUi : public TEditDataUi {
 public:
     QuietEditDataUi(TDocument& doc, QuietUi& ui) : doc_(doc), ui_(ui) {}
-    QString WindowCaption() const override { return {}; }
-    void SetWindowCaption(const QString&) override {}
     void ProcessEvents() override {}
     void ClearDocument() override {
         TDeleteAllSettings settings;

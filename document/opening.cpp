@@ -1,6 +1,7 @@
 #include "document/opening.h"
 
 #include "settings/modeflags.h"
+#include "document/busycursor.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"

@@ -51,6 +51,10 @@ QString EditDataWorkFileName(const QString& workFolder) { return workFolder + QS
 QString ReloadImageFileName(const QString& workFolder, bool jpeg) {
     return workFolder + (jpeg ? QStringLiteral("TmpKwdImg0.jpg") : QStringLiteral("TmpKwdImg0.bmp"));
 }
+QString UndoFileName(const QString& undoFolder, int fileNo) { return undoFolder + QStringLiteral("%1.bmp").arg(fileNo); }
+QString WindowCopyFileName(const QString& workFolder, const QString& ext) {
+    return workFolder + QStringLiteral("TovrenKwdTemp") + ext;
+}
 
 QString FindFileIgnoringCase(const QString& folder, const QString& name) {
     const QDir dir(folder);

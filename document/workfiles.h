@@ -41,6 +41,11 @@ QString LayerTableFileName(const QString& workFolder);
 QString EditDataWorkFileName(const QString& workFolder);
 // TmpKwdImg0.jpg or TmpKwdImg0.bmp: one image taken out of an edit-data file to reload.
 QString ReloadImageFileName(const QString& workFolder, bool jpeg);
+// <k>.bmp in the undo folder: the picture of colour-undo step k (numbered across the
+// whole document).
+QString UndoFileName(const QString& undoFolder, int fileNo);
+// TovrenKwdTemp<ext>: the copy of a source handed to the desktop's viewer (ext ".jpg"...).
+QString WindowCopyFileName(const QString& workFolder, const QString& ext);
 
 // A file of the folder whose name equals name without regard to case; the exact spelling
 // is tried first. Empty when there is none. Names read from files go through here.

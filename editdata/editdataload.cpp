@@ -3,6 +3,7 @@
 #include "document/figuredraw.h"
 #include "document/putdown.h"
 #include "document/textrender.h"
+#include "document/busycursor.h"
 #include "document/workfiles.h"
 #include "editdata/editdatafile.h"
 #include "imaging/imagefiles.h"
@@ -263,12 +264,12 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     ui.ShowAndProcessEvents();
 
     // The file is checked whole before the page is touched.
-    const QString caption = edit.WindowCaption();
-    edit.SetWindowCaption(OpeningCaption);
+    const QString caption = ui.WindowCaption();
+    ui.SetWindowCaption(OpeningCaption);
     TBusyCursor cursor(ui);
     auto refuse = [&](const QString& message) {
         cursor.End();
-        edit.SetWindowCaption(caption);
+        ui.SetWindowCaption(caption);
         ui.ShowError(message);
         return false;
     };
@@ -291,7 +292,7 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     const TElementSettings settings = ui.Settings();
     const QString& folder = settings.WorkFolder;
     try {
-        edit.SetWindowCaption(ReadingCaption);
+        ui.SetWindowCaption(ReadingCaption);
         UnpackMembers(file, table, folder);
         file.Close();
 

@@ -1,5 +1,6 @@
 #include "editdata/editdatasave.h"
 
+#include "document/busycursor.h"
 #include "document/workfiles.h"
 #include "editdata/editdatafile.h"
 #include "imaging/imagefiles.h"
@@ -215,8 +216,8 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     const TElementSettings settings = ui.Settings();
     const QString& folder = settings.WorkFolder;
     const QString saveDat = EditDataWorkFileName(folder);
-    const QString caption = edit.WindowCaption();
-    edit.SetWindowCaption(PreparingCaption);
+    const QString caption = ui.WindowCaption();
+    ui.SetWindowCaption(PreparingCaption);
     TBusyCursor cursor(ui);
 
     std::array<TFileKind, ElementCount> kinds{};
@@ -241,7 +242,7 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     auto fail = [&](const QString& message) {
         restoreKinds(false);
         cleanUp();
-        edit.SetWindowCaption(caption);
+        ui.SetWindowCaption(caption);
         cursor.End();
         ui.ShowError(message);
     };
@@ -266,9 +267,9 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
             TEditDataFile file;
             if (!file.Create(saveDat))
                 throw ESaveFailed(SaveOpenFailedMessage);
-            edit.SetWindowCaption(SavingCaption);
+            ui.SetWindowCaption(SavingCaption);
             for (qsizetype i = 0; i < members.size(); ++i) {
-                edit.SetWindowCaption(SavingCaption +
+                ui.SetWindowCaption(SavingCaption +
                                       QStringLiteral("(%1/%2)").arg(i + 1).arg(members.size()));
                 file.WriteMember(members[i].Name, ReadWholeFile(members[i].File));
                 edit.ProcessEvents();
@@ -277,7 +278,7 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
                 throw ESaveFailed(
                     SaveFailedMessage.arg(saveDat + QStringLiteral(" に書き込めません。")));
         }
-        edit.SetWindowCaption(caption);
+        ui.SetWindowCaption(caption);
         cursor.End();
         ReplaceWithCopy(saveDat, target);
     } catch (const ESaveFailed& e) {

@@ -1,7 +1,7 @@
 #pragma once
 // What saving and loading a page need of the main window beyond what putting elements
-// down and opening files need (TElementUi): the caption as a progress line, the
-// delete-all, the paper list, the print units and the page picture's inputs. The main
+// down and opening files need (TElementUi): the delete-all, the paper list, the print
+// units and the page picture's inputs. The main
 // window implements it; tests give a recording fake.
 
 #include "document/pagerender.h"
@@ -14,9 +14,6 @@ class TEditDataUi {
 public:
     virtual ~TEditDataUi() = default;
 
-    // The main window's caption as it stands, and a caption set as it is given.
-    virtual QString WindowCaption() const = 0;
-    virtual void SetWindowCaption(const QString& caption) = 0;
     // Pending window messages run once (the caption and the page are painted).
     virtual void ProcessEvents() = 0;
 

@@ -13,6 +13,7 @@
 #include "platform/jpegimage.h"
 #include "platform/messagetext.h"
 #include "platform/pngimage.h"
+#include "platform/richedit.h"
 #include "platform/textcodec.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
@@ -20,6 +21,7 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 #include "testapp.h"
+#include "app/errorboxes.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -27,32 +29,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers every error box the window shows while it lives, keeping its text.
-class ErrorBoxes {
-public:
-    ErrorBoxes() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start(5);
-    }
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
 
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
@@ -71,7 +52,7 @@ protected:
     }
 
     QTemporaryDir appData, runtime, files;
-    ErrorBoxes errors;
+    TErrorBoxes errors;
 
     void SetUp() override {
         qputenv("APPDATA", QFile::encodeName(appData.path()));
@@ -194,7 +175,7 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
 
         EXPECT_FALSE(form.ItemEnabled("Save1"));
         ASSERT_TRUE(saveAs(form, "page"));
-        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join('|').toStdString();
+        EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
         EXPECT_TRUE(form.ItemEnabled("Save1"));
         EXPECT_TRUE(form.ItemEnabled("Save2"));
         EXPECT_EQ(doc.EditDataFileName, saved);
@@ -254,7 +235,7 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
     TForm1 form({});
     TDocument& doc = form.Document();
     ASSERT_TRUE(open(form, saved));
-    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join('|').toStdString();
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
     EXPECT_EQ(doc.EditDataFileName, saved);
     EXPECT_EQ(doc.EditDataVersion, 3);
     EXPECT_EQ(form.Controls().ComboBox3->currentText(), "B5 182x257mm");
@@ -334,7 +315,7 @@ TEST_F(EditDataWindowTest, ReducedModeAndAVerticalTextAsTheWorkingElement) {
     EXPECT_EQ(doc.ElementCaption, QStringLiteral("文字レイヤー"));
     EXPECT_EQ(doc.Layers[0].LayerType, lkText);
     EXPECT_EQ(doc.Layers[0].Text.Vertical, 1);
-    QTextEdit* box = form.Controls().RichEdit1;
+    TRichEdit* box = form.Controls().RichEdit1;
     EXPECT_EQ(box->geometry(), QRect(40, 60, 120, 200));
     EXPECT_EQ(box->toPlainText(), QStringLiteral("縦書き\n二行目"));
     EXPECT_EQ(form.RichEditFont().Height, -20);
@@ -350,7 +331,7 @@ TEST_F(EditDataWindowTest, AFileFromAnIndependentWriter) {
     const QByteArray bytes = ReadFile(page);
     TForm1 form({page});
     TDocument& doc = form.Document();
-    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join('|').toStdString();
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
     EXPECT_EQ(ReadFile(page), bytes) << "reading never changes the file";
     EXPECT_EQ(doc.EditDataFileName, page);
     EXPECT_EQ(form.Controls().ComboBox3->currentText(), "B5 182x257mm");
@@ -447,9 +428,9 @@ TEST_F(EditDataWindowTest, EveryRoadLoadsTheFile) {
     }
 
     TForm1 form({picture});
-    errors.texts.clear();
+    errors.Texts.clear();
     EXPECT_FALSE(OpenImageFile(form.Document(), form, path("missing.kwd")));
-    EXPECT_EQ(errors.texts, QStringList{MessageText(LoadFailedMessage)});
+    EXPECT_EQ(errors.Texts, QStringList{MessageText(LoadFailedMessage)});
     EXPECT_EQ(form.Document().Layers[0].FileNameL, "a.jpg") << "the page is as it was";
 }
 
@@ -495,7 +476,7 @@ TEST_F(EditDataWindowTest, SaveCommands) {
     EXPECT_EQ(form.Controls().Save1->shortcut(), QKeySequence("Ctrl+S"));
     form.Controls().Save2->trigger();
     EXPECT_TRUE(QFile::exists(mine));
-    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join('|').toStdString();
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
 }
 
 // While a save or load runs, the commands, drops and hand-overs that would change the

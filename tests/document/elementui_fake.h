@@ -87,6 +87,14 @@ public:
         add("LoadPendingEditData");
         return loadsEditData;
     }
+    QString WindowCaption() const override { return windowCaption; }
+    void SetWindowCaption(const QString& caption) override {
+        windowCaption = caption;
+        captions << caption;
+    }
+    void RefreshWorkingElement() override { add("RefreshWorkingElement"); }
+
+    QString windowCaption = QStringLiteral("Tovren Layzel");
 
 private:
     void add(const QString& call) { calls << call; }

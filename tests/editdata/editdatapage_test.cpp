@@ -34,8 +34,6 @@ namespace {
 class FakeEditDataUi : public TEditDataUi {
 public:
     FakeEditDataUi(TDocument& doc, FakeElementUi& ui) : doc_(doc), ui_(ui) {}
-    QString caption = QStringLiteral("Tovren Layzel");
-    QStringList captions;
     QStringList papers = BuiltInPaperList();
     int selected = 0;
     QStringList applied;
@@ -43,18 +41,12 @@ public:
     int clears = 0;
     bool vertical = false;
 
-    QString WindowCaption() const override { return caption; }
-    void SetWindowCaption(const QString& c) override {
-        caption = c;
-        captions << c;
-    }
     void ProcessEvents() override {}
     void ClearDocument() override {
         ++clears;
         TDeleteAllSettings settings;
         settings.Folders = &AppFolders();
         DeleteAll(doc_, ui_, settings);
-        caption = QStringLiteral("Tovren Layzel");
     }
     void EnableMainControls(bool) override {}
     void BringMainWindowToFront() override {}
@@ -275,14 +267,14 @@ TEST_F(EditDataPageTest, CaptionCountsEveryMember) {
     doc.ElementCaption = QStringLiteral("文字レイヤー");
     ASSERT_TRUE(save(file("count.kwd")));
     QStringList progress;
-    for (const QString& c : edit.captions)
+    for (const QString& c : ui.captions)
         if (c.startsWith(QStringLiteral("データ保存中(")))
             progress << c;
     EXPECT_EQ(progress, QStringList({"データ保存中(1/5)", "データ保存中(2/5)", "データ保存中(3/5)",
                                      "データ保存中(4/5)", "データ保存中(5/5)"}));
     EXPECT_EQ(membersOf(file("count.kwd")),
               QStringList({"Img1.bmp", "Img2.bmp", "Sample.bmp", "Save.ini", "Text0.txt"}));
-    EXPECT_EQ(edit.caption, QStringLiteral("Tovren Layzel"))
+    EXPECT_EQ(ui.windowCaption, QStringLiteral("Tovren Layzel"))
         << "the caption before the save is back";
 }
 
