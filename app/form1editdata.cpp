@@ -18,7 +18,9 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -87,6 +89,42 @@ QString DialogFilter() {
     return QtFilterFromGraphicFilter(EditDataFilter);
 }
 
+// A save or load lets pending messages run to show its progress. Meanwhile the user's
+// input reaches only the message boxes it shows, so that no command of any menu, key,
+// button, popup or drop starts inside it; the hand-over and dropped files also test
+// EditDataBusy themselves.
+class TEditDataInputGuard final : public QObject {
+public:
+    TEditDataInputGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TEditDataInputGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TEditDataInputGuard(const TEditDataInputGuard&) = delete;
+    TEditDataInputGuard& operator=(const TEditDataInputGuard&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        const QWidget* modal = QApplication::activeModalWidget();
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        return !(modal && widget && (widget == modal || modal->isAncestorOf(widget)));
+    }
+};
+
 } // namespace
 
 void TForm1::ConnectEditDataCommands() {
@@ -138,6 +176,7 @@ void TForm1::S3Click() {
     if (target.isEmpty())
         return;
     TForm1EditDataUi edit(*this);
+    const TEditDataInputGuard guard;
     SaveEditData(document_, *this, edit, target, pageScale);
     FocusPage();
 }
@@ -167,6 +206,7 @@ bool TForm1::R10Click() {
             return false;
     }
     TForm1EditDataUi edit(*this);
+    const TEditDataInputGuard guard;
     return LoadEditData(document_, *this, edit, fileName);
 }
 

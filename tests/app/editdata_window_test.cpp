@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -507,6 +509,33 @@ TEST_F(EditDataWindowTest, NothingRunsInsideASaveOrLoad) {
     EXPECT_EQ(doc.Layers[0].FileNameL, "a.jpg");
     EXPECT_EQ(GetLayerCount(doc), 1);
     EXPECT_EQ(AppOptions().CgScale, 0);
+
+    // A click that arrives while a load lets messages run reaches no control of the
+    // window, whatever command it would start.
+    const QString saved = path("busy.kwd");
+    form.SaveDialogOverride = [&](const QString&) { return saved; };
+    form.S3Click();
+    ASSERT_TRUE(QFile::exists(saved));
+    auto* probe = new QPushButton(QStringLiteral("probe"), form.centralWidget());
+    probe->setGeometry(0, 0, 40, 20);
+    probe->show();
+    bool clicked = false;
+    QObject::connect(probe, &QPushButton::clicked, [&] { clicked = true; });
+    auto click = [probe] {
+        const QPointF centre = QRectF(probe->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(probe, new QMouseEvent(type, centre, probe->mapToGlobal(centre), Qt::LeftButton,
+                                                               Qt::LeftButton, Qt::NoModifier));
+    };
+    form.EditDataOpenDialogOverride = [&](const QString&) {
+        click();
+        return saved;
+    };
+    EXPECT_TRUE(form.R10Click());
+    EXPECT_FALSE(clicked);
+    click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clicked) << "once the load is done the window takes clicks again";
 }
 
 } // namespace
