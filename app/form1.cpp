@@ -127,6 +127,9 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectLayerCommands();
     ConnectWizardCommands();
     ConnectPreviewCommands();
+    ConnectClipboardCommands();
+    ConnectReloadCommands();
+    ConnectKeyboard();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
     // The plug-in list comes with the window's stored components: its search runs before
@@ -582,8 +585,6 @@ void TForm1::SetEditModeMenus(int mode) {
         else
             SetItemEnabled(change.Item, change.Value);
     }
-    if (plan.ReloadFromEditData)
-        ReloadFromEditData = *plan.ReloadFromEditData;
     // The glyph resources are drawn as symbols until the button images are made.
     if (plan.BackBtnGlyph == "TINCLCHANGE")
         ui->BackBtn->setText(QStringLiteral("◐"));

@@ -32,6 +32,7 @@ class TRichEdit;
 class QWidget;
 class TFormCL;
 class TFormPv;
+class QKeyEvent;
 struct TWizardData;
 
 namespace Ui {
@@ -329,6 +330,27 @@ public:
     // to the image layers and the working element, on Cancel the page's values restored.
     void W1Click();
 
+    // -- The clipboard, reloading and copying images out (form1clipboard.cpp, form1reload.cpp)
+    // "コピー(&C)": the working image's source at its own size; "表示イメージでコピー(&I)": the
+    // picture as its view shows it, frame included; "貼り付け(&P)": a file list opens as if
+    // dropped, a picture becomes the working element "クリップボード".
+    void Copy1Click();
+    void I2Click();
+    void Paste1Click();
+    // A metafile on the clipboard with its picture record (error box when it holds none).
+    void CopyMetafileToClipboard(const TMetafile& metafile);
+    // Reload (ReLoad1, R7; also the undo's return to the picture as loaded): the working
+    // image read again from its own source, in its place. False when it was not (the
+    // user has been told); the element is then as it was.
+    bool ReLoad1Click();
+    // Open in window (W2): a copy of the working image handed to the desktop's viewer.
+    void W2Click();
+    // Split and save (N40): every image's source copied to a folder the user chooses.
+    void N40Click();
+    // The hidden "結合プレビューを保存(&J)" does nothing.
+    void N41Click();
+    // The folder dialog's answer in tests: when set, it is asked instead of the dialog.
+    std::function<QString()> FolderDialogOverride;
 
     // -- The preview window, reduced mode and the keyboard (form1preview.cpp,
     //    form1reduced.cpp, form1keys.cpp)
@@ -340,6 +362,13 @@ public:
     TPreviewState& Preview() { return preview_; }
     // "縮小モード(&M)" (S1, M4, SpeedButton3): the page at half scale and back.
     void S1Click();
+    // A key of the main window before its receiver sees it: true when the window kept
+    // it (a movement key of the working element).
+    bool KeyPreview(const QKeyEvent& event);
+    // The key preview (never keeps the key) and the child-key handling (true: handled,
+    // the focused control does not see the key).
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool CMChildKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -360,6 +389,8 @@ private:
     void ConnectColourCommands();
     void ConnectLayerCommands();
     void ConnectWizardCommands();
+    void ConnectClipboardCommands();
+    void ConnectReloadCommands();
 
     // -- Private state of the mouse on the page and resize mode
     // The page's controls' mouse, wheel and frame-painting events, dispatched to the
@@ -471,6 +502,12 @@ private:
     friend void ReleasePreviewWindow();
     TFormPv* FormPv = nullptr;
     TPreviewState preview_;
+    void ConnectKeyboard();
+    // The ticked undo item (0 the picture as loaded, -1 none) and how many are listed.
+    int CheckedUndoItem(int& listed) const;
+    // The last Shift+arrow step per axis at view scale 0.5.
+    int lastHalfStepX_ = 0;
+    int lastHalfStepY_ = 0;
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;

@@ -7,12 +7,5 @@
 #include <QStringList>
 #include <cstdint>
 
-// Reloading takes the source from the edit-data file (set by the edit-mode menus).
-inline bool ReloadFromEditData = false;
-
 #include "app/previewwindow.h"
 
-// Reloading (the reload command): the working element's source read again in its
-// place; false when it was not. Until that command is written only the source file
-// itself is reopened, for the undo history's file item.
-bool ReLoad1Click();

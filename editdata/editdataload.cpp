@@ -2,6 +2,7 @@
 
 #include "document/figuredraw.h"
 #include "document/putdown.h"
+#include "document/reload.h"
 #include "document/textrender.h"
 #include "document/busycursor.h"
 #include "document/workfiles.h"
@@ -350,7 +351,7 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
 }
 
 bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile,
-                          const QString& displayName) {
+                          const QString& displayName, QString* written) {
     if (!QFileInfo(editDataFile).isFile())
         return false;
     TEditDataFile file;
@@ -368,8 +369,10 @@ bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QStri
             const bool jpeg = e.CgType != fkBitmap;
             TEditDataElement stored;
             stored.CgType = e.CgType;
-            file.ExtractEditDataStream(ReaderMemberName(stored, n),
-                                       ReloadImageFileName(workFolder, jpeg), MaxSourceBytes);
+            const QString target = ReloadImageFileName(workFolder, jpeg);
+            file.ExtractEditDataStream(ReaderMemberName(stored, n), target, MaxSourceBytes);
+            if (written != nullptr)
+                *written = target;
             if (AppOptions().CgRecompress == 0)
                 doc.Layers[0].CgType = jpeg ? fkJpeg : fkBitmap;
             return true;
@@ -378,4 +381,20 @@ bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QStri
         // Unreadable or missing: nothing to reload from.
     }
     return false;
+}
+
+bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui) {
+    const QString folder = ui.Settings().WorkFolder;
+    const QString name = doc.Layers[0].FileNameL;
+    QString taken;
+    if (!ExtractEditDataImage(doc, folder, doc.EditDataFileName, name, &taken))
+        return false;
+    const bool opened = ReopenForReload(doc, ui, taken, std::nullopt);
+    DeleteWorkFile(taken);
+    if (!opened)
+        return false;
+    doc.Layers[0].FileName.clear();
+    doc.Layers[0].FileNameL = name;
+    ui.SetDocumentCaption(name);
+    return true;
 }

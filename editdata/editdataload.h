@@ -21,8 +21,14 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
 
 // Takes the image element shown as displayName (the lowest such element) out of an
 // edit-data file into TmpKwdImg0.jpg (stored as JPEG) or TmpKwdImg0.bmp in workFolder,
-// for reloading it. With CgRecompress 0 the working element takes the stored kind.
-// False when the file, the element or its member is not there or cannot be read; the
-// file is never changed.
+// for reloading it, and names the file written in written. With CgRecompress 0 the
+// working element takes the stored kind. False when the file, the element or its member
+// is not there or cannot be read; the file is never changed.
 bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile,
-                          const QString& displayName);
+                          const QString& displayName, QString* written = nullptr);
+
+// The reload command's way for a working image whose source lives only in the edit-data
+// file the page came from: the image taken out of that file and opened in its place,
+// keeping its display name and no source path. False when it could not be taken out or
+// opened; the element is then as it was.
+bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui);

@@ -288,6 +288,14 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
     EXPECT_EQ(ReadBmpFile(SourceFileName(work, 4, TSourceExt::Bmp)), ReadBmpFile(bitmap));
     EXPECT_EQ(form.Page().Bitmaps.PageImage, pageBefore) << "the page looks as it did";
     EXPECT_TRUE(form.ItemEnabled("Save1"));
+
+    // Its source lives only in the file now: the reload command takes it from there.
+    EXPECT_TRUE(form.ItemEnabled("ReLoad1"));
+    EXPECT_TRUE(form.ReLoad1Click());
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    EXPECT_EQ(working.FileNameL, "changed.jpg");
+    EXPECT_TRUE(working.FileName.isEmpty());
+    EXPECT_EQ(doc.WorkingImage.Jpeg.Width(), 1200);
 }
 
 // Saved in reduced mode, opened at full scale: every element at twice its held size;
@@ -524,8 +532,9 @@ TEST_F(EditDataWindowTest, NothingRunsInsideASaveOrLoad) {
     auto click = [probe] {
         const QPointF centre = QRectF(probe->rect()).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(probe, new QMouseEvent(type, centre, probe->mapToGlobal(centre), Qt::LeftButton,
-                                                               Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                probe, new QMouseEvent(type, centre, probe->mapToGlobal(centre), Qt::LeftButton,
+                                       Qt::LeftButton, Qt::NoModifier));
     };
     form.EditDataOpenDialogOverride = [&](const QString&) {
         click();

@@ -566,4 +566,33 @@ TEST_F(EditDataPageTest, ImageForReloading) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
+// A working image whose source lives only in the edit-data file is reloaded from it:
+// the stored picture in the same place, the display name kept, no source path, no
+// temporary file left.
+TEST_F(EditDataPageTest, ReloadingFromTheEditDataFile) {
+    const QByteArray stored = EncodeJpeg(Picture(40, 30, Qt::green), 80);
+    const QString path =
+        kwd("reload.kwd",
+            "[Main]\r\nSaveVer=3\r\nFileNameL0000=photo.jpg\r\nCgType0000=1\r\nImgX0000=50\r\n"
+            "ImgY0000=60\r\nImgW0000=40\r\nImgH0000=30\r\n",
+            {{"Img0.jpg", stored}});
+    ASSERT_TRUE(load(path));
+    ASSERT_TRUE(doc.Layers[0].FileName.isEmpty());
+    WriteFile(SourceFileName(work, 0, TSourceExt::Jpg), "changed since");
+    ui.image1.moveTo(70, 80);
+    EXPECT_TRUE(ReloadWorkingElementFromEditData(doc, ui));
+    EXPECT_EQ(ReadFile(SourceFileName(work, 0, TSourceExt::Jpg)), stored);
+    EXPECT_EQ(doc.Layers[0].FileNameL, "photo.jpg");
+    EXPECT_TRUE(doc.Layers[0].FileName.isEmpty());
+    EXPECT_EQ(ui.image1.topLeft(), QPoint(70, 80)) << "it stays where it is";
+    EXPECT_EQ(ui.captions.constLast(), "photo.jpg");
+    EXPECT_FALSE(QFile::exists(ReloadImageFileName(work, true)));
+
+    // An element the file does not hold as a picture to reload: nothing changes.
+    doc.Layers[0].FileNameL = QStringLiteral("other.jpg");
+    EXPECT_FALSE(ReloadWorkingElementFromEditData(doc, ui));
+    EXPECT_EQ(doc.Layers[0].FileNameL, "other.jpg");
+    EXPECT_FALSE(doc.ElementCaption.isEmpty());
+}
+
 } // namespace
