@@ -102,12 +102,20 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
                                static_cast<QAbstractButton*>(ui->RightBtn), static_cast<QAbstractButton*>(ui->TateBtn)})
         alignment->addButton(b);
 
-    connect(ui->D1, &QAction::triggered, this, &TForm1::D1Click);
-    connect(ui->D6, &QAction::triggered, this, &TForm1::D1Click);
+    // The handlers below also serve the program itself (a load clears the page and sets
+    // units); as the user's commands they wait while an edit-data file is saved or loaded.
+    auto unlessBusy = [this](void (TForm1::*handler)()) {
+        return [this, handler] {
+            if (!EditDataBusy)
+                (this->*handler)();
+        };
+    };
+    connect(ui->D1, &QAction::triggered, this, unlessBusy(&TForm1::D1Click));
+    connect(ui->D6, &QAction::triggered, this, unlessBusy(&TForm1::D1Click));
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
     // The user's choices only: filling the lists from code runs no handler.
-    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
-    connect(ui->ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+    connect(ui->ComboBox2, &QComboBox::activated, this, unlessBusy(&TForm1::ComboBox2Change));
+    connect(ui->ComboBox3, &QComboBox::activated, this, unlessBusy(&TForm1::ComboBox3Change));
     connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
     ui->PaintBox1->installEventFilter(this);
 
@@ -393,6 +401,12 @@ void TForm1::FormClose() {
 void TForm1::closeEvent(QCloseEvent* event) {
     // The print loop runs below this event and uses the window: the running job is
     // asked to stop, and the window closes once the loop has let go of it.
+    // A save or load runs below this event: the window closes once it is done.
+    if (EditDataBusy) {
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
     if (PrintRunning) {
         if (!abortRequestedByClose_) {
             abortRequestedByClose_ = true;
@@ -426,8 +440,8 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 bool TForm1::HandoverBlocked() const {
     // Nothing opens before start-up has finished or in the middle of a print, a wizard
-    // run or a resize of the working element.
-    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode;
+    // run, a resize of the working element or a save or load of an edit-data file.
+    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode || EditDataBusy;
 }
 
 std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
@@ -471,7 +485,7 @@ void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
 }
 
 void TForm1::WMDropFiles(const QStringList& fileNames) {
-    if (!::StartupDone || PrintRunning || ResizeMode)
+    if (!::StartupDone || PrintRunning || ResizeMode || EditDataBusy)
         return;
     ::OpenDroppedFiles(document_, *this, fileNames);
     activateWindow();

@@ -146,7 +146,7 @@ public:
     void ShowUndoMenuItem(int k, const QString& caption, bool checked) override;
     void CheckOriginalUndoItems(bool checked) override;
     void UpdateHiddenLayerMenus() override;
-    void LoadPendingEditData() override;
+    bool LoadPendingEditData() override;
 
     // The open commands: the picture dialog (menu Open1, popup O6), the open button
     // BitBtn4, close-and-open (R5, O4).
@@ -247,6 +247,19 @@ public:
     std::function<bool()> PrinterSetupOverride;
 
     // -- Edit data: saving and loading (form1editdata.cpp)
+    // "名前をつけて保存(&A)" (S3): asks for a name, ".kwd" added when it has no
+    // extension, and whether an existing file may be replaced.
+    void S3Click();
+    // "上書き保存(&S)" (Save1, Ctrl+S; Save2): saves to EditDataFileName without asking.
+    void Save1Click();
+    // "編集データを開く(&L)" (R10, R11): PendingEditDataFile when set, else the file the
+    // open dialog gives. True when the page now holds the file.
+    bool R10Click();
+    // The save and open dialogs' answers and the question before replacing a file, in
+    // tests: when set, each is asked instead of the dialog (an empty name cancels).
+    std::function<QString(const QString& initialName)> SaveDialogOverride;
+    std::function<QString(const QString& initialName)> EditDataOpenDialogOverride;
+    std::function<bool(const QString& fileName)> ReplaceQuestionOverride;
 
     // -- Colour operations, flips, rotation and undo (form1colour.cpp)
     // Mirror, flip and the two rotations of the working image (menu, popup and the
@@ -430,6 +443,9 @@ private:
     QAction* printCancelKey_ = nullptr;
 
     // -- Private state of edit data
+    // True only while Save1Click runs the save: S3Click then takes EditDataFileName.
+    bool SaveToCurrentFile = false;
+    bool AskToReplace(const QString& fileName);
 
     // -- Private state of the colour commands
     TColourParams colourParams_;

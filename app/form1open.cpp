@@ -64,8 +64,15 @@ void TForm1::ConnectOpeningCommands() {
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     // Only the user's choices: lists filled from code fire nothing.
     connect(ui->ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
-    connect(ui->N29, &QAction::triggered, this, &TForm1::N29Click);
-    connect(ui->DPID1, &QAction::triggered, this, &TForm1::DPID1Click);
+    // A load applies the file's units through these too; the user's clicks wait for it.
+    connect(ui->N29, &QAction::triggered, this, [this] {
+        if (!EditDataBusy)
+            N29Click();
+    });
+    connect(ui->DPID1, &QAction::triggered, this, [this] {
+        if (!EditDataBusy)
+            DPID1Click();
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -77,6 +84,8 @@ QString TForm1::OpenDialogFilter(bool fromButton) const {
 }
 
 void TForm1::Open1Click() {
+    if (EditDataBusy)
+        return;
     // The dialog of this toolkit matches the masks without regard to case.
     const QString filter = QtFilterFromGraphicFilter(OpenDialogFilter(openFromButton_));
     SPIs1->GraphicPreview = false;
@@ -93,7 +102,7 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::BitBtn4Click() {
-    if (!::StartupDone || BringingUpLayers)
+    if (!::StartupDone || BringingUpLayers || EditDataBusy)
         return;
     if (CombinedPreviewMode) {
         SetBusyCursor(true);
@@ -134,6 +143,8 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::R5Click() {
+    if (EditDataBusy)
+        return;
     // The current picture counts as not loaded, so the next open does not put it down;
     // when nothing is opened the page stays as it was.
     const QString caption = document_.ElementCaption;
@@ -171,6 +182,8 @@ void TForm1::UpdateSizeCombo() {
 }
 
 void TForm1::ComboBox1Change() {
+    if (EditDataBusy)
+        return;
     TLayer& working = document_.Layers[0];
     if (working.LayerType != lkImage || document_.ElementCaption.isEmpty())
         return;
@@ -500,4 +513,3 @@ void TForm1::CheckOriginalUndoItems(bool checked) {
     ui->UndoFile2->setChecked(checked);
 }
 
-void TForm1::LoadPendingEditData() { ::R10Click(); }

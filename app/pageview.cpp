@@ -296,6 +296,8 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::N3Click() {
+    if (EditDataBusy)
+        return;
     if (CallSupportLibrary(skSetUserSize) == 1)
         return; // nothing changed
     SelectComboText(ui->ComboBox3, UserPaperEntry);

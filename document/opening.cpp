@@ -148,8 +148,7 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
         if (current)
             doc.CurrentFileName = *current;
         doc.PendingEditDataFile = fileName;
-        ui.LoadPendingEditData();
-        return true;
+        return ui.LoadPendingEditData();
     }
 
     const TElementSettings settings = ui.Settings();

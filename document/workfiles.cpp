@@ -46,6 +46,11 @@ QString PlacedBitmapFileName(const QString& workFolder, int n) { return workFold
 QString WorkingViewFileName(const QString& workFolder) { return workFolder + QStringLiteral("Image1.bmp"); }
 QString PageSampleFileName(const QString& workFolder) { return workFolder + QStringLiteral("Sample.bmp"); }
 QString TextFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("Text%1.txt").arg(n); }
+QString LayerTableFileName(const QString& workFolder) { return workFolder + QStringLiteral("Save.ini"); }
+QString EditDataWorkFileName(const QString& workFolder) { return workFolder + QStringLiteral("Save.dat"); }
+QString ReloadImageFileName(const QString& workFolder, bool jpeg) {
+    return workFolder + (jpeg ? QStringLiteral("TmpKwdImg0.jpg") : QStringLiteral("TmpKwdImg0.bmp"));
+}
 QString UndoFileName(const QString& undoFolder, int fileNo) { return undoFolder + QStringLiteral("%1.bmp").arg(fileNo); }
 QString WindowCopyFileName(const QString& workFolder, const QString& ext) {
     return workFolder + QStringLiteral("TovrenKwdTemp") + ext;

@@ -35,6 +35,12 @@ QString WorkingViewFileName(const QString& workFolder);
 QString PageSampleFileName(const QString& workFolder);
 // Text<n>.txt: the lines of text element n (edit-data files only).
 QString TextFileName(const QString& workFolder, int n);
+// Save.ini and Save.dat: an edit-data file's layer table and the compound file a save
+// builds before it goes to its target.
+QString LayerTableFileName(const QString& workFolder);
+QString EditDataWorkFileName(const QString& workFolder);
+// TmpKwdImg0.jpg or TmpKwdImg0.bmp: one image taken out of an edit-data file to reload.
+QString ReloadImageFileName(const QString& workFolder, bool jpeg);
 // <k>.bmp in the undo folder: the picture of colour-undo step k (numbered across the
 // whole document).
 QString UndoFileName(const QString& undoFolder, int fileNo);
