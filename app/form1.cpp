@@ -130,6 +130,7 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectClipboardCommands();
     ConnectReloadCommands();
     ConnectKeyboard();
+    ConnectCombinedPreviewCommands();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
     // The plug-in list comes with the window's stored components: its search runs before

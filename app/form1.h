@@ -7,6 +7,7 @@
 #include "document/elementui.h"
 #include "document/layertable.h"
 #include "document/pagemouse.h"
+#include "document/pagerender.h"
 #include "document/pagestate.h"
 #include "document/previewpage.h"
 #include "document/textrender.h"
@@ -370,6 +371,15 @@ public:
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
     bool CMChildKey(int key, Qt::KeyboardModifiers modifiers);
 
+    // -- The combined preview (form1combined.cpp)
+    // "結合プレビュー(&V)" (V3, V4): the finished page shown as one picture.
+    void V3Click();
+    // A double click on the page at a point of PaintBox1: leaves the combined preview,
+    // or enters it when the point is not inside the working element.
+    void PaintBox1DblClick(QPoint at);
+    // What the page picture of the combined preview and of saving needs of the window.
+    TPageRenderInput PageRenderInput() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -503,6 +513,7 @@ private:
     TFormPv* FormPv = nullptr;
     TPreviewState preview_;
     void ConnectKeyboard();
+    void ConnectCombinedPreviewCommands();
     // The ticked undo item (0 the picture as loaded, -1 none) and how many are listed.
     int CheckedUndoItem(int& listed) const;
     // The last Shift+arrow step per axis at view scale 0.5.

@@ -42,18 +42,7 @@ public:
     void BringMainWindowToFront() override { form_.BringMainWindowToFront(); }
     void FitPreviewToWindow() override { ::FitPreviewToWindow(); }
 
-    TPageRenderInput PageRenderInput() const override {
-        const Ui::TForm1& ui = form_.Controls();
-        TPageRenderInput input;
-        input.WorkFolder = AppFolders().WorkFolder;
-        input.PagePixels = QSize(form_.PageModel().PixelWidth(), form_.PageModel().PixelHeight());
-        input.ViewScale = form_.Page().ViewScale;
-        input.SmoothZoom = AppOptions().SmoothZoom == 1;
-        input.WithWorkingElement = ui.V3->isEnabled();
-        input.WorkingBounds = ui.Image1->geometry();
-        input.WorkingText = form_.TextBoxContext(input.WorkingBounds).Box;
-        return input;
-    }
+    TPageRenderInput PageRenderInput() const override { return form_.PageRenderInput(); }
 
     QString SelectedPaperEntry() const override {
         return form_.Controls().ComboBox3->currentText();

@@ -133,7 +133,11 @@ bool TForm1::PageMouseEvent(QObject* watched, QEvent* event) {
             return true; // another button pressed during the drag starts nothing
         if (press) {
             Image1MouseDown(mouse->button(), at.x(), at.y());
-            if (type == QEvent::MouseButtonDblClick)
+            // The view's top row and left column lie on the page's side of the
+            // element's edge: a double click there is the page's.
+            if (type == QEvent::MouseButtonDblClick && (at.x() <= 0 || at.y() <= 0))
+                PaintBox1DblClick(at + ui->Image1->pos());
+            else if (type == QEvent::MouseButtonDblClick)
                 Image1DblClick();
         } else if (type == QEvent::MouseMove) {
             Image1MouseMove(mouse->buttons(), at.x(), at.y());
@@ -145,6 +149,8 @@ bool TForm1::PageMouseEvent(QObject* watched, QEvent* event) {
     if (watched == ui->PaintBox1) {
         if (press)
             PaintBox1MouseDown(mouse->button(), p.x(), p.y());
+        if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton)
+            PaintBox1DblClick(p);
         return press;
     }
     const auto handle = std::find(resizeHandles_.begin() + 1, resizeHandles_.end(), watched);

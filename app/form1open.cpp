@@ -112,8 +112,8 @@ void TForm1::BitBtn4Click() {
             ui->RichEdit1->show();
         else
             ui->Image1->show();
-        ui->F1->setText(QStringLiteral("前面に移動(&F)"));
-        ui->Delete2->setText(QStringLiteral("削除(&D)"));
+        BindLayerMenuItem(ui->F1, QStringLiteral("前面に移動(&F)"), &TForm1::F1Click);
+        BindLayerMenuItem(ui->Delete2, QStringLiteral("削除(&D)"), &TForm1::Delete2Click);
         ui->N39->setVisible(false);
         EnableMainControls(true);
         CombinedPreviewMode = false;
