@@ -25,6 +25,9 @@ struct Lines {
     QStringList lines;
     QString eol = QStringLiteral("\r\n");
     bool endsWithEol = true;
+    // Some bytes of the file could not be decoded: they are gone from the lines, so the
+    // file is copied aside before it is first rewritten.
+    bool unclean = false;
 };
 
 Lines load(const QString& fileName) {
@@ -32,7 +35,9 @@ Lines load(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return result;
-    const QString text = DecodeText(f.readAll());
+    const TDecodedText decoded = DecodeTextCounted(f.readAll());
+    result.unclean = decoded.InvalidSequences > 0;
+    const QString& text = decoded.Text;
     if (text.isEmpty())
         return result;
     if (!text.contains(QStringLiteral("\r\n")) && text.contains(QLatin1Char('\n')))
@@ -55,6 +60,8 @@ Lines load(const QString& fileName) {
 }
 
 bool store(const QString& fileName, const Lines& file) {
+    if (file.unclean && !KeepCopyBeforeRewrite(fileName))
+        return false;
     QString text = file.lines.join(file.eol);
     if (!file.lines.isEmpty() && file.endsWithEol)
         text += file.eol;
