@@ -314,6 +314,8 @@ void TForm1::FormCreate() {
     deleteIfExists(folders.ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
     EnableMainControls(true);
     ::StartupDone = true;
+    // What other instances handed over while we started is opened once the loop runs.
+    QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
 }
 
 void TForm1::CreateUndoMenuItems(std::int32_t undoMax) {
@@ -421,33 +423,48 @@ bool TForm1::HandoverBlocked() const {
 }
 
 std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
-    switch (message.Msg) {
-    case WM_SHOWWINDOW:
-        qCInfo(lcHandover) << "front";
-        BringMainWindowToFront();
-        return 0;
-    case WM_COPYDATA: {
-        // lpData is read as a NUL-terminated string; dwData and cbData are not looked at.
-        QByteArray text = message.Data;
-        if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
-            text.truncate(nul);
-        fxCommRX1CommReceived(DecodeText(text));
-        return 1;
+    // Taken now and answered at once, handled once start-up has finished and nothing
+    // else is being handed over: a sender never waits for our files to open (or for a
+    // message box), and nothing that arrives while we start is lost.
+    pendingMessages_.append(message);
+    QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
+    return message.Msg == WM_COPYDATA ? 1 : 0;
+}
+
+void TForm1::DispatchPendingMessages() {
+    if (!::StartupDone || dispatchingMessages_)
+        return;
+    dispatchingMessages_ = true;
+    while (!pendingMessages_.isEmpty() && ::StartupDone) {
+        const TChannelMessage message = pendingMessages_.takeFirst();
+        switch (message.Msg) {
+        case WM_SHOWWINDOW:
+            qCInfo(lcHandover) << "front";
+            BringMainWindowToFront();
+            break;
+        case WM_COPYDATA:
+            // lpData: the joined names, then each name whole (see ReadHandoverData).
+            ReceiveHandover(ReadHandoverData(message.Data, message.DwData, FileExists));
+            break;
+        case WM_USER:
+            WMUser();
+            break;
+        default:
+            break;
+        }
     }
-    case WM_USER:
-        WMUser();
-        return 0;
-    default:
-        return 0;
-    }
+    dispatchingMessages_ = false;
 }
 
 void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
-    if (HandoverBlocked() || sMessage.isEmpty()) {
-        qCInfo(lcHandover).noquote() << "ignored:" << sMessage;
+    ReceiveHandover(SplitHandoverText(sMessage, FileExists));
+}
+
+void TForm1::ReceiveHandover(const THandoverOpen& open) {
+    if (HandoverBlocked() || (!open.Several && open.Name.isEmpty())) {
+        qCInfo(lcHandover).noquote() << "ignored:" << (open.Several ? open.Items.join(QLatin1Char(' ')) : open.Name);
         return;
     }
-    const THandoverOpen open = SplitHandoverText(sMessage, FileExists);
     if (open.Several) {
         qCInfo(lcHandover).noquote() << "list:" << open.Items.join(QLatin1Char('|'));
         ::OpenImageFiles(document_, *this, open.Items);

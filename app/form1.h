@@ -24,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QTextEdit;
 class QWidget;
+struct THandoverOpen;
 
 namespace Ui {
 class TForm1;
@@ -230,7 +231,12 @@ private:
     // Reduced mode and the paper-change handler.
     void S1Click();
     void ComboBox3Change();
+    // The message channel's handler: takes the message and answers at once; the
+    // messages are handled in order by DispatchPendingMessages once start-up is done.
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
+    void DispatchPendingMessages();
+    // The hand-over's opening, after the names have been read.
+    void ReceiveHandover(const THandoverOpen& open);
     bool HandoverBlocked() const;
 
     std::unique_ptr<Ui::TForm1> ui;
@@ -240,6 +246,8 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
+    QList<TChannelMessage> pendingMessages_;
+    bool dispatchingMessages_ = false;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.

@@ -3,6 +3,7 @@
 #include "app/editmodemenus.h"
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
+#include "app/handover.h"
 #include "settings/modeflags.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
@@ -18,12 +19,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <future>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -210,6 +215,49 @@ TEST_F(MainWindowTest, HandoverAndSendFileWaitForNoModeFlag) {
     EXPECT_EQ(current, sent);
 }
 
+// A hand-over that arrives while start-up shows an error box is taken at once, so its
+// sender does not wait for the box, and opened once start-up has finished.
+TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
+    QTemporaryDir pictures;
+    const QString handed = jpegFile(pictures, "handed.jpg");
+    const QString broken = pictures.filePath("broken.jpg");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+    f.close();
+
+    std::optional<std::int32_t> answer;
+    QString openedMeanwhile;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!answer) {
+            const std::uintptr_t handle = Form1->ApplicationHandle();
+            auto sent = std::async(std::launch::async, [&] {
+                return SendChannelMessage(handle, {WM_COPYDATA, 1, HandoverData({handed})}, 3000, 5000);
+            });
+            while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            answer = sent.get();
+            openedMeanwhile = Form1->Document().CurrentFileName;
+        }
+        box->accept();
+    });
+    answerer.start();
+
+    TForm1 form({broken});
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(openedMeanwhile, handed);
+    QElapsedTimer timer;
+    timer.start();
+    while (form.Document().CurrentFileName != handed && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(form.Document().CurrentFileName, handed);
+}
+
 TEST_F(MainWindowTest, SelectComboTextTakesTheFirstExactMatch) {
     QComboBox combo;
     combo.addItems({"a", "B5", "x", "B5"});
@@ -232,13 +280,16 @@ TEST_F(MainWindowTest, WindowsJapaneseFacesDrawWithIpaFaces) {
 }
 
 // A KwNo left by an instance that is gone reaches nobody, and the start ends at once.
-TEST_F(MainWindowTest, StaleHandleEndsTheSecondStartAtOnce) {
+// A stale KwNo may name the instance before the one that is still starting: the second
+// start waits for a bounded time, then says that its names were not handed over.
+TEST_F(MainWindowTest, StaleHandleIsWaitedOnForABoundedTime) {
     Registry registry;
     ASSERT_TRUE(registry.OpenKey(KwRegistryKey, true));
     ASSERT_TRUE(registry.WriteString("KwNo", "424242"));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(HandOverToRunningInstance({"/p/a.jpg"}), 0);
+    EXPECT_EQ(HandOverToRunningInstance({"/p/a.jpg"}, 300), 1);
+    EXPECT_EQ(HandOverToRunningInstance({}, 300), 0);
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
