@@ -30,20 +30,20 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         const QString message = UnhandledExceptionMessage(std::current_exception());
         // A handler that fails each time it runs (a paint handler, say) would otherwise
-        // stack one box on the other while the first is shown.
-        static bool showing = false;
-        if (showing) {
+        // stack box upon box of the same message while the first is shown.
+        static QStringList showing;
+        if (showing.contains(message)) {
             std::fprintf(stderr, "TovrenKW: %s\n", qPrintable(message));
             return false;
         }
-        showing = true;
+        showing.append(message);
         try {
             ShowError(message);
         } catch (...) {
             // Not even the error box could be shown: the message goes where it can.
             std::fprintf(stderr, "TovrenKW: %s\n", qPrintable(message));
         }
-        showing = false;
+        showing.removeOne(message);
     }
     return false;
 }

@@ -103,6 +103,22 @@ bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMa
     return false;
 }
 
+void CheckJpegScanData(TJPEGImage& jpeg) {
+    // The header says nothing of the scan data, and a file cut short or damaged there
+    // would otherwise fail only when it is first drawn, deep inside a put-down. The
+    // decoder reads every coefficient at any scale, so one eighth finds what a full
+    // decode would, at the least cost; the picture is kept for the thumbnail.
+    const TJPEGScale scale = jpeg.Scale();
+    jpeg.SetScale(TJPEGScale::jsEighth);
+    try {
+        jpeg.Bitmap();
+    } catch (...) {
+        jpeg.SetScale(scale);
+        throw;
+    }
+    jpeg.SetScale(scale);
+}
+
 namespace {
 
 // The big bitmap gets the picture's size, white, and the picture drawn at 0, 0 over it.
@@ -157,6 +173,7 @@ bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObjec
                 throw EInvalidGraphic(QStringLiteral("no JPEG object"));
             jpeg->SetPerformance(TJPEGPerformance::jpBestSpeed);
             jpeg->LoadFromFile(fileName);
+            CheckJpegScanData(*jpeg);
             return true;
         }
         if (!bmp)

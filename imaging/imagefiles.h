@@ -51,9 +51,14 @@ TReaderKind ReaderKindOf(const QString& fileName);
 // filter masks ("*.abc;*.abd"), in the plug-in list's order.
 bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMasks, const TReportError& report);
 
+// Decodes a loaded JPEG's scan data once (at one eighth, the picture kept) and raises
+// EInvalidGraphic when it is truncated or damaged.
+void CheckJpegScanData(TJPEGImage& jpeg);
+
 // Loads a file into the five-object target; any object may be null where the format does
 // not need it (a JPEG needs jpeg, every other format bmp). After success: a JPEG is held
-// undecoded in jpeg with bmp emptied; every other picture is in bmp (transparent kinds
+// as its bytes in jpeg, its scan data checked (a damaged file fails here, not when it is
+// first drawn), with bmp emptied; every other picture is in bmp (transparent kinds
 // drawn over white), and gif, png or meta get a copy of a GIF, PNG or metafile. On
 // failure the message "<name>は開けません。" has been reported and the objects may hold a
 // partial picture: pass temporaries when the caller's own must survive a failure.

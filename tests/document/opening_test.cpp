@@ -245,6 +245,25 @@ TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {
     EXPECT_EQ(bytesOf(inWork("Img1.jpg")), bytes);
 }
 
+// A damaged JPEG is refused at open and the page stays as it was; the next open puts
+// the working element down as usual.
+TEST_F(OpeningTest, ADamagedJpegLeavesThePageAsItWas) {
+    const QString fixtures = QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/";
+    const QString good = jpeg("good.jpg", 40, 30);
+    ASSERT_TRUE(OpenImageFile(doc, ui, good, good));
+    ui.errors.clear();
+    EXPECT_FALSE(OpenImageFile(doc, ui, fixtures + "rose-damaged.jpg", fixtures + "rose-damaged.jpg"));
+    EXPECT_EQ(ui.errors, QStringList{"rose-damaged.jpgは開けません。"});
+    EXPECT_EQ(doc.Layers[0].FileName, good);
+    EXPECT_EQ(doc.CurrentFileName, good);
+    EXPECT_EQ(usedLayers(), 0);
+    EXPECT_EQ(bytesOf(inWork("Img0.jpg")), bytesOf(good));
+
+    ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("next.jpg")));
+    EXPECT_EQ(usedLayers(), 1);
+    EXPECT_TRUE(exists("Hs1.bmp"));
+}
+
 TEST_F(OpeningTest, DroppedFiles) {
     const QString a = bmp("a.bmp");
     ASSERT_TRUE(OpenDroppedFiles(doc, ui, {a}));
