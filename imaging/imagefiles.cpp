@@ -5,6 +5,7 @@
 #include "platform/graphicformats.h"
 #include "platform/iconimage.h"
 #include "platform/magimage.h"
+#include "platform/messagetext.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QtEndian>
 #include <array>
+#include <climits>
 #include <exception>
 #include <memory>
 
@@ -74,10 +76,19 @@ TReaderKind ReaderKindOf(const QString& fileName) {
 }
 
 QString CannotOpenMessage(const QString& fileName) {
-    return ExtractFileName(fileName) + QStringLiteral("は開けません。");
+    return ShortenedForMessage(ExtractFileName(fileName)) + QStringLiteral("は開けません。");
+}
+
+bool NameWithinPathLimit(const QString& fileName) {
+    return QFile::encodeName(fileName).size() < PATH_MAX;
 }
 
 bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMasks, const TReportError& report) {
+    // No file can have such a name; nothing more is asked of it.
+    if (!NameWithinPathLimit(fileName)) {
+        report(CannotOpenMessage(fileName));
+        return false;
+    }
     if (GetFileSizeOf(fileName) <= 24) {
         report(CannotOpenMessage(fileName));
         return false;

@@ -45,8 +45,8 @@ bool IsJpegFileName(const QString& fileName);
 enum class TReaderKind { Jpeg, Bmp, Gif, Mag, Png, Ico, Wmf, Emf, Other };
 TReaderKind ReaderKindOf(const QString& fileName);
 
-// Acceptance test: refuses, with its own message, files of 24 bytes or less (a missing
-// file among them), edit-data files (only one can be opened at a time, and never among
+// Acceptance test: refuses, with its own message, names beyond the path limit, files of
+// 24 bytes or less (a missing file among them), edit-data files (only one can be opened at a time, and never among
 // several) and extensions that nothing reads. pluginFilterMasks: each loaded plug-in's
 // filter masks ("*.abc;*.abd"), in the plug-in list's order.
 bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMasks, const TReportError& report);
@@ -69,5 +69,8 @@ bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObjec
 // Failures raise (EInvalidGraphic and the like); nothing is reported here.
 QImage LoadImageFileAsBitmap(const QString& fileName);
 
-// "<name without folder>は開けません。"
+// "<name without folder>は開けません。", a name too long for a message shortened in its
+// middle.
 QString CannotOpenMessage(const QString& fileName);
+// False for a name longer than the system's path limit: no such file can exist.
+bool NameWithinPathLimit(const QString& fileName);
