@@ -137,7 +137,7 @@ void TForm1::FormCreate() {
     // 1. The message filter for dropped files and WM_COPYDATA has no counterpart here.
 
     // 2. Folders and the settings file.
-    const QString folderMessage = SetUpAppFolders(AppFolders(), ProgramFilePath());
+    QString folderMessage = SetUpAppFolders(AppFolders(), ProgramFilePath());
     TAppFolders& folders = AppFolders();
     IniFile ini(folders.SettingsFileName);
 
@@ -178,6 +178,8 @@ void TForm1::FormCreate() {
     // size is read at step 20; until then the size list holds 100 % in the units.
     options.CgDefaultSize = StartupDefaultSizeText(QStringLiteral("100%"), options.CgScale);
     D1Click();
+    if (folderMessage.isEmpty())
+        folderMessage = WorkFolderMessage(folders);
 
     // 10.
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInch() == 120)

@@ -151,7 +151,7 @@ std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TL
         if (b.format() != QImage::Format_BGR888)
             b = b.convertToFormat(QImage::Format_BGR888);
         CopyRect24(page.PageImage, l.ImgX, l.ImgY, l.ImgW, l.ImgH, b, 0, 0);
-        if (!WriteBmp24File(cacheFile, b))
+        if (!WriteCacheBitmap(cacheFile, b))
             qCWarning(lcRecompose) << "layer cache" << cacheFile << "not written";
         steps.push_back({n, TLayerSource::Redrawn});
     }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <cstdio>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -345,6 +346,24 @@ bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t he
         return false;
     }
     return file.commit();
+}
+
+bool WriteBmp24CacheFile(const QString& fileName, const QImage& image) {
+    const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+    if (bgr.isNull())
+        return false;
+    const QString part = fileName + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written =
+        WriteBmp24(file, bgr.width(), bgr.height(), [&](std::int32_t y) { return bgr.constScanLine(y); }) && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 bool WriteBmp24File(const QString& fileName, const QImage& image) {

@@ -112,6 +112,11 @@ bool FileExists(const QString& fileName) {
 
 bool DirectoryExists(const QString& folder) { return QFileInfo(folder).isDir(); }
 
+bool DirectoryWritable(const QString& folder) {
+    return DirectoryExists(folder) &&
+           ::access(QFile::encodeName(withoutTrailingSlash(folder)).constData(), W_OK | X_OK) == 0;
+}
+
 bool CreateDir(const QString& folder) {
     if (DirectoryExists(folder))
         return true;

@@ -38,6 +38,8 @@ bool SameFileName(const QString& a, const QString& b);
 
 bool FileExists(const QString& fileName);
 bool DirectoryExists(const QString& folder);
+// A folder that exists and that this user may create files in.
+bool DirectoryWritable(const QString& folder);
 // Creates one folder level (its parent must exist), readable by the user only; true
 // when the folder exists afterwards. An existing folder is left as it is.
 bool CreateDir(const QString& folder);

@@ -258,6 +258,25 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
     EXPECT_EQ(form.Document().CurrentFileName, handed);
 }
 
+// A work folder that cannot be made is told once at start-up.
+TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
+    QDir(settingsFolder + "KW").removeRecursively();
+    touch(settingsFolder + "KW");
+    QStringList boxes;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->accept();
+        }
+    });
+    answerer.start();
+    TForm1 form({});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes[0].toStdString();
+}
+
 TEST_F(MainWindowTest, SelectComboTextTakesTheFirstExactMatch) {
     QComboBox combo;
     combo.addItems({"a", "B5", "x", "B5"});

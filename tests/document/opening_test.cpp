@@ -264,6 +264,27 @@ TEST_F(OpeningTest, ADamagedJpegLeavesThePageAsItWas) {
     EXPECT_TRUE(exists("Hs1.bmp"));
 }
 
+// Pictures live on in their work files: without a work folder nothing is opened, and an
+// open whose work files could not all be written says so once.
+TEST_F(OpeningTest, WorkFilesThatCannotBeWrittenAreReported) {
+    const QString a = jpeg("a.jpg"), b = jpeg("b.jpg"), c = jpeg("c.jpg");
+    const QString work = ui.settings.WorkFolder;
+    ui.settings.WorkFolder = write("not-a-folder", "x") + "/";
+    EXPECT_FALSE(OpenImageFile(doc, ui, a, a));
+    EXPECT_FALSE(OpenImageFiles(doc, ui, {a, b}));
+    EXPECT_EQ(ui.errors, QStringList(2, WorkFolderUnusableMessage(ui.settings.WorkFolder)));
+    EXPECT_TRUE(doc.ElementCaption.isEmpty());
+    EXPECT_EQ(usedLayers(), 0);
+
+    // A layer's page cache cannot be written: the layers open, and the user hears of it once.
+    ui.settings.WorkFolder = work;
+    ui.errors.clear();
+    ASSERT_TRUE(QDir(work).mkdir("Hs1.bmp"));
+    EXPECT_TRUE(OpenImageFiles(doc, ui, {a, b, c}));
+    EXPECT_EQ(usedLayers(), 2);
+    EXPECT_EQ(ui.errors, QStringList{WorkFilesNotWrittenMessage(work)});
+}
+
 TEST_F(OpeningTest, DroppedFiles) {
     const QString a = bmp("a.bmp");
     ASSERT_TRUE(OpenDroppedFiles(doc, ui, {a}));
