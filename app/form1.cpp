@@ -200,6 +200,31 @@ void TForm1::FormCreate() {
     // 12.
     ReadPrinterGeometry();
 
+    // 14. Window geometry: the frame's position and the client area's size. Set before
+    // step 13 gives the window its handle: a window that already has one takes a
+    // position as its client area's, so each start would move it up by the frame's
+    // title bar. A position that would leave the window mostly off every screen is
+    // moved onto the primary screen.
+    QSize screenSize(1024, 768);
+    QRect primaryArea;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        screenSize = screen->geometry().size();
+        primaryArea = screen->availableGeometry();
+    }
+    QList<QRect> screenAreas;
+    for (QScreen* screen : QGuiApplication::screens())
+        screenAreas.append(screen->availableGeometry());
+    const QSize defaultSize = DefaultWindowSize(screenSize.width(), screenSize.height());
+    const int top = ReadStartupInteger(ini, "WindowTop");
+    const int left = ReadStartupInteger(ini, "WindowLeft");
+    const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
+    const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
+    normalGeometry_ = PlaceWindowOnScreens(QRect(left, top, width, height), screenAreas, primaryArea);
+    move(normalGeometry_.topLeft());
+    resize(normalGeometry_.size());
+    if (ReadStartupInteger(ini, "WindowMaximized") == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
     // 13. The handle other instances find, and the channel they reach it on.
     const QString handle = QString::number(ApplicationHandle());
     Registry registry;
@@ -210,18 +235,6 @@ void TForm1::FormCreate() {
         qCInfo(lcHandover).noquote() << "listening:" << handle;
     else
         qCWarning(lcHandover) << "cannot listen for other instances on" << MessageChannelName(ApplicationHandle());
-
-    // 14. Window geometry.
-    QSize screenSize(1024, 768);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screenSize = screen->geometry().size();
-    const QSize defaultSize = DefaultWindowSize(screenSize.width(), screenSize.height());
-    const int top = ReadStartupInteger(ini, "WindowTop");
-    const int left = ReadStartupInteger(ini, "WindowLeft");
-    const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
-    const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
-    move(left, top);
-    resize(width, height);
 
     // 15, 16. Paper list and current paper.
     const TStartupPaper paper = ReadStartupPaper(ini);
@@ -371,10 +384,14 @@ void TForm1::ReadPrinterGeometry() {
 void TForm1::S1Click() {}
 
 void TForm1::FormDestroy() {
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), x());
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowTop"), y());
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowWidth"), width());
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowHeight"), height());
+    // A maximised or minimised window keeps the place it had in its normal state.
+    const bool maximized = isMaximized();
+    const QRect normal = windowState() == Qt::WindowNoState ? QRect(pos(), size()) : normalGeometry_;
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), normal.x());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowTop"), normal.y());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowWidth"), normal.width());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowHeight"), normal.height());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowMaximized"), maximized ? 1 : 0);
     ClearWorkFolders();
     ::StartupDone = false;
     PageReady = false;
@@ -412,7 +429,18 @@ void TForm1::FormResize() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    RememberNormalGeometry();
     FormResize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    RememberNormalGeometry();
+}
+
+void TForm1::RememberNormalGeometry() {
+    if (windowState() == Qt::WindowNoState && isVisible())
+        normalGeometry_ = QRect(pos(), size());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -195,6 +195,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -238,6 +239,7 @@ private:
     // The hand-over's opening, after the names have been read.
     void ReceiveHandover(const THandoverOpen& open);
     bool HandoverBlocked() const;
+    void RememberNormalGeometry();
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;
@@ -247,6 +249,9 @@ private:
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
     QList<TChannelMessage> pendingMessages_;
+    // The frame's position and the client size in the normal state, kept while the
+    // window is maximised or minimised.
+    QRect normalGeometry_;
     bool dispatchingMessages_ = false;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;

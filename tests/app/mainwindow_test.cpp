@@ -137,6 +137,40 @@ TEST_F(MainWindowTest, StartAndCloseWriteTheSettingsBack) {
     EXPECT_TRUE(QDir(settingsFolder + "KW/Temp/Undo").exists());
 }
 
+// A maximised window is stored as maximised, with the place it has when restored; a
+// place off every screen comes back onto the primary one.
+TEST_F(MainWindowTest, WindowStateAndPlaceSurviveARestart) {
+    IniFile ini = settings();
+    ini.WriteString(SettingsSection, "WindowLeft", "60");
+    ini.WriteString(SettingsSection, "WindowTop", "70");
+    ini.WriteString(SettingsSection, "WindowWidth", "900");
+    ini.WriteString(SettingsSection, "WindowHeight", "600");
+    auto form = std::make_unique<TForm1>(QStringList{});
+    form->show();
+    form->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->isMaximized());
+    form.reset();
+    EXPECT_EQ(stored("WindowMaximized"), "1");
+    EXPECT_EQ(stored("WindowLeft"), "60");
+    EXPECT_EQ(stored("WindowTop"), "70");
+    EXPECT_EQ(stored("WindowWidth"), "900");
+
+    form = std::make_unique<TForm1>(QStringList{});
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+    form->show();
+    form->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->pos(), QPoint(60, 70));
+    EXPECT_EQ(form->size(), QSize(900, 600));
+    form.reset();
+    EXPECT_EQ(stored("WindowMaximized"), "0");
+
+    ini.WriteString(SettingsSection, "WindowLeft", "-4000");
+    form = std::make_unique<TForm1>(QStringList{});
+    EXPECT_EQ(form->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+}
+
 TEST_F(MainWindowTest, WithoutStoredGeometryTheSizeFollowsTheScreen) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     TForm1 form({});
