@@ -10,6 +10,7 @@
 #include "app/pageview.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
+#include "app/toolicons.h"
 #include "document/deleteall.h"
 #include "document/opening.h"
 #include "document/pagebitmaps.h"
@@ -92,6 +93,15 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     QFont windowFont = font();
     windowFont.setPixelSize(12);
     setFont(windowFont);
+    SetToolButtonPictures();
+    // The three lists grow with what they hold; each is kept as wide as its longest entry.
+    for (QComboBox* combo : {ui->ComboBox1, ui->ComboBox2, ui->ComboBox3}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        QAbstractItemModel* model = combo->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::FitToolbarCombos);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::FitToolbarCombos);
+        connect(model, &QAbstractItemModel::modelReset, this, &TForm1::FitToolbarCombos);
+    }
 
     auto* units = new QActionGroup(this);
     units->addAction(ui->N29);
@@ -418,6 +428,39 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TForm1::SetToolButtonPictures() {
+    const std::pair<QAbstractButton*, const char*> pictures[] = {
+        {ui->BitBtn4, "open"},          {ui->BitBtn1, "print"},          {ui->SpeedButton1, "rotate-left"},
+        {ui->SpeedButton2, "rotate-right"}, {ui->SpeedButton3, "reduced-mode"}, {ui->SpeedButton4, "preview"},
+        {ui->SpeedButton5, "wizard"},   {ui->MoveBtn2, "move"},          {ui->FontBtn, "font"},
+        {ui->LeftBtn, "align-left"},    {ui->CenterBtn, "align-center"}, {ui->RightBtn, "align-right"},
+        {ui->TateBtn, "vertical"},      {ui->BackBtn, "edit-background"}, {ui->CopyBtn, "duplicate"},
+        {ui->NewBtn, "new"},            {ui->DelBtn, "delete"},          {ui->ZukeiBtn, "figure"},
+    };
+    for (const auto& [button, name] : pictures) {
+        button->setIcon(ToolIcon(QLatin1String(name)));
+        button->setIconSize(QSize(16, 16));
+    }
+}
+
+void TForm1::FitToolbarCombos() {
+    // Left to right as laid out: each label as wide as its text, each combo as wide as
+    // its longest entry (never narrower than laid out), the same gaps between them.
+    struct Item {
+        QWidget* widget;
+        int gapAfter;
+    };
+    const Item items[] = {{ui->Label1, 2}, {ui->ComboBox1, 5}, {ui->Label2, 2},
+                          {ui->ComboBox2, 6}, {ui->Label3, 2}, {ui->ComboBox3, 0}};
+    int x = ui->Label1->x();
+    for (const Item& item : items) {
+        QWidget* w = item.widget;
+        const int width = std::max(w->width(), w->sizeHint().width());
+        w->setGeometry(x, w->y(), width, w->height());
+        x += width + item.gapAfter;
+    }
+}
+
 void TForm1::FormResize() {
     QWidget* client = centralWidget();
     const int cw = client->width();
@@ -610,11 +653,10 @@ void TForm1::SetEditModeMenus(int mode) {
     }
     if (plan.ReloadFromEditData)
         ReloadFromEditData = *plan.ReloadFromEditData;
-    // The glyph resources are drawn as symbols until the button images are made.
     if (plan.BackBtnGlyph == "TINCLCHANGE")
-        ui->BackBtn->setText(QStringLiteral("◐"));
+        ui->BackBtn->setIcon(ToolIcon(QStringLiteral("edit-background")));
     else if (plan.BackBtnGlyph == "TINMOVEUP")
-        ui->BackBtn->setText(QStringLiteral("⇞"));
+        ui->BackBtn->setIcon(ToolIcon(QStringLiteral("move-up")));
 }
 
 void TForm1::EnableMainControls(bool enabled) {

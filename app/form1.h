@@ -240,6 +240,10 @@ private:
     void ReceiveHandover(const THandoverOpen& open);
     bool HandoverBlocked() const;
     void RememberNormalGeometry();
+    // The tool buttons' pictures (toolicons.h), and the size and position lists and
+    // the paper list sized to what they hold.
+    void SetToolButtonPictures();
+    void FitToolbarCombos();
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;

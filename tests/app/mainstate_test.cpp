@@ -183,7 +183,7 @@ TEST(WindowPlacement, AWindowMostlyOffEveryScreenComesBackToThePrimary) {
         {QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
         // More than half on the second screen: stays, across the seam too.
         {QRect(1400, 100, 800, 600), QRect(1400, 100, 800, 600)},
-        {QRect(2500, 100, 800, 600), QRect(2500, 100, 800, 600)},
+        {QRect(1900, 100, 800, 600), QRect(1900, 100, 800, 600)},
         // Mostly below or left of every screen, or on a screen that is gone.
         {QRect(100, 900, 800, 600), QRect(0, 0, 800, 600)},
         {QRect(-700, 100, 800, 600), QRect(0, 0, 800, 600)},

@@ -7,6 +7,7 @@
 #include "settings/modeflags.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
+#include "app/toolicons.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -309,6 +310,40 @@ TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
     TForm1 form({});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes[0].toStdString();
+}
+
+// Every tool button shows a picture and keeps its hint; the lists are as wide as their
+// longest entry, also after an entry is added, and nothing on the bar overlaps.
+TEST_F(MainWindowTest, ToolButtonsHavePicturesAndTheListsFitTheirTexts) {
+    TForm1 form({});
+    const Ui::TForm1& ui = form.Controls();
+    const std::pair<QAbstractButton*, const char*> buttons[] = {
+        {ui.BitBtn4, ""}, {ui.BitBtn1, ""}, {ui.SpeedButton1, "左回り(270度)回転"},
+        {ui.SpeedButton2, "右回り(90度)回転"}, {ui.SpeedButton3, "縮小モード切替"},
+        {ui.SpeedButton4, "プレビューON/OFF"}, {ui.SpeedButton5, "画像整理ウィザード"},
+        {ui.MoveBtn2, "移動"}, {ui.FontBtn, "フォント変更"}, {ui.LeftBtn, "左寄せ"}, {ui.CenterBtn, "中央揃え"},
+        {ui.RightBtn, "右寄せ"}, {ui.TateBtn, "縦書き"}, {ui.BackBtn, "編集背景色の変更"},
+        {ui.CopyBtn, "レイヤー複製"}, {ui.NewBtn, "新規文字レイヤー作成"}, {ui.DelBtn, "削除"},
+        {ui.ZukeiBtn, "図形の編集"},
+    };
+    for (const auto& [button, hint] : buttons) {
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        if (*hint) {
+            EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint));
+        }
+    }
+    EXPECT_FALSE(ToolIcon("cancel").isNull());
+    EXPECT_TRUE(ToolIcon("no-such-picture").isNull());
+
+    InsertSizeText(ui.ComboBox1, "10000dpi");
+    const QList<QWidget*> bar{ui.Label1, ui.ComboBox1, ui.Label2, ui.ComboBox2, ui.Label3, ui.ComboBox3};
+    for (QComboBox* combo : {ui.ComboBox1, ui.ComboBox2, ui.ComboBox3}) {
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_GT(combo->width() - 20, combo->fontMetrics().horizontalAdvance(combo->itemText(i)))
+                << combo->itemText(i).toStdString();
+    }
+    for (qsizetype i = 1; i < bar.size(); ++i)
+        EXPECT_GT(bar[i]->x(), bar[i - 1]->geometry().right()) << bar[i]->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, SelectComboTextTakesTheFirstExactMatch) {
