@@ -3,11 +3,11 @@
 
 #include "app/application.h"
 #include "platform/errors.h"
+#include "boxanswerer.h"
 #include "testapp.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -19,19 +19,7 @@ class ApplicationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApplication<TApplication>(); }
 
-    // Every error box is answered at once and its text kept.
-    QStringList boxes;
-    QTimer answerer;
-    void SetUp() override {
-        answerer.setInterval(5);
-        QObject::connect(&answerer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxes << box->text();
-                box->accept();
-            }
-        });
-        answerer.start();
-    }
+    TBoxAnswerer boxes;
     void runEvents(int milliseconds) {
         QElapsedTimer timer;
         timer.start();
@@ -51,8 +39,8 @@ TEST_F(ApplicationTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
     runEvents(300);
     EXPECT_TRUE(later);
     // The second handler fails while the first box is shown: its box comes over it.
-    boxes.sort();
-    EXPECT_EQ(boxes, (QStringList{"JPEG error #61: premature end", "処理中に予期しないエラーが発生しました。\nno more"}));
+    boxes.Texts.sort();
+    EXPECT_EQ(boxes.Texts, (QStringList{"JPEG error #61: premature end", "処理中に予期しないエラーが発生しました。\nno more"}));
 }
 
 TEST_F(ApplicationTest, QtsOwnDialogsSpeakJapanese) {

@@ -13,6 +13,7 @@
 #include "platform/jpegimage.h"
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
+#include "boxanswerer.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -20,8 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
-#include <QMessageBox>
-#include <QTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -263,25 +262,18 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
 
     std::optional<std::int32_t> answer;
     QString openedMeanwhile;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+    const TBoxAnswerer boxes([&](QMessageBox&) {
+        if (answer)
             return;
-        if (!answer) {
-            const std::uintptr_t handle = Form1->ApplicationHandle();
-            auto sent = std::async(std::launch::async, [&] {
-                return SendChannelMessage(handle, {WM_COPYDATA, 1, HandoverData({handed})}, 3000, 5000);
-            });
-            while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            answer = sent.get();
-            openedMeanwhile = Form1->Document().CurrentFileName;
-        }
-        box->accept();
+        const std::uintptr_t handle = Form1->ApplicationHandle();
+        auto sent = std::async(std::launch::async, [&] {
+            return SendChannelMessage(handle, {WM_COPYDATA, 1, HandoverData({handed})}, 3000, 5000);
+        });
+        while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        answer = sent.get();
+        openedMeanwhile = Form1->Document().CurrentFileName;
     });
-    answerer.start();
 
     TForm1 form({broken});
     EXPECT_EQ(answer, 1);
@@ -297,19 +289,10 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
 TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
     QDir(settingsFolder + "KW").removeRecursively();
     touch(settingsFolder + "KW");
-    QStringList boxes;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->accept();
-        }
-    });
-    answerer.start();
+    const TBoxAnswerer boxes;
     TForm1 form({});
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes[0].toStdString();
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes.Texts[0].toStdString();
 }
 
 // Every tool button shows a picture and keeps its hint; the lists are as wide as their
