@@ -14,6 +14,7 @@
 #include "document/deleteall.h"
 #include "document/opening.h"
 #include "document/pagebitmaps.h"
+#include "imaging/spis.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -127,8 +128,15 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectColourCommands();
     ConnectLayerCommands();
     ConnectWizardCommands();
+    ConnectPreviewCommands();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
+    // The plug-in list comes with the window's stored components: its search runs before
+    // FormCreate, so the files named on the command line can be plug-in pictures.
+    SPIs1 = std::make_unique<TSPIs>();
+    SPIs1->GraphicPreview = false;
+    SPIs1->SearchOptions = spsSusieDir | spsAppDir;
+    SPIs1->Loaded();
     FormCreate();
 }
 
@@ -390,8 +398,6 @@ void TForm1::ReadPrinterGeometry() {
     QuickRep1.SetPageValue(TQuickRep::BottomMargin, options.NonPrintableH / 10.0L - top);
     QuickRep1.SetPageValue(TQuickRep::RightMargin, options.NonPrintableW / 10.0L - left);
 }
-
-void TForm1::S1Click() {}
 
 void TForm1::FormDestroy() {
     // A maximised or minimised window keeps the place it had in its normal state.
@@ -844,7 +850,6 @@ void TForm1::FillSizeCombo(QComboBox* combo, std::int32_t units) {
 
 void TForm1::RenderWorkingElement() { ::RenderWorkingElement(); }
 void TForm1::RecomposePage() { ::RecomposePage(); }
-void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
 bool TForm1::StartupDone() const { return ::StartupDone; }
 
 void TForm1::ClearStatusPanels() {
@@ -853,8 +858,12 @@ void TForm1::ClearStatusPanels() {
 }
 
 void TForm1::HideUndoMenuItems() {
-    for (QAction* item : undoItems_)
+    // A hidden item keeps no caption and no tick of a history that is gone.
+    for (QAction* item : undoItems_) {
         item->setVisible(false);
+        item->setText(QString());
+        item->setChecked(false);
+    }
 }
 
 void TForm1::DisableMenuItems(const QStringList& names) {

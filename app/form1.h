@@ -6,7 +6,11 @@
 #include "app/editmodemenus.h"
 #include "document/elementui.h"
 #include "document/layertable.h"
+#include "document/pagemouse.h"
 #include "document/pagestate.h"
+#include "document/previewpage.h"
+#include "document/textrender.h"
+#include "imaging/colourops.h"
 #include "platform/messagechannel.h"
 #include "platform/quickrep.h"
 
@@ -21,14 +25,20 @@
 
 class QAction;
 class QComboBox;
+class QFrame;
+class QMenu;
 class QLabel;
 class QTextEdit;
 class QWidget;
+class TFormCL;
+class TFormPv;
+struct TWizardData;
 struct THandoverOpen;
 
 namespace Ui {
 class TForm1;
 }
+class TSPIs;
 
 class TForm1 : public QMainWindow, public TElementUi {
     Q_OBJECT
@@ -173,23 +183,122 @@ public:
     // Each menu family keeps its handlers in a file of its own, declared in its block.
 
     // -- The mouse on the page and resize mode (form1mouse.cpp)
+    // The working element's view Image1 (x, y in its own coordinates): the left button
+    // drags it over the page, the right button opens PopupMenu2.
+    void Image1MouseDown(Qt::MouseButton button, int x, int y);
+    void Image1MouseMove(Qt::MouseButtons buttons, int x, int y);
+    void Image1MouseUp(Qt::MouseButton button, int x, int y);
+    void Image1DblClick();
+    // A click on the page (page coordinates): picks the stored layer under it from the top
+    // of the z-order and makes it the working element (left) or offers its menu (right).
+    void PaintBox1MouseDown(Qt::MouseButton button, int x, int y);
+    // The layer menu's items: each only stores its code for the click that opened it.
+    void F1Click();
+    void Delete2Click();
+    void E6Click();
+    void W4Click();
+    // Resize mode: the dashed frame with eight handles over the working element.
+    void Z1Click();
+    // The handles and Image2 (sender; x, y in the sender's coordinates).
+    void ZoomMouseDown(QWidget* sender, Qt::MouseButton button, int x, int y);
+    void ZoomMouseMove(QWidget* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void ZoomMouseUp(QWidget* sender);
+    // Shape2 and Shape3 (page coordinates): moving the frame.
+    void Shape4MouseDown(Qt::MouseButton button, int x, int y);
+    void Shape4MouseMove(int x, int y);
+    void Shape4MouseUp();
+    void PlaceResizeHandles();
+    // The open button's duty in resize mode: the element takes the frame.
+    void ApplyResizeMode();
     // The print button's duty in resize mode: the picture as it was before resizing
     // comes back and resize mode ends.
     void CancelResizeMode();
+    void EndResizeMode();
+    // The wheel at a screen point; the step either resizes the working element under the
+    // pointer or scrolls the page. handled is always set.
+    void FormMouseWheelDown(Qt::KeyboardModifiers shift, QPoint mousePos, bool& handled);
+    void FormMouseWheelUp(Qt::KeyboardModifiers shift, QPoint mousePos, bool& handled);
+    // 1 when a wheel step at clientPos (the central widget's coordinates) resizes the
+    // working element, else 0.
+    int IsWheelOverElement(QPoint clientPos);
+    // One wheel step of the working element's size: direction +1 larger, -1 smaller; the
+    // step's setting follows Shift and Ctrl in shift. Also the End and Home keys' step.
+    void ResizeWorkingElementStep(int direction, Qt::KeyboardModifiers shift);
+    // The text box as the text renderer reads it, placed at bounds: its lines, its font at
+    // the view scale, its alignment and background.
+    TTextRenderContext TextBoxContext(const QRect& bounds) const;
 
     // -- Printing, the support library and help (form1print.cpp)
     // The print button: cancels a running job, prints the combined preview, cancels
     // resizing, or prints the page.
     void BitBtn1Click();
+    // Print1 (Ctrl+P).
+    void Print1Click();
+    // Prints the page (mode 1 every layer and the working element, 0 the working element
+    // only) and gives the window its caption, buttons and menus back afterwards, also
+    // when the job failed; a failure is shown once.
+    void ExecutePrint(int mode);
+    // Serves the message loop, then tells whether the user asked the job to stop.
+    bool CheckPrintAbort();
+    // The about box (through the support library) and the HTML manual beside the program.
+    void About1Click();
+    void Help2Click();
+    // The printer set-up dialog's answer in tests: when set, it is asked instead.
+    std::function<bool()> PrinterSetupOverride;
 
     // -- Edit data: saving and loading (form1editdata.cpp)
 
     // -- Colour operations, flips, rotation and undo (form1colour.cpp)
+    // Mirror, flip and the two rotations of the working image (menu, popup and the
+    // tool buttons SpeedButton2 and SpeedButton1).
+    void H1Click();
+    void V1Click();
+    void N9091Click();
+    void N27021Click();
+    // Grayscale and inversion, each recorded as an undo step.
+    void G1Click();
+    void N5Click();
+    // The colour-correction dialog for brightness and contrast, colour balance, hue and
+    // saturation, gamma and the raster operation: the tool window over the page, or the
+    // colour window of its own when UsesColorTL is 1.
+    void C2Click();
+    void B1Click();
+    void N6Click();
+    void M1Click();
+    void O2Click();
+    // The colour window of kind 1..5 (other kinds do nothing).
+    void RunColourWindow(int kind);
+    // The undo items: step k (1..UndoMax) of the working element's history, and the
+    // picture as loaded. The keyboard's undo and redo call these too.
+    void Undo1Click(int k);
+    void UndoFileClick();
+    // The parameters the dialog writes, kept from one dialog to the next.
+    TColourParams& ColourParams() { return colourParams_; }
+    // Tests: when set, called with the dialog set up in place of showing it; its answer
+    // is the dialog's result (QDialog::Accepted for OK).
+    std::function<int(TFormCL&)> ColourDialogOverride;
+    QString WindowCaption() const override;
+    void SetWindowCaption(const QString& caption) override;
+    void RefreshWorkingElement() override;
 
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
 
     // -- The image-organising wizard (form1wizard.cpp)
+    // The wizard command (W1, W3, SpeedButton5): the dialog, then on OK the layout applied
+    // to the image layers and the working element, on Cancel the page's values restored.
+    void W1Click();
 
+
+    // -- The preview window, reduced mode and the keyboard (form1preview.cpp,
+    //    form1reduced.cpp, form1keys.cpp)
+    // "プレビューを隠す(&P)" / "プレビューを表示(&P)" (P1, SpeedButton4).
+    void P1Click();
+    // The preview window (null before start-up creates it and after it is released).
+    TFormPv* PreviewWindow() const { return FormPv; }
+    // Its pictures; the page's drag handlers set PreviewDragState.
+    TPreviewState& Preview() { return preview_; }
+    // "縮小モード(&M)" (S1, M4, SpeedButton3): the page at half scale and back.
+    void S1Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -213,24 +322,83 @@ private:
     void ConnectWizardCommands();
 
     // -- Private state of the mouse on the page and resize mode
+    // The page's controls' mouse, wheel and frame-painting events, dispatched to the
+    // handlers above; false for every other event.
+    bool PageMouseEvent(QObject* watched, QEvent* event);
+    void MouseWheel(int direction, Qt::KeyboardModifiers shift, QPoint mousePos);
+    void OpenPopupMenu(QMenu* menu, QWidget* control, QPoint pos);
+    // Runs the layer menu's choice for layer n once the menu has closed.
+    void RunLayerPopupAction(int n, int code);
+    void OpenLayerInWindow(int n);
+    // One drag step's page picture for a figure or an image of the element's kind.
+    QRect DrawDragStep(const QRect& to);
+    // The resize view's picture rebuilt at the frame; resized: the frame's size changed.
+    void RenderResizePicture(bool resized);
+    // Leaves resize mode; with newPicture an image takes WorkBitmap as its picture.
+    void FinishResizeMode(bool newPicture);
+    // F1 and Delete2 get their caption and their one handler.
+    void BindLayerMenuItem(QAction* item, const QString& caption, void (TForm1::*handler)());
+    void PaintResizeFrame();
+
+    // Where the pointer grabbed Image1 (its coordinates), steps taken since, and whether
+    // the button was released.
+    QPoint DragStart;
+    int DragMoveCount = 0;
+    bool DragEnded = true;
+    // Where the dragged element stands drawn in PageDisplay; empty when erased.
+    QRect dragShown_;
+    // The layer menu's choice: -1 none, 1 bring to front, 2 delete, 3 edit figure, 4 open
+    // in window.
+    int LayerPopupAction = -1;
+    // Resize mode: the handles by number (1..8; 0 stands for Image2), the one dragged,
+    // the frame's size at its mouse-down, and where a frame move started (pointer, frame).
+    std::array<QFrame*, 9> resizeHandles_{};
+    int DraggedHandle = 0;
+    QSize GrabSize;
+    QPoint FrameMoveStart;
+    QPoint frameMoveOrigin_;
+    TWheelState wheel_;
+    // Wheel rotation not yet a whole step (1/8 degrees).
+    int wheelRemainder_ = 0;
 
     // -- Private state of printing
+    void PrintPage(int mode);
+    // The cancel button was clicked while a job ran.
+    bool printAbortRequested_ = false;
+    // The layers under images and figures at printer resolution, for one job at a time;
+    // empty between jobs.
+    TBigBitmap PrintWorkBitmap;
+    // Escape clicks the print button while it cancels a job.
+    QAction* printCancelKey_ = nullptr;
 
     // -- Private state of edit data
 
     // -- Private state of the colour commands
+    TColourParams colourParams_;
+    // The correction of a mode in the tool window or the colour window, by UsesColorTL.
+    void RunCorrection(TImageOperation mode);
+    void RunColourTool(TImageOperation mode);
+    // The dialog shown modally (or its test override); its result.
+    int ExecColourDialog(TFormCL& form);
+    // The free screen area the colour window's copy of the picture must fit.
+    QSize ColourWindowArea() const;
+    // The preview of the tool window: the work bitmap at the working element's place on
+    // the page, and the page repainted.
+    void ShowToolPreview();
 
     // -- Private state of the layer commands and text editing
 
     // -- Private state of the wizard
+    // The rectangles of a wizard run applied, each image redrawn at its new size; the
+    // first image of the order becomes the working element.
+    void ApplyWizardLayout(const TWizardData& data);
 
     // The working element moved (or fitted) by the position list's choice.
     void PlaceWorkingElement();
     void FormDestroy();
     void CreateUndoMenuItems(std::int32_t undoMax);
     void ReadPrinterGeometry();
-    // Reduced mode and the paper-change handler.
-    void S1Click();
+    // The paper-change handler.
     void ComboBox3Change();
     // The message channel's handler: takes the message and answers at once; the
     // messages are handled in order by DispatchPendingMessages once start-up is done.
@@ -245,6 +413,16 @@ private:
     void SetToolButtonPictures();
     void FitToolbarCombos();
 
+    // -- Private state of the preview window and reduced mode
+    void ConnectPreviewCommands();
+    void PvFormShow();
+    void PvFormResize();
+    void PvFormClose();
+    friend void CreatePreviewWindow();
+    friend void ReleasePreviewWindow();
+    TFormPv* FormPv = nullptr;
+    TPreviewState preview_;
+
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;
     TPageState page_;
@@ -252,6 +430,8 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     QStringList arguments_;
     MessageReceiver* fxCommRX1 = nullptr;
+    // The Susie plug-in list; its libraries stay loaded while the window lives.
+    std::unique_ptr<TSPIs> SPIs1;
     QList<TChannelMessage> pendingMessages_;
     // The frame's position and the client size in the normal state, kept while the
     // window is maximised or minimised.

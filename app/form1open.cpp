@@ -13,6 +13,7 @@
 #include "document/figuredraw.h"
 #include "document/textrender.h"
 #include "document/workfiles.h"
+#include "imaging/spis.h"
 #include "platform/graphicformats.h"
 #include "platform/nkprinter.h"
 #include "printing/paper.h"
@@ -78,6 +79,7 @@ QString TForm1::OpenDialogFilter(bool fromButton) const {
 void TForm1::Open1Click() {
     // The dialog of this toolkit matches the masks without regard to case.
     const QString filter = QtFilterFromGraphicFilter(OpenDialogFilter(openFromButton_));
+    SPIs1->GraphicPreview = false;
     const QStringList names = OpenDialogOverride
                                   ? OpenDialogOverride(filter)
                                   : QFileDialog::getOpenFileNames(this, QString(), QString(), filter, nullptr,
@@ -123,9 +125,7 @@ void TForm1::BitBtn4Click() {
         return;
     }
     if (ResizeMode) {
-        ui->Image1->setScaledContents(true);
-        ui->Image1->setGeometry(ui->Image2->geometry());
-        ::EndResizeMode();
+        ApplyResizeMode();
         return;
     }
     openFromButton_ = true;
@@ -345,6 +345,7 @@ TElementSettings TForm1::Settings() const {
     s.LoadResizeSize = options.LoadResizeSize;
     s.LoadPaperPercent = options.LoadPaperPercent;
     s.UndoMax = options.UndoMax;
+    s.CgRecompress = options.CgRecompress;
     s.SmoothZoom = options.SmoothZoom == 1;
     s.ViewScale = page_.ViewScale;
     s.PrintableArea = page_.Shape1;
@@ -362,7 +363,7 @@ TElementSettings TForm1::Settings() const {
         in.CurrentPagePixels = ui->PaintBox1->size();
         s.PrintableArea = PrintableFrame(in);
     }
-    // The plug-in list is not loaded yet: no plug-in extensions.
+    s.PluginFilterMasks = SPIs1->AllFilterMasks();
     return s;
 }
 
@@ -447,18 +448,9 @@ void TForm1::RefreshTextBoxAfterRecompose() { page_.RefreshTextBoxAfterRecompose
 
 QImage TForm1::RenderTextElement(int, int width, int height) {
     // The working element's text as the box holds it, drawn over the page beneath it.
-    TTextRenderContext context;
-    context.ViewScale = page_.ViewScale;
-    context.PagePixels = QSize(QuickRep1.PixelWidth(), QuickRep1.PixelHeight());
-    context.Box.Bounds = ui->RichEdit1->geometry();
-    context.Box.Lines = RichEditLines();
-    context.Box.Font = RichEditFont();
-    context.Box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
-    context.Box.Alignment = RichEditAlignment();
-    context.Box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
     QImage picture;
     try {
-        ::RenderTextLayer(document_, context, picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
+        ::RenderTextLayer(document_, TextBoxContext(ui->RichEdit1->geometry()), picture, &page_.Bitmaps.PageImage, width, height, 0, true, trmPage);
     } catch (const Exception&) {
         picture = QImage(); // a box of no size leaves no picture
     }

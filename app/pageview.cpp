@@ -8,6 +8,7 @@
 #include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "app/supportlibrary.h"
 #include "document/figuredraw.h"
 #include "document/layerrenderer.h"
 #include "document/layersource.h"
@@ -35,18 +36,13 @@ Q_LOGGING_CATEGORY(lcPageView, "kw.pageview")
 
 namespace {
 
-COLORREF colorRefOf(const QColor& c) { return Rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())); }
-
 bool isDrawnFigure(const TLayer& l) { return l.Figure.BoxType >= 0 && l.Figure.BoxType <= 3; }
-
-// Kind 4 of the support library: the user-defined size dialog.
-constexpr std::int32_t SupportSetUserSize = 4;
 
 class TForm1PaperUi final : public TPaperUi {
 public:
     explicit TForm1PaperUi(const Ui::TForm1& controls) : controls_(controls) {}
     void ShowError(const QString& message) override { ::ShowError(message); }
-    std::int32_t SetUserSize() override { return CallSupportLibrary(SupportSetUserSize); }
+    std::int32_t SetUserSize() override { return CallSupportLibrary(skSetUserSize); }
     void SelectPaperEntry(const QString& entry) override { SelectComboText(controls_.ComboBox3, entry); }
 
 private:
@@ -146,15 +142,8 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
             WriteCacheBitmap(WorkingViewFileName(folder), b);
             const TLayer& element = doc.Layers[0];
             if (element.MetaData == 1 || element.HsPng == 1 || element.HsGif == 1) {
-                QPainter painter(&b);
-                painter.drawImage(0, 0, page.Bitmaps.PageImage, image1->x(), image1->y(), w, h);
-                if (element.MetaData == 1)
-                    doc.WorkingImage.Meta.Draw(painter, QRect(0, 0, w, h));
-                else if (element.HsGif == 1)
-                    doc.WorkingImage.Gif.Draw(painter, QRect(0, 0, w, h));
-                painter.end();
-                if (element.MetaData == 0 && element.HsGif == 0)
-                    DrawWorkingPng(doc.WorkingImage.Png, b, 0, 0, w, h);
+                CopyRect24(b, 0, 0, w, h, page.Bitmaps.PageImage, image1->x(), image1->y());
+                DrawWorkingTransparentSource(doc, b, QRect(0, 0, w, h));
             }
             DrawWorkingElementFrame(b);
             image1->setPixmap(QPixmap::fromImage(b));
@@ -244,15 +233,7 @@ void DrawWorkingElementOnPage(QWidget* view, bool visible) {
         drag = NewPageBitmap(w, h);
         const TLayer& element = doc.Layers[0];
         if (element.LayerType == lkText) {
-            TTextRenderContext context;
-            context.ViewScale = page.ViewScale;
-            context.PagePixels = QSize(form.PageModel().PixelWidth(), form.PageModel().PixelHeight());
-            context.Box.Bounds = bounds;
-            context.Box.Lines = ui.RichEdit1->toPlainText().split(QLatin1Char('\n'));
-            context.Box.Font = element.Text.Font;
-            context.Box.Alignment = element.Text.Alignment;
-            context.Box.Color = colorRefOf(ui.RichEdit1->palette().color(QPalette::Base));
-            RenderTextLayer(doc, context, drag, &page.Bitmaps.PageImage, w, h, 0, true, trmPage);
+            RenderTextLayer(doc, form.TextBoxContext(bounds), drag, &page.Bitmaps.PageImage, w, h, 0, true, trmPage);
         } else if (element.LayerType == lkFigure) {
             if (isDrawnFigure(element)) {
                 TFigureSources sources;
@@ -263,16 +244,7 @@ void DrawWorkingElementOnPage(QWidget* view, bool visible) {
         } else if (element.CgType == fkJpeg) {
             StretchJpeg(drag, 0, 0, w, h, doc.WorkingImage.Jpeg, rop::SRCCOPY, true);
         } else if (element.MetaData || element.HsPng || element.HsGif) {
-            const TWorkingImage& source = doc.WorkingImage;
-            const std::pair<bool, const TGraphic*> kinds[] = {
-                {element.MetaData != 0, &source.Meta}, {element.HsPng != 0, &source.Png}, {element.HsGif != 0, &source.Gif}};
-            for (const auto& [set, graphic] : kinds) {
-                if (!set)
-                    continue;
-                CopyRect24(drag, 0, 0, w, h, page.Bitmaps.PageImage, bounds.x(), bounds.y());
-                QPainter painter(&drag);
-                graphic->Draw(painter, QRect(0, 0, w, h));
-            }
+            drag = WorkingSourceOverPage(doc, page.Bitmaps.PageImage, bounds);
         } else {
             StretchGraphic(drag, 0, 0, w, h, doc.WorkingImage.Bmp, rop::SRCCOPY, true);
         }
@@ -291,8 +263,8 @@ void DrawWorkingElementOnPage(QWidget* view, bool visible) {
 void TForm1::PaintBox1Paint() {
     const bool once = page_.PaintDisplayOnce;
     page_.PaintDisplayOnce = false;
-    const QImage& picture = PagePictureToShow(page_.Bitmaps, page_.HandleDragging || once, page_.FrameMoving,
-                                              CombinedPreviewMode);
+    const QImage& picture = PagePictureToShow(page_.Bitmaps, page_.HandleDragging || page_.ElementDragging || once,
+                                              page_.FrameMoving, CombinedPreviewMode);
     if (picture.isNull())
         return;
     QPainter painter(ui->PaintBox1);
@@ -304,6 +276,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         PaintBox1Paint();
         return true;
     }
+    if (PageMouseEvent(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -322,7 +296,7 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::N3Click() {
-    if (CallSupportLibrary(SupportSetUserSize) == 1)
+    if (CallSupportLibrary(skSetUserSize) == 1)
         return; // nothing changed
     SelectComboText(ui->ComboBox3, UserPaperEntry);
     ::ApplyPaperSize();

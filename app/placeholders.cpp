@@ -1,14 +1,26 @@
 #include "placeholders.h"
 
-// Until the support library is bound: as if the user changed nothing.
-std::int32_t CallSupportLibrary(std::int32_t) { return 1; }
-
-void DrawPreviewWindow() {}
-void CreatePreviewWindow() {}
-void ShowPreviewWindow() {}
-void ReleasePreviewWindow() {}
-void FitPreviewToWindow() {}
+#include "app/form1.h"
+#include "document/opening.h"
+#include "platform/paths.h"
 
 void UpdateHiddenLayerMenus() {}
 void R10Click() {}
-void EndResizeMode() {}
+
+bool ReLoad1Click() {
+    if (!Form1)
+        return false;
+    TDocument& doc = Form1->Document();
+    const QString file = doc.Layers[0].FileName;
+    if (file.isEmpty() || !FileExists(file)) {
+        ShowError(QStringLiteral("読込みﾌｧｲﾙが存在しません。"));
+        return false;
+    }
+    doc.ElementCaption.clear();
+    doc.Reloading = 1;
+    const bool opened = OpenImageFile(doc, *Form1, file);
+    doc.Reloading = 0;
+    return opened;
+}
+
+void E3Click() {}

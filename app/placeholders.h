@@ -10,20 +10,18 @@
 // Reloading takes the source from the edit-data file (set by the edit-mode menus).
 inline bool ReloadFromEditData = false;
 
-// The support library's export of the kind (1 VerInfo, 3 PrintSelect, 4 SetUserSize):
-// its result, -1 when the library cannot be loaded, -2 when the export is missing.
-std::int32_t CallSupportLibrary(std::int32_t kind);
-
-// The preview window.
-void DrawPreviewWindow();
-void CreatePreviewWindow();
-void ShowPreviewWindow();
-void ReleasePreviewWindow();
-void FitPreviewToWindow();
+#include "app/previewwindow.h"
 
 // Layer commands: the menu of hidden layers.
 void UpdateHiddenLayerMenus();
 // Loading edit data: loads PendingEditDataFile without asking.
 void R10Click();
-// Resize mode: ends it, keeping the view's new bounds.
-void EndResizeMode();
+// The figure dialog: the layer it edits (0 the working element), and the command that
+// opens it.
+inline std::int32_t FigureDialogTarget = 0;
+void E3Click();
+
+// Reloading (the reload command): the working element's source read again in its
+// place; false when it was not. Until that command is written only the source file
+// itself is reopened, for the undo history's file item.
+bool ReLoad1Click();

@@ -76,6 +76,9 @@ public:
     void DrawPreviewWindow() override {}
     void FocusPage() override {}
     void LoadPendingEditData() override {}
+    QString WindowCaption() const override { return {}; }
+    void SetWindowCaption(const QString&) override {}
+    void RefreshWorkingElement() override {}
 };
 
 QByteArray Photo(int seed) {

@@ -4,6 +4,7 @@
 // a comparison library present, the same resize in it (one thread, cubic for the
 // enlargement, box/area for the reduction) is printed beside.
 
+#include "benchutil.h"
 #include "imaging/resample.h"
 #include "imaging/smoothstretch.h"
 #include "platform/jpegimage.h"
@@ -27,40 +28,6 @@
 #endif
 
 namespace {
-
-// A photo-like picture: smooth gradients with some noise, so that neither a uniform
-// area nor pure noise flatters a resampler.
-QImage TestPicture(int width, int height) {
-    QImage image(width, height, QImage::Format_BGR888);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(seed >> 28) - 8;
-            row[3 * x + 0] = static_cast<std::uint8_t>(std::clamp(x * 255 / width + noise, 0, 255));
-            row[3 * x + 1] = static_cast<std::uint8_t>(std::clamp(y * 255 / height + noise, 0, 255));
-            row[3 * x + 2] = static_cast<std::uint8_t>(std::clamp((x + y) * 255 / (width + height) + noise, 0, 255));
-        }
-    }
-    return image;
-}
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void Print(const char* name, double ms) {
-    std::printf("%s %.1f\n", name, ms);
-    std::fflush(stdout);
-}
 
 struct Case {
     const char* name;

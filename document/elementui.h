@@ -24,6 +24,7 @@ struct TElementSettings {
     std::int32_t LoadResizeSize = 1024;
     std::int32_t LoadPaperPercent = 100;
     std::int32_t UndoMax = 10;
+    std::int32_t CgRecompress = 1; // 1: a changed JPEG is re-encoded when saved
     bool SmoothZoom = true;
     Real ViewScale = 1;
     QRect PrintableArea;         // the frame Shape1, page pixels at ViewScale
@@ -98,4 +99,13 @@ public:
 
     // An edit-data file loaded without asking (PendingEditDataFile is set).
     virtual void LoadPendingEditData() = 0;
+
+    // The main window's caption exactly as it stands, and set exactly: an image
+    // operation shows its progress there and puts the caption back.
+    virtual QString WindowCaption() const = 0;
+    virtual void SetWindowCaption(const QString& caption) = 0;
+    // The working element rendered again with its thumbnail after its pixels changed and
+    // placed again by the position list (RefreshWorkingElement); nothing while an undo
+    // step is being restored.
+    virtual void RefreshWorkingElement() = 0;
 };

@@ -7,6 +7,8 @@
 #include "platform/metafile.h"
 #include "platform/pngimage.h"
 
+#include <algorithm>
+
 namespace {
 
 void CheckSize(int width, int height) {
@@ -93,22 +95,30 @@ void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, in
 }
 
 void PrintPngLayer(QPainter& printer, const TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x,
-                   int y, int width, int height) {
+                   int y, int width, int height, int bandRows) {
     CheckSize(width, height);
     TPNGObject png;
     png.LoadFromFile(TWorkFiles::Img(n, QStringLiteral(".png")));
-    TBigBitmap composed(width, height);
+    // Composed a band at a time: a picture enlarged to the printed size would otherwise
+    // be held whole beside the work bitmap.
+    const int rows = bandRows >= 1 ? std::min(bandRows, height) : height;
+    TBigBitmap composed(width, rows);
     composed.SetDrawMode(1);
-    if (printWorkBitmap != nullptr)
-        composed.Canvas().CopyRect(QRect(0, 0, width, height), *printWorkBitmap,
-                                   QRect(x - printWorkOrigin.x(), y - printWorkOrigin.y(), width, height));
-    {
-        QPainter painter(&composed.View());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        png.Draw(painter, QRect(0, 0, width, height));
-    }
     printer.save();
     printer.setRenderHint(QPainter::SmoothPixmapTransform, false);  // COLORONCOLOR
-    composed.StretchDrawTo(printer, QRect(x, y, width, height));
+    for (int top = 0; top < height; top += rows) {
+        const int count = std::min(rows, height - top);
+        composed.View().fill(Qt::white);
+        if (printWorkBitmap != nullptr)
+            composed.Canvas().CopyRect(QRect(0, 0, width, count), *printWorkBitmap,
+                                       QRect(x - printWorkOrigin.x(), y + top - printWorkOrigin.y(), width, count));
+        {
+            QPainter painter(&composed.View());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.setClipRect(QRect(0, 0, width, count));
+            png.Draw(painter, QRect(0, -top, width, height));
+        }
+        printer.drawImage(QPoint(x, y + top), composed.View(), QRect(0, 0, width, count));
+    }
     printer.restore();
 }

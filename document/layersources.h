@@ -34,6 +34,7 @@ void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, in
 
 // Prints PNG layer n at printer position (x, y), width x height printer pixels, over
 // what the print work bitmap (whose top-left lies at workOrigin on the printer page)
-// holds under it. Without a work bitmap the PNG is composed over white.
+// holds under it. Without a work bitmap the PNG is composed over white. bandRows >= 1:
+// composed and printed that many rows at a time.
 void PrintPngLayer(QPainter& printer, const TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x,
-                   int y, int width, int height);
+                   int y, int width, int height, int bandRows = 0);

@@ -1,6 +1,7 @@
 #include "document/opening.h"
 
 #include "settings/modeflags.h"
+#include "document/busycursor.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
@@ -21,17 +22,6 @@ const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です
 const QString SlotLimitMessage = QStringLiteral("ファイル数が上限に達しました。\r読み込みを停止します。");
 // Opening several files fills only these slots; the last three stay for later elements.
 constexpr int LastSlotForSeveral = 99;
-
-class TBusyCursor {
-public:
-    explicit TBusyCursor(TElementUi& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
-    ~TBusyCursor() { ui_.SetBusyCursor(false); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TElementUi& ui_;
-};
 
 // Without its work files a picture vanishes from the page at the next recomposition:
 // an open refuses to start when the work folder cannot be written, and tells the user

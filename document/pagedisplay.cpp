@@ -1,6 +1,7 @@
 #include "document/pagedisplay.h"
 
 #include "document/layersource.h"
+#include "document/layersources.h"
 #include "document/layertable.h"
 #include "platform/canvasrules.h"
 #include "platform/numeric.h"
@@ -27,6 +28,26 @@ void DrawWorkingElementFrame(QImage& bitmap) {
     const int w = bitmap.width(), h = bitmap.height();
     FrameRectOnBitmap(bitmap, 1, 1, w - 2, h - 2, 0x00FFFFFF);
     FrameRectOnBitmap(bitmap, 0, 0, w - 1, h - 1, WorkingElementFrameColour);
+}
+
+void DrawWorkingTransparentSource(const TDocument& doc, QImage& target, const QRect& at) {
+    if (at.width() < 1 || at.height() < 1 || target.isNull())
+        return;
+    const TLayer& element = doc.Layers[0];
+    const TWorkingImage& source = doc.WorkingImage;
+    if (element.MetaData == 1 || element.HsGif == 1) {
+        QPainter painter(&target);
+        (element.MetaData == 1 ? static_cast<const TGraphic&>(source.Meta) : source.Gif).Draw(painter, at);
+    } else if (element.HsPng == 1) {
+        DrawWorkingPng(source.Png, target, at.x(), at.y(), at.width(), at.height());
+    }
+}
+
+QImage WorkingSourceOverPage(const TDocument& doc, const QImage& page, const QRect& bounds) {
+    QImage picture = NewPageBitmap(bounds.width(), bounds.height());
+    CopyRect24(picture, 0, 0, bounds.width(), bounds.height(), page, bounds.x(), bounds.y());
+    DrawWorkingTransparentSource(doc, picture, QRect(0, 0, bounds.width(), bounds.height()));
+    return picture;
 }
 
 QSize WorkingThumbnailSize(int w, int h, int percent) {

@@ -24,6 +24,14 @@ void ComposeDragDisplay(TPageBitmaps& page, int left, int top);
 // ring inside it white.
 void DrawWorkingElementFrame(QImage& bitmap);
 
+// The working element's transparent source (its metafile, PNG or GIF, as element 0's
+// flags say) stretched into the rectangle `at` of target, over what target holds there.
+// Nothing for an element without one or an empty rectangle.
+void DrawWorkingTransparentSource(const TDocument& doc, QImage& target, const QRect& at);
+// A 24-bit picture of bounds' size: the part of page under bounds (white where bounds
+// leaves the page) with the working element's transparent source drawn over it.
+QImage WorkingSourceOverPage(const TDocument& doc, const QImage& page, const QRect& bounds);
+
 // The thumbnail Wz0.bmp of a source of w x h pixels at an initial print size of percent:
 // half the printed size, truncated. An empty size at 100 %: the view's picture is copied.
 QSize WorkingThumbnailSize(int w, int h, int percent);

@@ -28,6 +28,10 @@ struct TPageState {
     // the page box shows PageDisplay.
     bool HandleDragging = false;
     bool FrameMoving = false;
+    // The working element is dragged with the mouse: its view is hidden and the page box
+    // shows PageDisplay, into which each step draws the element, so that any repaint
+    // during the drag shows it where it is.
+    bool ElementDragging = false;
     // The next paint of the page box shows PageDisplay once (the element just drawn
     // into it), whatever the flags above say.
     bool PaintDisplayOnce = false;

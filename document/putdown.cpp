@@ -2,6 +2,7 @@
 
 #include "document/opening.h"
 #include "document/pagebitmaps.h"
+#include "document/undohistory.h"
 #include "document/workfiles.h"
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
@@ -14,8 +15,6 @@
 namespace {
 
 const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
-
-int UndoLimit(const TElementSettings& settings) { return std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); }
 
 // A picture of width x height drawn from a source at size, smooth; nothing for an
 // empty target or source.
@@ -387,23 +386,13 @@ void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {
         ui.SetDocumentCaption(working.FileNameL);
         MoveWorkFile(ThumbnailFileName(folder, n), ThumbnailFileName(folder, 0));
 
-        bool any = false;
-        for (int k = 1; k <= std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); ++k) {
+        for (int k = 1; k <= UndoLimit(settings); ++k) {
             working.Undo.Entries[size_t(k)] = layer.Undo.Entries[size_t(k)];
             layer.Undo.Entries[size_t(k)] = TUndoEntry{};
-            any = any || working.Undo.Entries[size_t(k)].FileNo != 0;
         }
         working.Undo.Position = layer.Undo.Position;
         layer.Undo.Position = -1;
-        ui.SetUndoMenusEnabled(any);
-        if (any) {
-            for (int k = 1; k <= std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); ++k) {
-                const TUndoEntry& entry = working.Undo.Entries[size_t(k)];
-                if (entry.FileNo != 0)
-                    ui.ShowUndoMenuItem(k, entry.Caption, working.Undo.Position == k);
-            }
-            ui.CheckOriginalUndoItems(working.Undo.Position == 0);
-        }
+        ShowUndoRow(doc, ui);
         ui.SetEditModeMenus(1);
         break;
     }
@@ -439,10 +428,10 @@ void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {
 void ClearWorkingUndoRow(TDocument& doc, TElementUi& ui) {
     const TElementSettings settings = ui.Settings();
     TUndoHistory& row = doc.Layers[0].Undo;
-    for (int k = 1; k <= std::clamp(settings.UndoMax, 0, UndoEntryCount - 1); ++k) {
+    for (int k = 1; k <= UndoLimit(settings); ++k) {
         TUndoEntry& entry = row.Entries[size_t(k)];
         if (entry.FileNo != 0)
-            DeleteWorkFile(settings.UndoFolder + QString::number(entry.FileNo) + QStringLiteral(".bmp"));
+            DeleteWorkFile(UndoFileName(settings.UndoFolder, entry.FileNo));
         entry = TUndoEntry{};
     }
     ui.HideUndoMenuItems();

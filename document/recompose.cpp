@@ -53,11 +53,7 @@ int SlotAtPosition(const TLayerTable& layers, int z) {
     return held ? 0 : -1;
 }
 
-std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TLayerRenderer& renderer,
-                                          const TRecomposeSettings& settings) {
-    TLayerTable& layers = doc.Layers;
-
-    // The used layers bottom to top.
+std::vector<int> LayersBottomToTop(const TLayerTable& layers) {
     std::vector<int> order;
     for (int z = 1; z <= LastLayer; ++z) {
         const int n = SlotAtPosition(layers, z);
@@ -66,6 +62,13 @@ std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TL
         if (n > 0)
             order.push_back(n);
     }
+    return order;
+}
+
+std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TLayerRenderer& renderer,
+                                          const TRecomposeSettings& settings) {
+    TLayerTable& layers = doc.Layers;
+    const std::vector<int> order = LayersBottomToTop(layers);
 
     // Which reuses stand: walking down from the top, a layer loses its reuse when a layer
     // above it that is drawn again over the page overlaps it.

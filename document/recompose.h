@@ -61,3 +61,6 @@ std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TL
 // The used slot that holds z-position z, or 0 when none does; -1 when no slot at all
 // holds it (the walk ends there).
 int SlotAtPosition(const TLayerTable& layers, int z);
+// The used layers bottom to top: the z-walk every drawing of the whole page makes,
+// ending at the first position that no slot holds.
+std::vector<int> LayersBottomToTop(const TLayerTable& layers);

@@ -24,7 +24,13 @@ Real SaveZoom() {
     return static_cast<Real>(setting != nullptr ? ApplyStartupRule(*setting, raw) : raw) / 100;
 }
 
-QFont FontOf(const TFontAttrs& attrs) {
+bool IsWorking(int slot) {
+    return slot == 0;
+}
+
+}  // namespace
+
+QFont FontOfAttrs(const TFontAttrs& attrs) {
     QFont font(attrs.Name);
     font.setBold((attrs.Style & fsBold) != 0);
     font.setItalic((attrs.Style & fsItalic) != 0);
@@ -32,12 +38,6 @@ QFont FontOf(const TFontAttrs& attrs) {
     font.setStrikeOut((attrs.Style & fsStrikeOut) != 0);
     return font;
 }
-
-bool IsWorking(int slot) {
-    return slot == 0;
-}
-
-}  // namespace
 
 TTextLayerPlan PlanTextLayer(const TDocument& doc, const TTextRenderContext& context, const QImage* background,
                              int w, int h, int slot, int mode) {
@@ -68,7 +68,7 @@ TTextLayerPlan PlanTextLayer(const TDocument& doc, const TTextRenderContext& con
     const TFontAttrs& attrs = working ? context.Box.Font : layer.Text.Font;
     plan.FontHeight = working ? Trunc(static_cast<Real>(attrs.Height) * fy)
                               : Trunc(static_cast<Real>(attrs.Height) * context.ViewScale * fy);
-    plan.Font = FontWithWindowsHeight(FontOf(attrs), plan.FontHeight);
+    plan.Font = FontWithWindowsHeight(FontOfAttrs(attrs), plan.FontHeight);
     plan.Color = ToQColor(attrs.Color);
     plan.Vertical = layer.Text.Vertical == 1;
     if (lines.isEmpty())

@@ -53,6 +53,9 @@ struct TTextLayerPlan {
     std::vector<QLine> Underlines;  // vertical writing's hand-drawn underlines
 };
 
+// The face and style of an element's font (its size is set where it is drawn).
+QFont FontOfAttrs(const TFontAttrs& attrs);
+
 // `background` is the page picture the layer's background comes from, or nullptr.
 // KwdSaveZoom is read from the settings each time mode 2 plans.
 TTextLayerPlan PlanTextLayer(const TDocument& doc, const TTextRenderContext& context, const QImage* background,

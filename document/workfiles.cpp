@@ -48,6 +48,10 @@ QString PlacedBitmapFileName(const QString& workFolder, int n) { return workFold
 QString WorkingViewFileName(const QString& workFolder) { return workFolder + QStringLiteral("Image1.bmp"); }
 QString PageSampleFileName(const QString& workFolder) { return workFolder + QStringLiteral("Sample.bmp"); }
 QString TextFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("Text%1.txt").arg(n); }
+QString UndoFileName(const QString& undoFolder, int fileNo) { return undoFolder + QStringLiteral("%1.bmp").arg(fileNo); }
+QString WindowCopyFileName(const QString& workFolder, const QString& ext) {
+    return workFolder + QStringLiteral("TovrenKwdTemp") + ext;
+}
 
 QString FindFileIgnoringCase(const QString& folder, const QString& name) {
     const QDir dir(folder);

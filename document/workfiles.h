@@ -38,6 +38,11 @@ QString WorkingViewFileName(const QString& workFolder);
 QString PageSampleFileName(const QString& workFolder);
 // Text<n>.txt: the lines of text element n (edit-data files only).
 QString TextFileName(const QString& workFolder, int n);
+// <k>.bmp in the undo folder: the picture of colour-undo step k (numbered across the
+// whole document).
+QString UndoFileName(const QString& undoFolder, int fileNo);
+// TovrenKwdTemp<ext>: the copy of a source handed to the desktop's viewer (ext ".jpg"...).
+QString WindowCopyFileName(const QString& workFolder, const QString& ext);
 
 // A file of the folder whose name equals name without regard to case; the exact spelling
 // is tried first. Empty when there is none. Names read from files go through here.

@@ -1,5 +1,6 @@
 #include "imaging/imagefiles.h"
 
+#include "imaging/spigraphic.h"
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
 #include "platform/graphicformats.h"
@@ -154,10 +155,11 @@ void LoadDrawn(TBigBitmap& bmp, T* copyTo, const QString& fileName) {
 }
 
 void LoadOther(TBigBitmap& bmp, const QString& fileName) {
-    std::unique_ptr<TGraphic> picture = ReaderKindOf(fileName) == TReaderKind::Mag ? std::make_unique<TMAGImage>()
-                                                                                   : CreateGraphicFor(fileName);
-    if (!picture)
-        throw EInvalidGraphic(QStringLiteral("no reader"));
+    std::unique_ptr<TGraphic> picture;
+    if (ReaderKindOf(fileName) == TReaderKind::Mag)
+        picture = std::make_unique<TMAGImage>();
+    else
+        picture = std::make_unique<TSPIBitmap>();
     picture->LoadFromFile(fileName);
     if (picture->Empty())
         throw EInvalidGraphic(QStringLiteral("empty picture"));
@@ -282,11 +284,9 @@ QImage LoadImageFileAsBitmap(const QString& fileName) {
         return out;
     }
     default: {
-        std::unique_ptr<TGraphic> picture = CreateGraphicFor(fileName);
-        if (!picture)
-            throw EInvalidGraphic(QStringLiteral("no reader for \"%1\"").arg(fileName));
-        picture->LoadFromFile(fileName);
-        return To24BitOverWhite(picture->ToImage());
+        TSPIBitmap picture;
+        picture.LoadFromFile(fileName);
+        return To24BitOverWhite(picture.ToImage());
     }
     }
 }

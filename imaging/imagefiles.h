@@ -3,8 +3,8 @@
 // runs before anything is opened, the loader that fills the working-image objects (or a
 // caller's temporary set of them), the loader into a plain 24-bit bitmap, and the small
 // file helpers around them. The reader is chosen by the file name's extension; every
-// extension that no built-in reader takes goes to the class registered for it (the
-// plug-in pictures register there).
+// extension that no built-in reader takes goes to the plug-in picture class TSPIBitmap
+// (spigraphic.h), which asks the Susie plug-ins.
 
 #include "platform/bigbitmap.h"
 #include "platform/gifimage.h"

@@ -1,13 +1,12 @@
 #include "imaging/smoothstretch.h"
 
+#include "imaging/rowblocks.h"
+
 #include "platform/bigbitmap.h"
 #include "platform/numeric.h"
 #include "platform/pixelmemory.h"
 
 #include <QElapsedTimer>
-
-#include <atomic>
-#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -32,49 +31,6 @@ constexpr std::int32_t kEnlargeMax = 255 * kWeightOne;  // 267386880
 constexpr std::uint32_t kCoverOne = 1u << 18;          // reduction coverage: 1/2^18
 constexpr std::uint64_t kReduceRound = 1u << 17;
 constexpr int kNormShift = 40;                         // coverage 2^18 x norm 2^22
-
-std::atomic<int> threadSetting{0};
-
-// Runs rows(begin, end, first) over 0..count in contiguous blocks, one per thread; the
-// calling thread takes the first block (first = true) and is the one that reports
-// progress. Every output row is computed by the same code whichever block it falls
-// in, so the thread count never changes a byte.
-template <typename Rows>
-void ForRowBlocks(std::int32_t count, std::int64_t bytesPerRow, Rows&& rows) {
-    int threads = threadSetting.load();
-    if (threads <= 0)
-        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-    // Below about a megabyte of output a thread costs more than it saves.
-    const std::int64_t total = bytesPerRow * count;
-    threads = static_cast<int>(std::min<std::int64_t>({threads, count, std::max<std::int64_t>(1, total >> 20)}));
-    if (threads <= 1) {
-        rows(0, count, true);
-        return;
-    }
-    std::vector<std::thread> workers;
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    const auto block = [&](int i) { return static_cast<std::int32_t>(static_cast<std::int64_t>(count) * i / threads); };
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back([&, i] {
-            try {
-                rows(block(i), block(i + 1), false);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failureMutex);
-                failure = std::current_exception();
-            }
-        });
-    try {
-        rows(0, block(1), true);
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(failureMutex);
-        failure = std::current_exception();
-    }
-    for (std::thread& t : workers)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 std::mutex tickMutex;
 TStretchTicks tickSource;
@@ -605,6 +561,83 @@ void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, cons
     }
 }
 
+void SmoothStretchBand(const TBgrConstView& source, std::int32_t targetWidth, std::int32_t targetHeight,
+                       std::int32_t firstRow, const TBgrView& band) {
+    if (targetWidth < 1 || targetHeight < 1)
+        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(targetWidth).arg(targetHeight));
+    if (source.Width < 1 || source.Height < 1)
+        throw EStretchSize(QStringLiteral("Stretch source of %1 x %2 pixels").arg(source.Width).arg(source.Height));
+    if (band.Width != targetWidth || band.Height < 1 || firstRow < 0 ||
+        std::int64_t(firstRow) + band.Height > targetHeight)
+        throw EStretchSize(QStringLiteral("Stretch band of %1 rows from row %2").arg(band.Height).arg(firstRow));
+    const std::int32_t lastRow = firstRow + band.Height - 1;
+    const std::int32_t lastSource = source.Height - 1;
+
+    // The source rows the band's rows read, as the height pass reads them.
+    std::int32_t from = firstRow, to = lastRow;
+    std::vector<Span> spans;
+    if (source.Height < targetHeight) {
+        from = std::clamp(EnlargeTap(source.Height, targetHeight, firstRow).base, 0, lastSource);
+        to = std::clamp(EnlargeTap(source.Height, targetHeight, lastRow).base + 3, 0, lastSource);
+    } else if (source.Height > targetHeight) {
+        spans = ReduceSpans(source.Height, targetHeight);
+        from = spans[size_t(firstRow)].left;
+        to = from;
+        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+            const Span& sp = spans[size_t(y)];
+            to = std::max(to, sp.rightWeight != 0 ? sp.right : std::max(sp.left, sp.right - 1));
+        }
+        to = std::min(to, lastSource);
+    }
+
+    // Those rows at the target width (the source itself when the width stays).
+    const TBgrConstView rows(source.Row(from), source.Width, to - from + 1, source.Stride);
+    const TStretchProgress none;
+    ProgressClock clock(none);
+    TPixelMemory work;
+    TBgrConstView middle = rows;
+    if (source.Width != targetWidth) {
+        const std::int64_t stride = (3 * static_cast<std::int64_t>(targetWidth) + 3) & ~std::int64_t{3};
+        work = AllocatePixelMemory(static_cast<std::size_t>(stride * rows.Height));
+        const TBgrView widened{work.get(), targetWidth, rows.Height, stride};
+        WidthPass(rows, widened, clock);
+        middle = widened;
+    }
+    // Row k of the source at the target width.
+    const auto at = [&](std::int32_t k) { return middle.Row(k - from); };
+    const std::int64_t bytes = 3 * static_cast<std::int64_t>(targetWidth);
+
+    if (source.Height == targetHeight) {
+        for (std::int32_t y = firstRow; y <= lastRow; ++y)
+            std::memcpy(band.Row(y - firstRow), at(y), static_cast<std::size_t>(bytes));
+    } else if (source.Height < targetHeight) {
+        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+            const CubicTap tap = EnlargeTap(source.Height, targetHeight, y);
+            if (tap.identity) {
+                std::memcpy(band.Row(y - firstRow), at(std::clamp(tap.base + 1, 0, lastSource)),
+                            static_cast<std::size_t>(bytes));
+                continue;
+            }
+            const std::uint8_t* r[4];
+            for (int i = 0; i < 4; ++i)
+                r[i] = at(std::clamp(tap.base + i, 0, lastSource));
+            EnlargeRows(r[0], r[1], r[2], r[3], band.Row(y - firstRow), bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
+        }
+    } else {
+        const std::uint32_t norm = ReduceNorm(source.Height, targetHeight);
+        std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
+        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+            const Span& sp = spans[size_t(y)];
+            std::fill(inner.begin(), inner.end(), 0u);
+            for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
+                AddRow(inner.data(), at(k), bytes);
+            const std::uint8_t* bottom = sp.rightWeight != 0 ? at(sp.right) : at(sp.left);
+            FinishRows(inner.data(), at(sp.left), sp.leftWeight, bottom, sp.rightWeight, band.Row(y - firstRow), bytes,
+                       norm);
+        }
+    }
+}
+
 void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight,
                                const TStretchProgress& progress) {
     if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)
@@ -651,7 +684,7 @@ void SmoothStretch(TBigBitmap& bitmap, std::int32_t newWidth, std::int32_t newHe
 }
 
 int SetStretchThreads(int threads) {
-    return threadSetting.exchange(threads);
+    return SetPixelThreads(threads);
 }
 
 TStretchTicks SetStretchTickSource(TStretchTicks ticks) {

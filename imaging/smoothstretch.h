@@ -40,6 +40,14 @@ std::array<std::int32_t, 4> ComputeCubicWeights(std::int32_t scale, long double 
 void SmoothStretchView(const TBgrConstView& source, const TBgrView& target,
                        const TStretchProgress& progress = {});
 
+// Rows firstRow .. firstRow + band.Height - 1 of the picture SmoothStretchView would make
+// of Source at targetWidth x targetHeight, into Band (targetWidth wide), byte for byte
+// the same. Only the source rows those rows need are resampled in width, so a picture
+// far larger than memory allows at its printed size can be printed band by band. Throws
+// EStretchSize for sizes below 1 or a band outside the target.
+void SmoothStretchBand(const TBgrConstView& source, std::int32_t targetWidth, std::int32_t targetHeight,
+                       std::int32_t firstRow, const TBgrView& band);
+
 // Resizes Bitmap in place. A bitmap of another format becomes Format_BGR888 even when
 // its size stays; a null or empty bitmap is left alone.
 void SmoothStretch(QImage& bitmap, std::int32_t newWidth, std::int32_t newHeight);
@@ -58,5 +66,5 @@ TStretchTicks SetStretchTickSource(TStretchTicks ticks);
 
 // How many threads a stretch may use: 0 (the default) for one per core up to 8, 1 for
 // the calling thread alone. The output is the same for every setting. Returns the
-// previous setting.
+// previous setting. The setting is the one of every pixel loop (SetPixelThreads).
 int SetStretchThreads(int threads);

@@ -1,6 +1,7 @@
 #include "platform/bigbitmap.h"
 
 #include "platform/bmpcodec.h"
+#include "platform/pixelmemory.h"
 
 #include <QPen>
 #include <algorithm>
@@ -79,9 +80,9 @@ void TBigBitmap::rebuild(std::int32_t width, std::int32_t height) {
     width_ = 0;
     height_ = 0;
     if (width > 0 && height > 0) {
-        QImage image(width, height, QImage::Format_BGR888);
-        if (image.isNull())
-            throw EOutOfMemory(QStringLiteral("Out of memory for a bitmap of %1 x %2 pixels").arg(width).arg(height));
+        // Large buffers are mapped for huge pages: the first touch of every ordinary page
+        // would otherwise cost more than filling it.
+        QImage image = NewBgrImage(width, height);
         std::memset(image.bits(), 0xFF, size_t(image.sizeInBytes()));
         image_ = std::move(image);
     }

@@ -35,3 +35,9 @@ class EInvalidGraphic : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The silent abort: a handler raises it to stop the work below it; nothing is shown.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};

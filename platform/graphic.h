@@ -28,7 +28,7 @@ public:
 
     // Reads the whole file and hands it to LoadFromStream. A file that cannot be read
     // raises EInvalidGraphic as a broken one does.
-    void LoadFromFile(const QString& fileName);
+    virtual void LoadFromFile(const QString& fileName);
     // The file's bytes. On failure the picture held before stays as it was.
     virtual void LoadFromStream(const QByteArray& bytes) = 0;
     // The bytes SaveToFile writes: the file as loaded where the class keeps it.

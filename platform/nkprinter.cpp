@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList systemPrinters() {
@@ -184,6 +186,11 @@ void TNkPrinter::finishJob(bool keep) {
         QFile::remove(temp);
         throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Cannot create file \"%1\"").arg(jobTarget_));
     }
+    // The temporary file was the user's alone; the document is a file like any other the
+    // user writes.
+    const mode_t mask = umask(0);
+    umask(mask);
+    ::chmod(QFile::encodeName(jobTarget_).constData(), 0666 & ~mask);
 }
 
 void TNkPrinter::SetPaperSizeNumber(int number) {

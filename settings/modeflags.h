@@ -9,6 +9,9 @@ inline bool PrintRunning = false;
 inline bool ResizeMode = false;
 // The page shows the combined preview.
 inline bool CombinedPreviewMode = false;
+// The combined preview was just left by a double-click on the page: the click that
+// follows it does nothing.
+inline bool IgnoreNextPageClick = false;
 // Several files are being opened one after the other.
 inline bool OpeningSeveral = false;
 // Hidden layers are being brought up.

@@ -3,7 +3,7 @@
 
 #include "app/application.h"
 #include "platform/errors.h"
-#include "boxanswerer.h"
+#include "errorboxes.h"
 #include "testapp.h"
 
 #include <QDialogButtonBox>
@@ -19,7 +19,7 @@ class ApplicationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApplication<TApplication>(); }
 
-    TBoxAnswerer boxes;
+    TErrorBoxes boxes;
     void runEvents(int milliseconds) {
         QElapsedTimer timer;
         timer.start();

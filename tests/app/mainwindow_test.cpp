@@ -13,7 +13,7 @@
 #include "platform/jpegimage.h"
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
-#include "boxanswerer.h"
+#include "errorboxes.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
 
     std::optional<std::int32_t> answer;
     QString openedMeanwhile;
-    const TBoxAnswerer boxes([&](QMessageBox&) {
+    const TErrorBoxes boxes([&](QMessageBox&) {
         if (answer)
             return;
         const std::uintptr_t handle = Form1->ApplicationHandle();
@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
 TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
     QDir(settingsFolder + "KW").removeRecursively();
     touch(settingsFolder + "KW");
-    const TBoxAnswerer boxes;
+    const TErrorBoxes boxes;
     TForm1 form({});
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes.Texts[0].toStdString();

@@ -4,9 +4,12 @@
 #include "app/form1.h"
 #include "settings/modeflags.h"
 #include "document/putdown.h"
+#include "imaging/kwpx.h"
+#include "imaging/spis.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
+#include "platform/registry.h"
 #include "printing/sizecombo.h"
 #include "ui_mainwindow.h"
 #include "testapp.h"
@@ -210,6 +213,54 @@ TEST_F(OpeningWindowTest, PickingUpAVerticalText) {
         EXPECT_FALSE(block.blockFormat().alignment() & (Qt::AlignRight | Qt::AlignHCenter)) << block.text().toStdString();
     EXPECT_EQ(box->textCursor().position(), 0);
     EXPECT_FALSE(box->isHidden());
+}
+
+// A file that only a Susie plug-in reads, with the plug-in in the Susie viewer's folder:
+// the open dialog offers it, and it opens as a layer whose pixels lie on the page, and as
+// the working element, whose view shows it.
+TEST_F(OpeningWindowTest, APluginPictureOpensLikeAnyOther) {
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(QLatin1String(SusiePluginRegistryKey), true));
+    ASSERT_TRUE(registry.WriteString(QLatin1String(SusiePluginPathValue), QStringLiteral(KW_TEST_SPI_DIR)));
+    QImage halves(40, 30, QImage::Format_RGB32);
+    halves.fill(Qt::red);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 20; x < 40; ++x)
+            halves.setPixel(x, y, qRgb(0, 160, 0));
+    const QString layer = pictures.filePath("halves.kwp");
+    ASSERT_TRUE(WriteBytes(layer, Kwpx24(halves)));
+    const QString working = pictures.filePath("grey.KWP");
+    const QList<QRgb> greys{qRgb(10, 10, 10), qRgb(200, 200, 200)};
+    ASSERT_TRUE(WriteBytes(working, KwpxIndexed(9, 7, 4, greys, [](int x, int) { return x < 4 ? 0 : 1; })));
+
+    TForm1 form({layer, working});
+    TDocument& doc = form.Document();
+    ASSERT_NE(GetSPIs(), nullptr);
+    EXPECT_TRUE(form.Settings().PluginFilterMasks.contains("*.kwp"));
+    ASSERT_EQ(doc.Layers[1].FileName, layer);
+    EXPECT_EQ(doc.Layers[0].FileName, working);
+    EXPECT_EQ(QSize(doc.Layers[1].OrigWidth, doc.Layers[1].OrigHeight), QSize(40, 30));
+    EXPECT_EQ(panel(form, 0), "画像サイズ(Pixel) 9x7");
+
+    const QRect area = form.Settings().PrintableArea;
+    const QImage& page = form.Page().Bitmaps.PageImage;
+    EXPECT_EQ(page.pixelColor(area.topLeft() + QPoint(8, 15)), QColor(255, 0, 0));
+    EXPECT_EQ(page.pixelColor(area.topLeft() + QPoint(32, 15)), QColor(0, 160, 0));
+    const QImage view = form.Controls().Image1->pixmap().toImage();
+    ASSERT_EQ(view.size(), QSize(9, 7));
+    EXPECT_EQ(view.pixelColor(2, 3), QColor(10, 10, 10));
+    EXPECT_EQ(view.pixelColor(6, 3), QColor(200, 200, 200));
+
+    // The dialog lists the plug-in's format and asks for whole pictures, not previews.
+    GetSPIs()->GraphicPreview = true;
+    QString filter;
+    form.OpenDialogOverride = [&](const QString& f) {
+        filter = f;
+        return QStringList();
+    };
+    form.Open1Click();
+    EXPECT_TRUE(filter.contains("KW test picture (*.kwp)")) << filter.toStdString();
+    EXPECT_FALSE(GetSPIs()->GraphicPreview);
 }
 
 } // namespace

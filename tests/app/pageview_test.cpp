@@ -32,7 +32,7 @@ Rgb rgbOf(const QImage& image, int x, int y) {
 }
 
 // The main window on a fresh settings folder, with every error box answered at once and
-// its text kept.
+// its text kept, and every other dialog cancelled.
 class PageViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -49,6 +49,8 @@ protected:
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 messages << box->text();
                 box->accept();
+            } else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject(); // the support library's paper-size dialog: nothing changed
             }
         });
         answerer.start();

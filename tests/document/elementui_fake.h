@@ -83,6 +83,14 @@ public:
     void DrawPreviewWindow() override {}
     void FocusPage() override {}
     void LoadPendingEditData() override { add("LoadPendingEditData"); }
+    QString WindowCaption() const override { return windowCaption; }
+    void SetWindowCaption(const QString& caption) override {
+        windowCaption = caption;
+        captions << caption;
+    }
+    void RefreshWorkingElement() override { add("RefreshWorkingElement"); }
+
+    QString windowCaption = QStringLiteral("Tovren Layzel");
 
 private:
     void add(const QString& call) { calls << call; }

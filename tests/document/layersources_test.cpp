@@ -146,4 +146,15 @@ TEST_F(LayerSources, PrintedPngComposedOverTheWorkBitmap) {
     }
     ExpectOverBlue(paper.copy(20, 20, w, h), png.Image());
     EXPECT_EQ(paper.pixel(19, 19), qRgb(255, 255, 255));
+    // Enlarged and printed in bands of a few rows: the same picture as in one piece.
+    QImage whole = Filled(5 * w + 40, 5 * h + 40, Qt::white), banded = whole;
+    {
+        QPainter printer(&whole);
+        PrintPngLayer(printer, &work, QPoint(5, 5), 6, 20, 20, 5 * w, 5 * h);
+    }
+    {
+        QPainter printer(&banded);
+        PrintPngLayer(printer, &work, QPoint(5, 5), 6, 20, 20, 5 * w, 5 * h, 7);
+    }
+    EXPECT_EQ(banded, whole);
 }

@@ -7,6 +7,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -300,4 +302,31 @@ TEST(SmoothStretch, ReductionMatchesTwoPlainPasses) {
                                             << " threads";
         }
     }
+}
+
+// Printing resamples a picture band by band: every band is the same bytes as the rows of
+// one resampling of the whole, whichever way each side goes and wherever a band starts.
+TEST(SmoothStretch, BandsMatchTheWholePicture) {
+    std::mt19937 random(14);
+    QImage source(37, 29, QImage::Format_BGR888);
+    for (int y = 0; y < source.height(); ++y)
+        std::generate_n(source.scanLine(y), 3 * source.width(), [&] { return std::uint8_t(random()); });
+    const QSize targets[] = {{90, 71}, {13, 11}, {13, 80}, {90, 12}, {37, 70}, {90, 29}, {37, 29}, {5, 2}};
+    for (const QSize t : targets) {
+        QImage whole = source;
+        SmoothStretch(whole, t.width(), t.height());
+        for (const int rows : {1, 3, 7, t.height()}) {
+            QImage band(t.width(), rows, QImage::Format_BGR888);
+            for (int top = 0; top < t.height(); top += rows) {
+                const int count = std::min(rows, t.height() - top);
+                SmoothStretchBand(BgrViewOf(std::as_const(source)), t.width(), t.height(), top,
+                                  TBgrView{band.bits(), t.width(), count, band.bytesPerLine()});
+                for (int y = 0; y < count; ++y)
+                    ASSERT_EQ(0, std::memcmp(band.constScanLine(y), whole.constScanLine(top + y), 3 * t.width()))
+                        << t.width() << "x" << t.height() << " row " << top + y << " in bands of " << rows;
+            }
+        }
+    }
+    QImage band(4, 4, QImage::Format_BGR888);
+    EXPECT_THROW(SmoothStretchBand(BgrViewOf(std::as_const(source)), 4, 6, 3, BgrViewOf(band)), EStretchSize);
 }

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Qt's printing needs an application object; one for the whole program.
@@ -133,6 +135,12 @@ TEST_F(PdfPrinterTest, AJobPrintsTheRectangleWhereItWasDrawn) {
     printer.EndDoc();
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
+    // As any file the user writes, not kept to the user alone as the temporary was.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
     EXPECT_TRUE(run("pdfinfo", {file}).contains(QStringLiteral("Tovren - 印刷")));
     run("pdftoppm", {"-r", "100", "-png", "-singlefile", file, dir.filePath("page")});

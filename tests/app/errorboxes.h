@@ -1,7 +1,7 @@
 #pragma once
-// Answers every message box of the program as soon as it is shown, keeping its text:
-// the window tests run the program's real error box, which would otherwise wait for a
-// click that never comes. `seen` runs first with each box while it is still shown.
+// Answers every error box of the program at once, as a user would with OK, and keeps
+// their texts, so that a test of the window never waits on a modal box. `seen`, when
+// given, runs first with each box while it is still shown.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <functional>
 
-class TBoxAnswerer {
+class TErrorBoxes {
 public:
-    explicit TBoxAnswerer(std::function<void(QMessageBox&)> seen = {}) : seen_(std::move(seen)) {
+    explicit TErrorBoxes(std::function<void(QMessageBox&)> seen = {}) : seen_(std::move(seen)) {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -23,6 +23,7 @@ public:
         });
         timer_.start();
     }
+
     QStringList Texts;
 
 private:

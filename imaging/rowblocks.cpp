@@ -1,0 +1,17 @@
+#include "imaging/rowblocks.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<int> threadSetting{0};
+} // namespace
+
+int SetPixelThreads(int threads) { return threadSetting.exchange(threads); }
+
+int PixelThreadsFor(std::int64_t bytes) {
+    int threads = threadSetting.load();
+    if (threads <= 0)
+        threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    // Below about a megabyte a thread costs more than it saves.
+    return static_cast<int>(std::min<std::int64_t>(threads, std::max<std::int64_t>(1, bytes >> 20)));
+}

@@ -1,0 +1,169 @@
+#include "app/fontsubstitutes.h"
+#include "app/form1.h"
+#include "app/pageview.h"
+#include "app/previewwindow.h"
+#include "document/forms/formpv.h"
+#include "platform/inifile.h"
+#include "platform/jpegimage.h"
+#include "platform/pngimage.h"
+#include "settings/appfolders.h"
+#include "settings/appoptions.h"
+#include "settings/appsettings.h"
+#include "ui_mainwindow.h"
+#include "testapp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreviewReducedTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureApplication<QApplication>();
+        InstallJapaneseFontSubstitutes();
+    }
+
+    QTemporaryDir appData, runtime, pictures;
+
+    void SetUp() override {
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+    }
+    void TearDown() override {
+        AppFolders() = TAppFolders();
+        AppOptions() = TAppOptions();
+    }
+
+    IniFile settings() const { return IniFile(appData.path() + "/Tovren/Tovren.ini"); }
+
+    QString picture(const QString& name, int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_BGR888);
+        image.fill(colour);
+        for (int y = 0; y < h; ++y)
+            image.setPixelColor(y % w, y, Qt::black);
+        QFile f(pictures.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.endsWith(".png") ? EncodePng(image) : EncodeJpeg(image, 90));
+        return f.fileName();
+    }
+};
+
+// An image, a text and a figure layer and a working image survive reduced mode on and
+// off to the pixel when their positions are odd and their sizes even (a position v
+// comes back as 2 (v div 2) + 1).
+TEST_F(PreviewReducedTest, ReducedModeRoundTripsThePage) {
+    TForm1 form({picture("a.jpg", 400, 300, Qt::blue), picture("b.png", 96, 48, Qt::green)});
+    TDocument& doc = form.Document();
+    const Ui::TForm1& ui = form.Controls();
+    ASSERT_EQ(doc.Layers[1].Existence, 1);
+    doc.Layers[1].ImgX = 13, doc.Layers[1].ImgY = 11;
+
+    TLayer& text = doc.Layers[2];
+    text.Existence = 1, text.LayerType = lkText, text.ImgPosition = 2;
+    text.ImgX = 101, text.ImgY = 351, text.ImgW = 200, text.ImgH = 60;
+    text.Text.TextLines = {QStringLiteral("縮小モード"), QStringLiteral("Tovren")};
+    text.Text.Font.Name = QStringLiteral("ＭＳ Ｐゴシック");
+    text.Text.Font.Height = -20;
+    TLayer& figure = doc.Layers[3];
+    figure.Existence = 1, figure.LayerType = lkFigure, figure.ImgPosition = 3;
+    figure.ImgX = 301, figure.ImgY = 501, figure.ImgW = 120, figure.ImgH = 80;
+    figure.Figure.BoxType = 2;
+    figure.Figure.BoxLine = 1;
+    ui.Image1->move(451, 701);
+    RecomposePage();
+    const QImage before = form.Page().Bitmaps.PageImage.copy();
+    const QString caption = form.windowTitle();
+
+    form.S1Click();
+    EXPECT_EQ(form.Page().ViewScale, 0.5L);
+    EXPECT_TRUE(ui.S1->isChecked());
+    EXPECT_TRUE(ui.M4->isChecked());
+    EXPECT_EQ(form.Page().Bitmaps.PageImage.size(), QSize(397, 561));
+    EXPECT_EQ(QRect(doc.Layers[1].ImgX, doc.Layers[1].ImgY, doc.Layers[1].ImgW, doc.Layers[1].ImgH),
+              QRect(6, 5, 200, 150));
+    EXPECT_EQ(ui.Image1->geometry(), QRect(225, 350, 48, 24));
+    EXPECT_EQ(form.windowTitle(), caption + QStringLiteral(" [縮小モード]"));
+    EXPECT_EQ(settings().ReadInteger(SettingsSection, "SmallMode", -1), 1);
+    // The layers are drawn at half size: the blue image fills its place.
+    EXPECT_GT(form.Page().Bitmaps.PageImage.pixelColor(100, 100).blue(), 240);
+
+    form.S1Click();
+    EXPECT_EQ(form.Page().ViewScale, 1.0L);
+    EXPECT_FALSE(ui.S1->isChecked());
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_EQ(settings().ReadInteger(SettingsSection, "SmallMode", -1), 0);
+    EXPECT_EQ(ui.Image1->geometry(), QRect(451, 701, 96, 48));
+    EXPECT_TRUE(form.Page().Bitmaps.PageImage == before);
+
+    // On a screen of 120 pixels per inch the page model runs at zoom 80.
+    form.PageModel().SetZoom(80);
+    form.S1Click();
+    EXPECT_EQ(form.PageModel().Zoom(), 40);
+    form.S1Click();
+    EXPECT_EQ(form.PageModel().Zoom(), 80);
+}
+
+// A layer picture that cannot be read: the page stays in its mode, one message names
+// the file.
+TEST_F(PreviewReducedTest, UnreadableLayerPictureUndoesTheSwitch) {
+    TForm1 form({picture("a.jpg", 400, 300, Qt::blue), picture("b.png", 96, 48, Qt::green)});
+    QStringList messages;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->accept();
+        }
+    });
+    answerer.start(5);
+    const TLayer before = form.Document().Layers[1];
+    const QString caption = form.windowTitle();
+    ASSERT_TRUE(QFile::remove(AppFolders().WorkFolder + "Hs1.bmp"));
+    form.S1Click();
+    EXPECT_EQ(form.Page().ViewScale, 1.0L);
+    EXPECT_FALSE(form.Controls().S1->isChecked());
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_EQ(form.Document().Layers[1].ImgW, before.ImgW);
+    EXPECT_EQ(form.Page().Bitmaps.PageImage.size(), QSize(794, 1123));
+    EXPECT_EQ(settings().ReadInteger(SettingsSection, "SmallMode", -1), 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Hs1.bmpは開けません。"))) << messages[0].toStdString();
+}
+
+// The preview shows the page; its close box hides it and remembers that for the next
+// start; the command brings it back.
+TEST_F(PreviewReducedTest, PreviewWindowShowsThePageAndRemembersItsCloseBox) {
+    TForm1 form({picture("a.jpg", 400, 300, Qt::blue)});
+    form.show();
+    ShowPreviewWindow();
+    TFormPv* preview = form.PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    preview->resize(110, 137);
+    QApplication::processEvents();
+    const QImage shown = preview->Buffer();
+    ASSERT_EQ(shown.size(), QSize(110, 137));
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(192, 192, 192));
+    EXPECT_EQ(shown.pixelColor(9 + 80, 4 + 120), QColor(255, 255, 255));
+    // The working image lies at the printable area's top-left corner, in blue.
+    EXPECT_GT(shown.pixelColor(9 + 20, 4 + 15).blue(), 200);
+
+    preview->close();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(settings().ReadInteger(SettingsSection, "PreviewOn", -1), 0);
+    EXPECT_EQ(form.Controls().P1->text(), QStringLiteral("プレビューを表示(&P)"));
+
+    form.P1Click();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(settings().ReadInteger(SettingsSection, "PreviewOn", -1), 1);
+    EXPECT_EQ(form.Controls().P1->text(), QStringLiteral("プレビューを隠す(&P)"));
+}
+
+} // namespace

@@ -1,0 +1,397 @@
+// Printing the page from the main window as the user does: the print button, the print
+// selection of the support library, the job on the PDF printer at 600 dpi, and the PDF
+// read back with poppler's tools.
+
+#include "app/fontsubstitutes.h"
+#include "app/form1.h"
+#include "document/workfiles.h"
+#include "imaging/smoothstretch.h"
+#include "platform/bmpcodec.h"
+#include "platform/inifile.h"
+#include "platform/jpegimage.h"
+#include "platform/nkprinter.h"
+#include "settings/appfolders.h"
+#include "settings/appoptions.h"
+#include "settings/appsettings.h"
+#include "settings/modeflags.h"
+#include "ui_mainwindow.h"
+#include "testapp.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr double kScale = 600.0 / 96;  // printer pixels per page pixel at 600 dpi
+
+QImage noise(int w, int h, unsigned seed) {
+    std::mt19937 random(seed);
+    QImage image(w, h, QImage::Format_BGR888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            // Smooth enough to survive JPEG, never white, so the picture's edges show.
+            image.setPixelColor(x, y, QColor((x * 2 + int(random() % 20)) % 200, (y * 3) % 200, (x + y) % 180 + 10));
+    return image;
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The smallest box round everything that is not white near `expected`.
+QRect inkNear(const QImage& page, const QRect& expected) {
+    QRect box;
+    const QRect area = expected.adjusted(-20, -20, 20, 20) & page.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+class PrintWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureApplication<QApplication>();
+        InstallJapaneseFontSubstitutes();
+    }
+
+    QTemporaryDir appData, runtime, pictures, output;
+    std::unique_ptr<TForm1> form;
+    QStringList messages, dialogs;
+    QTimer answerer;
+    bool answerYes = true;
+    std::function<void()> whilePrinting;
+
+    QString pdf() const { return output.filePath("page.pdf"); }
+
+    void SetUp() override {
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        qputenv(TNkPrinter::PdfDpiVariable, "600");
+        qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(pdf()));
+        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        progress.act = &whilePrinting;
+        // Whatever printers this machine has, these tests print to the PDF printer.
+        ASSERT_TRUE(NkPrinter().SetPrinterName(TNkPrinter::PdfPrinterName));
+        answerer.setInterval(5);
+        QObject::connect(&answerer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->text();
+                if (QAbstractButton* b = box->button(answerYes ? QMessageBox::Yes : QMessageBox::No))
+                    b->click();
+                else
+                    box->accept();
+            } else if (modal != nullptr && (modal->inherits("TFormPt") || modal->inherits("TForm8"))) {
+                dialogs << QString::fromLatin1(modal->metaObject()->className());
+                modal->findChild<QAbstractButton*>("BitBtn1")->click();
+            }
+        });
+        answerer.start();
+    }
+    void TearDown() override {
+        form.reset();
+        AppFolders() = TAppFolders();
+        AppOptions() = TAppOptions();
+        qunsetenv(TNkPrinter::PdfFileVariable);
+        qunsetenv(TNkPrinter::PdfDpiVariable);
+    }
+
+    QString picture(const QString& name, const QImage& image) {
+        const QString file = pictures.filePath(name);
+        if (name.endsWith(".jpg")) {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(EncodeJpeg(image, 90));
+        } else {
+            EXPECT_TRUE(WriteBmp24File(file, image));
+        }
+        return file;
+    }
+
+    void start(const QStringList& files) {
+        form = std::make_unique<TForm1>(files);
+        form->PrinterSetupOverride = [] { return true; };
+        form->installEventFilter(&progress);
+    }
+
+    // Runs whilePrinting once, the first time the job shows its progress in the caption.
+    struct TProgressWatch : QObject {
+        std::function<void()>* act = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::WindowTitleChange && PrintRunning && *act)
+                std::exchange(*act, nullptr)();
+            return false;
+        }
+    } progress;
+
+    TLayer& addLayer(int slot, TLayerKind kind, const QRect& r) {
+        TLayer& l = form->Document().Layers[slot];
+        l.Existence = 1;
+        l.LayerType = kind;
+        l.ImgX = r.x();
+        l.ImgY = r.y();
+        l.ImgW = r.width();
+        l.ImgH = r.height();
+        int top = 0;
+        for (int n = 1; n <= LastLayer; ++n)
+            if (n != slot && form->Document().Layers[n].Existence == 1)
+                top = std::max(top, form->Document().Layers[n].ImgPosition);
+        l.ImgPosition = top + 1;
+        return l;
+    }
+
+    QImage render() const {
+        const QString base = output.filePath("render");
+        run("pdftoppm", {"-r", "600", "-png", "-singlefile", pdf(), base});
+        QImageReader::setAllocationLimit(0);  // an A4 page at 600 dpi is larger than Qt's default
+        return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Every picture of that width the PDF holds, stacked in the order they were drawn.
+    QImage embedded(int width) const {
+        const QString folder = output.filePath("images");
+        QDir().mkpath(folder);
+        run("pdfimages", {"-png", pdf(), folder + "/img"});
+        QList<QImage> bands;
+        int height = 0;
+        for (const QString& name : QDir(folder).entryList({"img-*.png"}, QDir::Files, QDir::Name)) {
+            const QImage band(folder + "/" + name);
+            if (band.width() == width) {
+                bands << band.convertToFormat(QImage::Format_RGB32);
+                height += band.height();
+            }
+        }
+        QImage whole(width, height, QImage::Format_RGB32);
+        QPainter painter(&whole);
+        int y = 0;
+        for (const QImage& band : bands) {
+            painter.drawImage(0, y, band);
+            y += band.height();
+        }
+        return whole;
+    }
+
+    void expectRestored() const {
+        const Ui::TForm1& ui = form->Controls();
+        EXPECT_FALSE(PrintRunning);
+        EXPECT_EQ(ui.BitBtn1->text(), QStringLiteral("印刷"));
+        EXPECT_TRUE(ui.BitBtn1->isEnabled());
+        EXPECT_TRUE(ui.BitBtn4->isEnabled());
+        EXPECT_TRUE(form->ItemEnabled("File1"));
+    }
+};
+
+// Two pictures, a text and two figures on A4, printed through the print selection: each
+// picture at its place to the printer pixel with the pixels of one smooth resampling of
+// its source (printed here in bands of 50 rows), the text as text with a font in the PDF,
+// and the text under a half-transparent figure composed into that figure.
+TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
+    const QImage a = noise(120, 90, 1), b = noise(160, 100, 2);
+    start({picture("a.bmp", a), picture("b.jpg", b)});
+    TDocument& doc = form->Document();
+    ASSERT_EQ(doc.Layers[1].Existence, 1);
+    ASSERT_EQ(doc.Layers[0].CgType, fkJpeg);
+    form->MoveImage1(300, 200);
+    TLayer& text = addLayer(2, lkText, QRect(100, 500, 420, 60));
+    text.Text.TextLines = {QStringLiteral("Tovren 印刷 Layzel")};
+    text.Text.Font = {QStringLiteral("ＭＳ Ｐゴシック"), 0, -20, 0x00000000};
+    addLayer(3, lkFigure, QRect(100, 500, 420, 60)).Figure.BoxBrushTrans = 50;  // over the text
+    addLayer(4, lkFigure, QRect(600, 500, 100, 80)).Figure.BoxBrushColor = 0x000000FF;
+    WriteIniInteger(SettingsSection, "LayerPartitionLine", 50);
+
+    const QString caption = form->windowTitle();
+    form->BitBtn1Click();
+    EXPECT_EQ(dialogs, QStringList{"TFormPt"});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    expectRestored();
+    EXPECT_EQ(form->windowTitle(), caption);
+    EXPECT_EQ(ReadIniInteger(SettingsSection, "LayerPartitionLine", 0), 50);
+    ASSERT_TRUE(QFile::exists(pdf()));
+
+    const QString fonts = run("pdffonts", {pdf()});
+    EXPECT_TRUE(fonts.contains("IPA")) << fonts.toStdString();
+    EXPECT_TRUE(run("pdftotext", {pdf(), "-"}).contains(QStringLiteral("Tovren 印刷 Layzel")));
+
+    const QImage page = render();
+    ASSERT_NEAR(page.width(), 4961, 3);  // A4 at 600 dpi, as poppler rounds the page
+    ASSERT_NEAR(page.height(), 7016, 3);
+    const TLayer& layer = doc.Layers[1];
+    const QRect image1 = form->Controls().Image1->geometry();
+    QImage jpegPixels;
+    {
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(pictures.filePath("b.jpg"));
+        jpegPixels = jpeg.Bitmap();
+    }
+    for (const auto& [place, source] : {std::pair{QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH), a},
+                                        std::pair{image1, jpegPixels}}) {
+        const QRect expected(int(place.x() * kScale), int(place.y() * kScale), int(place.width() * kScale),
+                             int(place.height() * kScale));
+        const QRect found = inkNear(page, expected);
+        EXPECT_LE(std::abs(found.x() - expected.x()), 1) << found.x() << " " << expected.x();
+        EXPECT_LE(std::abs(found.y() - expected.y()), 1);
+        EXPECT_LE(std::abs(found.width() - expected.width()), 1);
+        EXPECT_LE(std::abs(found.height() - expected.height()), 1);
+        // The pixels as the PDF holds them: the bands of that width, one below the other.
+        QImage resampled = source.convertToFormat(QImage::Format_BGR888);
+        SmoothStretch(resampled, expected.width(), expected.height());
+        EXPECT_EQ(embedded(expected.width()), resampled.convertToFormat(QImage::Format_RGB32));
+    }
+
+    const QColor red = page.pixelColor(int(650 * kScale), int(540 * kScale));
+    EXPECT_EQ(red, QColor(255, 0, 0));
+    // Under the half-transparent fill: paper as light blue, the letters dark through it.
+    int light = 0, dark = 0;
+    for (int y = int(500 * kScale); y < int(560 * kScale); y += 2)
+        for (int x = int(100 * kScale); x < int(520 * kScale); x += 2) {
+            const QColor c = page.pixelColor(x, y);
+            light += c.blue() > 200 && c.red() > 100;
+            dark += c.blue() < 140 && c.red() < 40;
+        }
+    EXPECT_GT(light, 1000);
+    EXPECT_GT(dark, 100);
+}
+
+TEST_F(PrintWindowTest, WithoutLayersOnlyTheWorkingElementPrintsAndNothingIsAsked) {
+    start({picture("b.jpg", noise(160, 100, 2))});
+    form->BitBtn1Click();
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_TRUE(QFile::exists(pdf()));
+    EXPECT_TRUE(run("pdfimages", {"-list", pdf()}).contains(" image "));
+}
+
+// A click on the button, or Escape, while the job runs.
+TEST_F(PrintWindowTest, TheCancelButtonStopsTheJobAndLeavesNoFile) {
+    start({picture("a.bmp", noise(120, 90, 1)), picture("b.jpg", noise(160, 100, 2))});
+    const std::function<void()> cancels[] = {
+        [this] { form->Controls().BitBtn1->click(); },
+        [this] { form->findChild<QAction*>("PrintCancelKey")->trigger(); },
+    };
+    for (const auto& cancel : cancels) {
+        messages.clear();
+        whilePrinting = cancel;
+        form->BitBtn1Click();
+        EXPECT_EQ(messages, QStringList{"印刷中止しました。"});
+        EXPECT_FALSE(QFile::exists(pdf()));
+        EXPECT_TRUE(QDir(output.path()).entryList(QDir::Files).isEmpty());
+        expectRestored();
+    }
+}
+
+// A job that cannot be written says so once, gives the window back and leaves the
+// printer ready: the next job prints.
+TEST_F(PrintWindowTest, AFailedJobIsReportedOnceAndTheNextOnePrints) {
+    start({picture("b.jpg", noise(160, 100, 2))});
+    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(output.filePath("missing/folder/page.pdf")));
+    form->BitBtn1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("印刷できませんでした。"))) << messages[0].toStdString();
+    expectRestored();
+    EXPECT_FALSE(NkPrinter().Printing());
+
+    messages.clear();
+    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(pdf()));
+    form->BitBtn1Click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(pdf()));
+}
+
+TEST_F(PrintWindowTest, TheTestSwitchAbandonsTheJobWithoutAWord) {
+    start({picture("b.jpg", noise(160, 100, 2))});
+    AppOptions().DebugPrinterAbort = 1;
+    form->BitBtn1Click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(pdf()));
+    expectRestored();
+}
+
+// A layer whose work file is gone is left out with the loader's message; the rest prints.
+TEST_F(PrintWindowTest, ALayerThatCannotBeReadIsLeftOut) {
+    start({picture("a.bmp", noise(120, 90, 1)), picture("b.jpg", noise(160, 100, 2))});
+    ASSERT_TRUE(QFile::remove(TWorkFiles::Img(1, ".bmp")));
+    form->BitBtn1Click();
+    EXPECT_EQ(messages, QStringList{"Img1.bmpは開けません。"});
+    ASSERT_TRUE(QFile::exists(pdf()));
+    const QImage page = render();
+    ASSERT_NEAR(page.width(), 4961, 3);  // A4 at 600 dpi, as poppler rounds the page
+    ASSERT_NEAR(page.height(), 7016, 3);
+    const QRect image1 = form->Controls().Image1->geometry();
+    EXPECT_NE(page.pixel(int((image1.x() + 5) * kScale), int((image1.y() + 5) * kScale)), qRgb(255, 255, 255));
+}
+
+TEST_F(PrintWindowTest, AnElementOutsideThePrintableAreaAsksFirst) {
+    start({picture("b.jpg", noise(160, 100, 2))});
+    form->Page().Shape1 = QRect(20, 20, 700, 1000);
+    form->MoveImage1(10, 30);
+    answerYes = false;
+    form->BitBtn1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("印刷可能範囲からはみ出た画像があります。")));
+    EXPECT_FALSE(QFile::exists(pdf()));
+    expectRestored();
+    answerYes = true;
+    form->BitBtn1Click();
+    EXPECT_TRUE(QFile::exists(pdf()));
+}
+
+} // namespace
+
+namespace {
+
+// Stands in for the desktop's browser.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList Opened;
+public slots:
+    void open(const QUrl& url) { Opened << url.toLocalFile(); }
+};
+
+// The help menu: the manual beside the program in the desktop's browser, the about box
+// from the support library.
+TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
+    start({});
+    TUrlCatcher browser;
+    QDesktopServices::setUrlHandler("file", &browser, "open");
+    form->Help2Click();
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(browser.Opened.size(), 1);
+    EXPECT_TRUE(browser.Opened[0].endsWith("/HelpKW/index.html"));
+    EXPECT_TRUE(QFile::exists(browser.Opened[0]));
+    EXPECT_TRUE(messages.isEmpty());
+
+    form->About1Click();  // the answerer closes the box
+    EXPECT_EQ(dialogs, QStringList{"TForm8"});
+    EXPECT_TRUE(messages.isEmpty());
+
+    AppFolders().ProgramFolder = pictures.path() + "/";
+    form->Help2Click();
+    EXPECT_EQ(messages, QStringList{"ヘルプファイルが存在しません。"});
+}
+
+} // namespace
+
+#include "print_window_test.moc"
