@@ -4,7 +4,7 @@
 // button that changes its duty (the print button while printing) changes its picture
 // the same way.
 //
-// Names: open, print, cancel, rotate-left, rotate-right, reduced-mode, preview, wizard,
+// Names: open, print, cancel, ok, rotate-left, rotate-right, reduced-mode, preview, wizard,
 // move, font, align-left, align-center, align-right, vertical, edit-background,
 // move-up, duplicate, new, delete, figure.
 
