@@ -636,7 +636,7 @@ void TForm1::FinishResizeMode(bool newPicture) {
     if (element.LayerType == lkFigure || hasTransparentSource(element)) {
         ::RenderWorkingElement();
     } else if (element.LayerType == lkImage && newPicture) {
-        WriteBmp24File(WorkingViewFileName(AppFolders().WorkFolder), document_.WorkBitmap);
+        WriteCacheBitmap(WorkingViewFileName(AppFolders().WorkFolder), document_.WorkBitmap);
         QImage framed = document_.WorkBitmap;
         DrawWorkingElementFrame(framed);
         ui->Image1->setPixmap(QPixmap::fromImage(framed));

@@ -33,7 +33,10 @@ QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp,
     return target;
 }
 
-void SaveBitmap(const QImage& image, const QString& fileName) { WriteCacheBitmap(fileName, image); }
+void SaveBitmap(const QImage& image, const QString& fileName) {
+    if (!image.isNull())
+        WriteCacheBitmap(fileName, image);
+}
 
 } // namespace
 

@@ -108,7 +108,7 @@ bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName) {
 }
 
 bool WriteCacheBitmap(const QString& fileName, const QImage& image) {
-    return image.isNull() || counted(WriteBmp24CacheFile(fileName, image));
+    return !image.isNull() && counted(WriteBmp24CacheFile(fileName, image));
 }
 
 QString WorkFolderUnusableMessage(const QString& workFolder) {

@@ -60,6 +60,7 @@ bool WriteWorkFile(const QString& fileName, const QByteArray& bytes);
 bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName);
 // Writes a picture that is drawn again from its element's source whenever it is
 // missing (Hs<n>.bmp, Wz<n>.bmp, <n>.bmp, Image1.bmp): replaced whole, not synced.
+// False when it could not be written, or for a null picture (nothing is written).
 bool WriteCacheBitmap(const QString& fileName, const QImage& image);
 
 // How many work-file writes have failed since the program started. An open compares
