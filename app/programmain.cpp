@@ -9,6 +9,7 @@
 #include "platform/messagechannel.h"
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
+#include "platform/textcodec.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -60,6 +61,9 @@ int HandOverToRunningInstance(const QStringList& arguments, int startupWaitMs) {
     message.Msg = WM_COPYDATA;
     message.DwData = static_cast<std::uint32_t>(arguments.size());
     message.Data = HandoverData(arguments);
+    // Names too many to send twice still go in the joined form alone.
+    if (message.Data.size() > static_cast<qsizetype>(MaxChannelData))
+        message.Data = EncodeText(JoinHandoverArguments(arguments)) + '\0';
     if (message.Data.size() > static_cast<qsizetype>(MaxChannelData)) {
         reportNotHandedOver(arguments, "the file names are too long to hand over");
         return 1;
