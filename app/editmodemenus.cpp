@@ -1,5 +1,7 @@
 #include "editmodemenus.h"
 
+#include "document/reload.h"
+
 namespace {
 
 using P = TMenuProperty;
@@ -79,15 +81,10 @@ TEditModePlan PlanEditModeMenus(int mode, const TEditModeFacts& facts) {
         }
 
         set(plan, {"ReLoad1", "R7"}, P::Enabled, false);
-        if (facts.FileName0 != QStringLiteral("クリップボード")) {
-            if (facts.FileName0.isEmpty() && !facts.EditDataFileName.isEmpty() && facts.EditDataReloadable) {
-                set(plan, {"ReLoad1", "R7"}, P::Enabled, true);
-                plan.ReloadFromEditData = true;
-            } else if (!facts.FileName0.isEmpty() && facts.FileName0Exists) {
-                set(plan, {"ReLoad1", "R7"}, P::Enabled, true);
-                plan.ReloadFromEditData = false;
-            }
-        }
+        const TReloadFacts reload{facts.FileName0, facts.FileName0Exists, facts.EditDataFileName,
+                                  facts.EditDataReloadable};
+        if (ChooseReloadSource(reload) != TReloadSource::None)
+            set(plan, {"ReLoad1", "R7"}, P::Enabled, true);
     }
 
     set(plan, {"Save1", "Save2"}, P::Enabled, !facts.EditDataFileName.isEmpty());

@@ -51,9 +51,8 @@ struct TMenuChange {
 };
 
 struct TEditModePlan {
-    std::vector<TMenuChange> Changes;      // apply in order: a later change wins
-    std::optional<bool> ReloadFromEditData; // set only when the reload rule decides it
-    std::string_view BackBtnGlyph;          // resource name, empty = unchanged
+    std::vector<TMenuChange> Changes; // apply in order: a later change wins
+    std::string_view BackBtnGlyph;     // resource name, empty = unchanged
 };
 
 TEditModePlan PlanEditModeMenus(int mode, const TEditModeFacts& facts);

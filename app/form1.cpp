@@ -39,7 +39,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTextEdit>
+#include "platform/richedit.h"
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -129,6 +129,9 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectLayerCommands();
     ConnectWizardCommands();
     ConnectPreviewCommands();
+    ConnectClipboardCommands();
+    ConnectReloadCommands();
+    ConnectKeyboard();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
     // The plug-in list comes with the window's stored components: its search runs before
@@ -164,7 +167,7 @@ void TForm1::FormCreate() {
                           [] { return std::make_unique<TJPEGImage>(); });
 
     // 4. The editor's option word; the out-of-sight controls.
-    document_.HorizontalEditOptions = 0;
+    document_.HorizontalEditOptions = ui->RichEdit2->Options();
     for (QWidget* w : {static_cast<QWidget*>(ui->RichEdit2), static_cast<QWidget*>(ui->BitBtn2),
                        static_cast<QWidget*>(ui->PanelRichInput)})
         w->move(w->x(), -9999);
@@ -331,7 +334,8 @@ void TForm1::FormCreate() {
 
     // 28. Vertical-writing probe of the hidden editor.
     ui->RichEdit2->hide();
-    document_.VerticalEditOptions = document_.HorizontalEditOptions ^ 0x400000u;
+    ui->RichEdit2->SetOptions(ui->RichEdit2->Options() ^ ECO_VERTICAL);
+    document_.VerticalEditOptions = ui->RichEdit2->Options();
     ui->RichEdit2->setEnabled(false);
 
     // 29. The command line.
@@ -657,8 +661,6 @@ void TForm1::SetEditModeMenus(int mode) {
         else
             SetItemEnabled(change.Item, change.Value);
     }
-    if (plan.ReloadFromEditData)
-        ReloadFromEditData = *plan.ReloadFromEditData;
     if (plan.BackBtnGlyph == "TINCLCHANGE")
         ui->BackBtn->setIcon(ToolIcon(QStringLiteral("edit-background")));
     else if (plan.BackBtnGlyph == "TINMOVEUP")
@@ -755,18 +757,12 @@ void TForm1::BringMainWindowToFront() {
     activateWindow();
 }
 
-void TForm1::SetTextAlignment(QTextEdit* editor, int alignment) {
+void TForm1::SetTextAlignment(TRichEdit* editor, int alignment) {
     editor->hide();
     document_.Layers[0].Text.Vertical = 0;
     SetRichEditOptions(document_.HorizontalEditOptions);
-    const QSignalBlocker blocker(editor);
-    QTextCursor cursor = editor->textCursor();
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat format;
-    format.setAlignment(alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
-    cursor.mergeBlockFormat(format);
-    cursor.movePosition(QTextCursor::Start);
-    editor->setTextCursor(cursor);
+    editor->setAlignment(alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    editor->SetCaretPosition(0);
     editor->show();
 }
 
@@ -799,19 +795,17 @@ void TForm1::MoveImage1(int left, int top) { ui->Image1->move(left, top); }
 void TForm1::ResizeImage1(int width, int height) { ui->Image1->resize(width, height); }
 void TForm1::SetImage1Visible(bool visible) { ui->Image1->setVisible(visible); }
 
-void TForm1::SetRichEditOptions(std::uint32_t) {
-    // The vertical-writing editor is written with text-layer editing; until then the
-    // editor only goes through its hide-and-show.
+void TForm1::SetRichEditOptions(std::uint32_t options) {
+    // EM_SETOPTIONS shows the box again in its new writing direction.
     ui->RichEdit1->hide();
+    ui->RichEdit1->SetOptions(options);
     ui->RichEdit1->show();
 }
 
 void TForm1::ParkRichEdit() {
     ui->RichEdit1->hide();
     ui->RichEdit1->move(ui->RichEdit1->x(), -9999);
-    QPalette palette = ui->RichEdit1->palette();
-    palette.setColor(QPalette::Base, QColor(0xE8, 0xF4, 0xFF)); // $FFF4E8
-    ui->RichEdit1->setPalette(palette);
+    SetEditBackColor(0);
 }
 
 void TForm1::RefillSizeCombo(std::int32_t cgScale, const QString& defaultSize) {

@@ -28,10 +28,11 @@ class QComboBox;
 class QFrame;
 class QMenu;
 class QLabel;
-class QTextEdit;
+class TRichEdit;
 class QWidget;
 class TFormCL;
 class TFormPv;
+class QKeyEvent;
 struct TWizardData;
 struct THandoverOpen;
 
@@ -79,7 +80,7 @@ public:
     void BringMainWindowToFront();
     // Alignment 0 left, 1 right, 2 centre; ends vertical writing. Every caller passes
     // RichEdit1.
-    void SetTextAlignment(QTextEdit* editor, int alignment);
+    void SetTextAlignment(TRichEdit* editor, int alignment);
     // What the edit-mode menus need to know of the document.
     TEditModeFacts WorkingElementFacts() const;
 
@@ -282,12 +283,62 @@ public:
     void RefreshWorkingElement() override;
 
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
+    // New text and figure layers, a new layer of the working element's kind, duplicate,
+    // delete the working element (the topmost layer takes its place), bring the layers
+    // hidden under the working element up (Shift held: the other hidden-layer test).
+    void N10Click();
+    void K1Click();
+    void NewBtnClick();
+    void R8Click();
+    void Delete3Click();
+    void D3Click();
+    // The figure dialog "図形の編集" for FigureDialogTarget: 0 the working figure, n stored
+    // figure layer n (the layer popup sets it first). It is 0 again once the dialog closes.
+    void E3Click();
+    std::int32_t FigureDialogTarget = 0;
+    // Text editing (form1text.cpp): the clipboard and selection commands on the text box,
+    // the font dialog, the three alignments, vertical writing, the edit background, and
+    // the text box's mouse-down (the text popup) and change (the preview) handlers.
+    void Cut1Click();
+    void Copy2Click();
+    void Paste2Click();
+    void Delete1Click();
+    void A3Click();
+    void F2Click();
+    void L1Click();
+    void R4Click();
+    void C1Click();
+    void TateBtnClick();
+    void BackBtnClick();
+    void RichEdit1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point);
+    void RichEdit1Change();
 
     // -- The image-organising wizard (form1wizard.cpp)
     // The wizard command (W1, W3, SpeedButton5): the dialog, then on OK the layout applied
     // to the image layers and the working element, on Cancel the page's values restored.
     void W1Click();
 
+    // -- The clipboard, reloading and copying images out (form1clipboard.cpp, form1reload.cpp)
+    // "コピー(&C)": the working image's source at its own size; "表示イメージでコピー(&I)": the
+    // picture as its view shows it, frame included; "貼り付け(&P)": a file list opens as if
+    // dropped, a picture becomes the working element "クリップボード".
+    void Copy1Click();
+    void I2Click();
+    void Paste1Click();
+    // A metafile on the clipboard with its picture record (error box when it holds none).
+    void CopyMetafileToClipboard(const TMetafile& metafile);
+    // Reload (ReLoad1, R7; also the undo's return to the picture as loaded): the working
+    // image read again from its own source, in its place. False when it was not (the
+    // user has been told); the element is then as it was.
+    bool ReLoad1Click();
+    // Open in window (W2): a copy of the working image handed to the desktop's viewer.
+    void W2Click();
+    // Split and save (N40): every image's source copied to a folder the user chooses.
+    void N40Click();
+    // The hidden "結合プレビューを保存(&J)" does nothing.
+    void N41Click();
+    // The folder dialog's answer in tests: when set, it is asked instead of the dialog.
+    std::function<QString()> FolderDialogOverride;
 
     // -- The preview window, reduced mode and the keyboard (form1preview.cpp,
     //    form1reduced.cpp, form1keys.cpp)
@@ -299,6 +350,13 @@ public:
     TPreviewState& Preview() { return preview_; }
     // "縮小モード(&M)" (S1, M4, SpeedButton3): the page at half scale and back.
     void S1Click();
+    // A key of the main window before its receiver sees it: true when the window kept
+    // it (a movement key of the working element).
+    bool KeyPreview(const QKeyEvent& event);
+    // The key preview (never keeps the key) and the child-key handling (true: handled,
+    // the focused control does not see the key).
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool CMChildKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -320,6 +378,8 @@ private:
     void ConnectColourCommands();
     void ConnectLayerCommands();
     void ConnectWizardCommands();
+    void ConnectClipboardCommands();
+    void ConnectReloadCommands();
 
     // -- Private state of the mouse on the page and resize mode
     // The page's controls' mouse, wheel and frame-painting events, dispatched to the
@@ -387,6 +447,22 @@ private:
     void ShowToolPreview();
 
     // -- Private state of the layer commands and text editing
+    // 1 while the figure dialog's controls are filled: nothing is redrawn meanwhile.
+    std::int32_t FigureDialogLoading = 0;
+    void BringUpHiddenLayers(int mode);
+    // The page after a change in the figure dialog: the working figure re-rendered, or a
+    // stored figure layer recomposed with the layers clear of it reused.
+    void RedrawFigureArea();
+    // The text box in vertical writing: hidden, left-aligned, caret at the start, the
+    // vertical option word set, shown again.
+    void SwitchToVerticalWriting();
+    // The text box's background while typing: 0 light ($FFF4E8), else dark ($A05020).
+    void SetEditBackColor(std::int32_t backColor);
+    // The layer toolbar's alignment buttons as the text box stands.
+    void SyncAlignmentButtons();
+    void ConnectTextCommands();
+    // The text box's font for a text's font with its height at view scale.
+    static QFont RichEditFontOf(const TFontAttrs& font, std::int32_t scaledHeight);
 
     // -- Private state of the wizard
     // The rectangles of a wizard run applied, each image redrawn at its new size; the
@@ -422,6 +498,12 @@ private:
     friend void ReleasePreviewWindow();
     TFormPv* FormPv = nullptr;
     TPreviewState preview_;
+    void ConnectKeyboard();
+    // The ticked undo item (0 the picture as loaded, -1 none) and how many are listed.
+    int CheckedUndoItem(int& listed) const;
+    // The last Shift+arrow step per axis at view scale 0.5.
+    int lastHalfStepX_ = 0;
+    int lastHalfStepY_ = 0;
 
     std::unique_ptr<Ui::TForm1> ui;
     TDocument document_;
@@ -446,6 +528,10 @@ private:
 
 // The one main window while it exists (the error box and other parts reach it here).
 extern TForm1* Form1;
+
+// The hidden-layer items "隠れたレイヤーを上に移動(&S)" of the one main window, enabled
+// when a layer lies hidden under its working element.
+void UpdateHiddenLayerMenus();
 
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.

@@ -226,7 +226,7 @@ void TForm1::Undo1Click(int k) {
 }
 
 void TForm1::UndoFileClick() {
-    RestoreLoadedPicture(document_, *this, [] { return ::ReLoad1Click(); });
+    RestoreLoadedPicture(document_, *this, [this] { return ReLoad1Click(); });
     ShowUndoRow(document_, *this);
     FocusPageWhenStarted(*this);
 }

@@ -28,7 +28,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTextEdit>
+#include "platform/richedit.h"
 
 namespace {
 
@@ -389,7 +389,7 @@ void TForm1::HideFigureFrame() { ui->Shape4->hide(); }
 void TForm1::RenderNewWorkingElement() { ::RenderWorkingElement(true); }
 void TForm1::HideRichEdit() { ui->RichEdit1->hide(); }
 
-QStringList TForm1::RichEditLines() const { return ui->RichEdit1->toPlainText().split(QLatin1Char('\n')); }
+QStringList TForm1::RichEditLines() const { return ui->RichEdit1->Lines(); }
 
 std::uint8_t TForm1::RichEditAlignment() const {
     const Qt::Alignment a = ui->RichEdit1->alignment();
@@ -397,7 +397,7 @@ std::uint8_t TForm1::RichEditAlignment() const {
 }
 
 TFontAttrs TForm1::RichEditFont() const {
-    const QFont f = ui->RichEdit1->currentFont();
+    const QFont f = ui->RichEdit1->font();
     TFontAttrs attrs;
     attrs.Name = f.family();
     attrs.Style = std::uint8_t((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) |
@@ -417,25 +417,15 @@ void TForm1::SetRichEditFontHeight(std::int32_t height) {
 QRect TForm1::RichEditBounds() const { return ui->RichEdit1->geometry(); }
 
 void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight, const QRect& bounds) {
-    QTextEdit* edit = ui->RichEdit1;
+    TRichEdit* edit = ui->RichEdit1;
     const QSignalBlocker blocker(edit);
     edit->setPlainText(text.TextLines.join(QLatin1Char('\n')));
-    QFont f(text.Font.Name);
-    f.setBold(text.Font.Style & fsBold);
-    f.setItalic(text.Font.Style & fsItalic);
-    f.setUnderline(text.Font.Style & fsUnderline);
-    f.setStrikeOut(text.Font.Style & fsStrikeOut);
-    if (scaledFontHeight != 0)
-        f.setPixelSize(std::abs(scaledFontHeight));
-    edit->setFont(f);
+    edit->setFont(RichEditFontOf(text.Font, scaledFontHeight));
     edit->setTextColor(FromColorRef(text.Font.Color));
     unscaledFontHeight_ = text.Font.Height;
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, text.EditBackColor == 1 ? QColor(0x20, 0x50, 0xA0) : QColor(0xE8, 0xF4, 0xFF));
-    edit->setPalette(palette);
+    SetEditBackColor(text.EditBackColor);
     if (text.Vertical == 1) {
-        edit->hide();
-        SetRichEditOptions(document_.VerticalEditOptions);
+        SwitchToVerticalWriting();
     } else {
         SetTextAlignment(edit, text.Alignment);
     }
@@ -510,5 +500,4 @@ void TForm1::CheckOriginalUndoItems(bool checked) {
     ui->UndoFile2->setChecked(checked);
 }
 
-void TForm1::UpdateHiddenLayerMenus() { ::UpdateHiddenLayerMenus(); }
 void TForm1::LoadPendingEditData() { ::R10Click(); }

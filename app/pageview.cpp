@@ -29,7 +29,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QTextEdit>
+#include "platform/richedit.h"
 #include <QPainter>
 
 Q_LOGGING_CATEGORY(lcPageView, "kw.pageview")

@@ -216,7 +216,7 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
             working.WzPrint = -1;
         }
         working.FileName = fileName;
-        working.FileNameL = ExtractFileName(fileName);
+        working.FileNameL = ExtractFileName(GetLongFileName(fileName));
         // The new element exists from here on (its view is rendered below).
         doc.ElementCaption = fileName;
     }
@@ -336,7 +336,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         ui.InsertSizeText(layer.ImgSize);
         layer.LayerType = lkImage;
         layer.FileName = file;
-        layer.FileNameL = ExtractFileName(file);
+        layer.FileNameL = ExtractFileName(GetLongFileName(file));
         layer.PreviewValid = 0;
 
         ChangeZOrder(doc.Layers, 6, s);

@@ -241,23 +241,19 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
     SaveBitmap(picture, LayerCacheFileName(folder, n));
 }
 
-void FlagReusableLayers(TLayerTable& layers, int n) {
-    auto clear = [](const TLayer& a, const TLayer& b) {
-        return a.ImgX + a.ImgW < b.ImgX || a.ImgX > b.ImgX + b.ImgW || a.ImgY + a.ImgH < b.ImgY ||
-               a.ImgY > b.ImgY + b.ImgH;
-    };
-    const TLayer& picked = layers[n];
-    int top = 0;
-    for (int m = 1; m <= LastLayer; ++m) {
-        if (layers[m].Existence != 1)
-            continue;
-        if (clear(layers[m], picked))
-            layers[m].ReusePixels = 1;
-        if (top == 0 || layers[m].ImgPosition > layers[top].ImgPosition)
-            top = m;
-    }
-    if (top != 0)
-        layers[top].ReusePixels = 0;
+bool RectsClear(const QRect& a, const QRect& b) {
+    // Right and bottom edges at left + width, top + height: touching edges are not clear.
+    return a.x() + a.width() < b.x() || a.x() > b.x() + b.width() || a.y() + a.height() < b.y() ||
+           a.y() > b.y() + b.height();
+}
+
+namespace {
+
+QRect RectOf(const TLayer& l) { return QRect(l.ImgX, l.ImgY, l.ImgW, l.ImgH); }
+
+// A layer that a figure at or above it overlaps keeps no old pixels: the figure is
+// blended over what lies beneath it, and would be blended over itself.
+void DropReuseUnderFigures(TLayerTable& layers) {
     for (int m = 1; m <= LastLayer; ++m) {
         if (layers[m].Existence != 1 || layers[m].ReusePixels != 1)
             continue;
@@ -265,12 +261,62 @@ void FlagReusableLayers(TLayerTable& layers, int n) {
             const TLayer& figure = layers[k];
             if (k == m || figure.Existence != 1 || figure.LayerType != lkFigure)
                 continue;
-            if (figure.ImgPosition >= layers[m].ImgPosition && !clear(figure, layers[m])) {
+            if (figure.ImgPosition >= layers[m].ImgPosition && !RectsClear(RectOf(figure), RectOf(layers[m]))) {
                 layers[m].ReusePixels = 0;
                 break;
             }
         }
     }
+}
+
+// Every used layer clear of n's rectangle gets ReusePixels 1.
+void FlagLayersClearOf(TLayerTable& layers, int n) {
+    const QRect around = RectOf(layers[n]);
+    for (int m = 1; m <= LastLayer; ++m)
+        if (layers[m].Existence == 1 && RectsClear(RectOf(layers[m]), around))
+            layers[m].ReusePixels = 1;
+}
+
+} // namespace
+
+void FlagReusableLayers(TLayerTable& layers, int n) {
+    FlagLayersClearOf(layers, n);
+    int top = 0;
+    for (int m = 1; m <= LastLayer; ++m)
+        if (layers[m].Existence == 1 && (top == 0 || layers[m].ImgPosition > layers[top].ImgPosition))
+            top = m;
+    if (top != 0)
+        layers[top].ReusePixels = 0;
+    DropReuseUnderFigures(layers);
+}
+
+void FlagLayersAroundFigure(TLayerTable& layers, int n) {
+    FlagLayersClearOf(layers, n);
+    DropReuseUnderFigures(layers);
+}
+
+bool ReopenLayerSource(TDocument& doc, TElementUi& ui, int n) {
+    const TElementSettings settings = ui.Settings();
+    TLayer& layer = doc.Layers[n];
+    const bool image = layer.LayerType == lkImage;
+    doc.ReopenInPlace = 1;
+    doc.ReopenGeometry = QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH);
+    doc.PickUpOpening = 1;
+    const TFileKind oldCgType = layer.CgType;
+    const QString placeholder = SourceFileName(settings.WorkFolder, n, TSourceExt::Bmp);
+    if (!image) {
+        // Texts and figures have no source: a small white picture stands in for the reopening.
+        layer.CgType = fkBitmap;
+        WriteCacheBitmap(placeholder, WhiteBitmap(40, 40));
+    }
+    const bool opened = OpenImageFile(doc, ui, ReopenSourceFileName(settings.WorkFolder, n, layer), layer.FileName);
+    if (!image)
+        DeleteWorkFile(placeholder);
+    doc.ReopenInPlace = 0;
+    doc.PickUpOpening = 0;
+    if (!opened)
+        layer.CgType = oldCgType;
+    return opened;
 }
 
 bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
@@ -282,7 +328,6 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
         ui.ShowError(LayerLimitMessage);
         return false;
     }
-    const TElementSettings settings = ui.Settings();
     TLayer& layer = doc.Layers[n];
     const bool image = layer.LayerType == lkImage;
     doc.PickingUp = 1;
@@ -292,25 +337,9 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
         ui.HideRichEdit();
         ui.SetRichEditOptions(doc.HorizontalEditOptions);
     }
-    doc.ReopenInPlace = 1;
-    doc.ReopenGeometry = QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH);
-    doc.PickUpOpening = 1;
-    const TFileKind oldCgType = layer.CgType;
-    const QString placeholder = SourceFileName(settings.WorkFolder, n, TSourceExt::Bmp);
-    if (!image) {
-        // Texts and figures have no source: a small white picture stands in for the reopening.
-        layer.CgType = fkBitmap;
-        WriteCacheBitmap(placeholder, WhiteBitmap(40, 40));
-    }
-
-    const bool opened = OpenImageFile(doc, ui, ReopenSourceFileName(settings.WorkFolder, n, layer), layer.FileName);
-    if (!image)
-        DeleteWorkFile(placeholder);
-    doc.ReopenInPlace = 0;
-    doc.PickUpOpening = 0;
+    const bool opened = ReopenLayerSource(doc, ui, n);
     if (!opened) {
         // The layer stays where it was and the working element as it was.
-        layer.CgType = oldCgType;
         doc.PickingUp = 0;
         return false;
     }
@@ -324,6 +353,14 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
     ChangeZOrder(doc.Layers, 3, n);
 
     doc.SuppressRecomposePaint = 1;
+    PickUpReopenedLayer(doc, ui, n);
+    doc.SuppressRecomposePaint = 0;
+    doc.PickingUp = 0;
+    return true;
+}
+
+void PickUpReopenedLayer(TDocument& doc, TElementUi& ui, int n) {
+    const bool image = doc.Layers[n].LayerType == lkImage;
     if (image)
         doc.PickUpOpening = 1;
     PickUpLayer(doc, ui, n);
@@ -331,9 +368,6 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
         doc.PickUpOpening = 0;
         ui.RenderWorkingElement();
     }
-    doc.SuppressRecomposePaint = 0;
-    doc.PickingUp = 0;
-    return true;
 }
 
 void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {

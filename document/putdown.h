@@ -38,6 +38,18 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
 // edges are not clear), except the topmost and any that a figure layer at or above it
 // overlaps. Sets ReusePixels of those to 1 (others are left alone).
 void FlagReusableLayers(TLayerTable& layers, int n);
+// The layers whose pixels may be copied from the current page picture while figure layer
+// n is redrawn in place: those clear of it, except any that a figure at or above it
+// overlaps.
+void FlagLayersAroundFigure(TLayerTable& layers, int n);
+// Rectangles (left, top, width, height) with a gap between them; touching is not clear.
+bool RectsClear(const QRect& a, const QRect& b);
+
+// Reopens layer n's stored source into the working-image objects at n's geometry, as
+// the first half of making it the working element: the opening files the current working
+// element first (unless ElementCaption is empty) and renders nothing. False, and layer n
+// as it was, when the source cannot be opened.
+bool ReopenLayerSource(TDocument& doc, TElementUi& ui, int n);
 
 // Makes stored layer n the working element (n = 0 does nothing). Refuses with
 // "レイヤー数が上限です。" when the page holds 102 layers and a working element, since the
@@ -48,6 +60,8 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n);
 // Moves layer n's fields, files and undo row into element 0 after its source has been
 // reopened into the working-image objects.
 void PickUpLayer(TDocument& doc, TElementUi& ui, int n);
+// PickUpLayer after ReopenLayerSource: an image is rendered once its fields are in place.
+void PickUpReopenedLayer(TDocument& doc, TElementUi& ui, int n);
 
 // Empties the working element's undo row: every filled entry's picture in the undo
 // folder deleted, entries emptied with the orientation (0, 1, 2, 3), menus hidden and

@@ -122,3 +122,35 @@ bool CreateDir(const QString& folder) {
         return true;
     return ::mkdir(QFile::encodeName(withoutTrailingSlash(folder)).constData(), 0700) == 0 || DirectoryExists(folder);
 }
+
+namespace {
+// The entry of folder that name denotes: name itself when it exists, else the first entry
+// (in name order) equal to it without regard to case; empty when there is none.
+QString storedName(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(name)) || QFileInfo(dir.filePath(name)).isSymLink())
+        return name;
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return {};
+}
+} // namespace
+
+QString GetLongFileName(const QString& fileName) {
+    if (fileName.isEmpty())
+        return {};
+    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString result;
+    bool found = true;
+    for (const QString& part : parts) {
+        const QString folder = result.isEmpty() ? QStringLiteral("/") : result;
+        const QString stored = found ? storedName(folder, part) : QString();
+        found = !stored.isEmpty();
+        result += QLatin1Char('/') + (found ? stored : part);
+    }
+    return result.isEmpty() ? QStringLiteral("/") : result;
+}

@@ -43,3 +43,9 @@ bool DirectoryWritable(const QString& folder);
 // Creates one folder level (its parent must exist), readable by the user only; true
 // when the folder exists afterwards. An existing folder is left as it is.
 bool CreateDir(const QString& folder);
+
+// The long form of a path as the disk stores it: made absolute and clean, and each part
+// spelled as its folder holds it. A part is looked up as Windows looks names up, without
+// regard to case (the exact spelling first); a part that does not exist, and everything
+// below it, stays as written. Names here have no short (8.3) forms to expand.
+QString GetLongFileName(const QString& fileName);

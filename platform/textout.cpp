@@ -6,6 +6,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringView>
+#include <QHash>
+#include <QTextLayout>
+
+#include <limits>
 
 #include <cmath>
 
@@ -123,32 +127,136 @@ QFont FontWithWindowsHeight(QFont font, std::int32_t height) {
     return font;
 }
 
-TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text) {
+namespace {
+
+// The caret positions along a run laid out as one horizontal line, from its start.
+std::vector<qreal> LineStops(const QFont& font, const QString& text) {
+    std::vector<qreal> stops(static_cast<std::size_t>(text.size()) + 1, 0);
+    if (text.size() > ShapedStopsLimit) {
+        const QFontMetricsF metrics(font);
+        QHash<QString, qreal> advances; // a long line repeats its characters
+        qreal x = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            for (qsizetype k = 0; k < length; ++k)
+                stops[static_cast<std::size_t>(i + k)] = x;
+            const QString ch = text.mid(i, length);
+            auto it = advances.find(ch);
+            if (it == advances.end())
+                it = advances.insert(ch, metrics.horizontalAdvance(ch));
+            x += *it;
+            i += length;
+        }
+        stops.back() = x;
+        return stops;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::numeric_limits<int>::max() / 256);
+    layout.endLayout();
+    if (!line.isValid())
+        return stops;
+    for (int i = 0; i <= text.size(); ++i)
+        stops[static_cast<std::size_t>(i)] = line.cursorToX(i);
+    return stops;
+}
+
+}  // namespace
+
+std::vector<qreal> HorizontalStops(const QFont& font, const QString& line) {
+    return LineStops(DrawingFont(font), line);
+}
+
+TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text, bool withStops) {
     const QFont drawing = DrawingFont(font);
     const QFontMetrics metrics(drawing);
+    const QFontMetricsF exact(drawing);
     TVerticalColumnPlan plan;
     plan.X = x;
     plan.Y = y;
     plan.Ascent = metrics.ascent();
     plan.CellWidth = metrics.ascent() + metrics.descent();
+    // Each run with the UTF-16 index it starts at.
+    std::vector<int> runStarts;
+    // A long column's turned runs are measured character by character, like a long line.
+    const bool summed = text.size() > ShapedStopsLimit;
+    struct TKnown {
+        TVerticalOrientation Orientation;
+        int Advance;       // upright, in whole pixels as the canvas measures
+        qreal TurnedAdvance; // along a turned run that is summed
+    };
+    QHash<char32_t, TKnown> known; // a long column repeats its characters
+    const auto knownOf = [&](char32_t c) {
+        auto it = known.find(c);
+        if (it == known.end()) {
+            const QString ch = QString::fromUcs4(&c, 1);
+            it = known.insert(c, {VerticalOrientationOf(c), metrics.horizontalAdvance(ch), exact.horizontalAdvance(ch)});
+        }
+        return *it;
+    };
+    const auto closeRun = [&] {
+        // Turned characters run together, so that they keep their kerning; the run is
+        // measured once it is complete.
+        if (!summed && !plan.Runs.empty() && plan.Runs.back().Orientation == TVerticalOrientation::Turned)
+            plan.Runs.back().Advance = metrics.horizontalAdvance(plan.Runs.back().Text);
+    };
     qreal top = 0;
+    int index = 0;
     for (char32_t c : text.toUcs4()) {
         const QString ch = QString::fromUcs4(&c, 1);
-        const TVerticalOrientation o = VerticalOrientationOf(c);
-        const qreal advance = metrics.horizontalAdvance(ch);
-        if (o == TVerticalOrientation::Turned && !plan.Runs.empty() &&
+        const TKnown k = knownOf(c);
+        if (k.Orientation == TVerticalOrientation::Turned && !plan.Runs.empty() &&
             plan.Runs.back().Orientation == TVerticalOrientation::Turned) {
-            // Turned characters run together, so that they keep their kerning.
-            TVerticalRun& run = plan.Runs.back();
-            run.Text += ch;
-            run.Advance = metrics.horizontalAdvance(run.Text);
-            top = run.Top + run.Advance;
-            continue;
+            plan.Runs.back().Text += ch;
+            if (summed)
+                plan.Runs.back().Advance += k.TurnedAdvance;
+        } else {
+            closeRun();
+            if (!plan.Runs.empty())
+                top = plan.Runs.back().Top + plan.Runs.back().Advance;
+            const qreal advance = k.Orientation != TVerticalOrientation::Turned ? k.Advance
+                                  : summed                                    ? k.TurnedAdvance
+                                                                              : 0;
+            plan.Runs.push_back({ch, k.Orientation, top, advance});
+            runStarts.push_back(index);
         }
-        plan.Runs.push_back({ch, o, top, advance});
-        top += advance;
+        index += static_cast<int>(ch.size());
     }
-    plan.Length = top;
+    closeRun();
+    plan.Length = plan.Runs.empty() ? 0 : plan.Runs.back().Top + plan.Runs.back().Advance;
+    if (withStops) {
+        plan.Stops.assign(static_cast<std::size_t>(text.size()) + 1, plan.Length);
+        for (std::size_t r = 0; r < plan.Runs.size(); ++r) {
+            const TVerticalRun& run = plan.Runs[r];
+            const int start = runStarts[r];
+            if (run.Orientation == TVerticalOrientation::Turned && !summed) {
+                const std::vector<qreal> along = LineStops(drawing, run.Text);
+                for (int i = 0; i < run.Text.size(); ++i)
+                    plan.Stops[static_cast<std::size_t>(start + i)] = run.Top + along[static_cast<std::size_t>(i)];
+            } else if (run.Orientation == TVerticalOrientation::Turned) {
+                qreal along = run.Top;
+                for (int i = 0; i < run.Text.size();) {
+                    const bool pair = run.Text[i].isHighSurrogate() && i + 1 < run.Text.size() &&
+                                      run.Text[i + 1].isLowSurrogate();
+                    const char32_t c = pair ? QChar::surrogateToUcs4(run.Text[i], run.Text[i + 1])
+                                            : char32_t(run.Text[i].unicode());
+                    const int length = pair ? 2 : 1;
+                    for (int u = 0; u < length; ++u)
+                        plan.Stops[static_cast<std::size_t>(start + i + u)] = along;
+                    along += knownOf(c).TurnedAdvance;
+                    i += length;
+                }
+            } else {
+                for (int i = 0; i < run.Text.size(); ++i)
+                    plan.Stops[static_cast<std::size_t>(start + i)] = run.Top;
+            }
+        }
+    }
     return plan;
 }
 
@@ -186,24 +294,31 @@ void TextOutVertical(QPainter& painter, int x, int y, const QString& text) {
     painter.restore();
 }
 
+namespace {
+// An underlined column moves left by this much, its underline drawn in the gap.
+int UnderlineShift(const QFont& font) {
+    return font.underline() ? CanvasTextHeight(font) / 15 + 1 : 0;
+}
+}  // namespace
+
+int VerticalColumnRight(const QFont& font, int right, int index) {
+    const int step = CanvasTextHeight(font);
+    return right - (index + 1) * UnderlineShift(font) - index * step;
+}
+
 TVerticalLinesPlan PlanVerticalLines(const QFont& font, const QStringList& lines, int right) {
     TVerticalLinesPlan plan;
     if (lines.isEmpty())
         return plan;
     plan.LineStep = CanvasTextHeight(font);
-    const int step = plan.LineStep;
-    const bool underline = font.underline();
     QFont columnFont = font;
     columnFont.setUnderline(false);
-    int x = right;
     const int y = 0;
-    for (const QString& line : lines) {
-        if (underline) {
-            x -= step / 15 + 1;
-            plan.Underlines.emplace_back(x - 1, y, x - 1, VerticalTextWidth(columnFont, line));
-        }
+    for (int i = 0; i < lines.size(); ++i) {
+        const int x = VerticalColumnRight(font, right, i);
+        if (font.underline())
+            plan.Underlines.emplace_back(x - 1, y, x - 1, VerticalTextWidth(columnFont, lines[i]));
         plan.Columns.emplace_back(x, y);
-        x -= step;
     }
     return plan;
 }
@@ -230,18 +345,24 @@ void DrawVerticalLines(QPainter& painter, const QFont& font, const QStringList& 
     painter.restore();
 }
 
+int HorizontalLineX(const QFont& font, const QString& line, int width, TTextAlignment alignment) {
+    return HorizontalLineX(CanvasTextWidth(font, line), width, alignment);
+}
+
+int HorizontalLineX(int textWidth, int width, TTextAlignment alignment) {
+    if (alignment == TTextAlignment::Right)
+        return width - textWidth;
+    if (alignment == TTextAlignment::Center)
+        return Trunc(static_cast<Real>(width) / 2 - static_cast<Real>(textWidth) / 2);
+    return 0;
+}
+
 std::vector<QPoint> PlanHorizontalLines(const QFont& font, const QStringList& lines, int width,
                                         TTextAlignment alignment, int lineStep) {
     std::vector<QPoint> points;
     int y = 0;
     for (const QString& line : lines) {
-        const int textWidth = CanvasTextWidth(font, line);
-        int x = 0;
-        if (alignment == TTextAlignment::Right)
-            x = width - textWidth;
-        else if (alignment == TTextAlignment::Center)
-            x = Trunc(static_cast<Real>(width) / 2 - static_cast<Real>(textWidth) / 2);
-        points.emplace_back(x, y);
+        points.emplace_back(HorizontalLineX(font, line, width, alignment), y);
         y += lineStep;
     }
     return points;
@@ -260,4 +381,15 @@ void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList
     for (std::size_t i = 0; i < points.size(); ++i)
         painter.drawText(QPoint(points[i].x(), points[i].y() + ascent), lines[static_cast<int>(i)]);
     painter.restore();
+}
+
+qreal PointsFromWindowsHeight(std::int32_t height, qreal dotsPerInch) {
+    return dotsPerInch > 0 ? std::abs(height) * 72.0 / dotsPerInch : 0;
+}
+
+std::int32_t WindowsHeightFromPoints(qreal points, qreal dotsPerInch) {
+    const qreal pixels = points * dotsPerInch / 72.0;
+    if (!std::isfinite(pixels) || pixels <= 0 || pixels > 100000)
+        return 0;
+    return -static_cast<std::int32_t>(std::floor(pixels + 0.5));
 }

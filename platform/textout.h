@@ -46,13 +46,17 @@ struct TVerticalColumnPlan {
     qreal Ascent = 0;
     qreal Length = 0;     // the text width of the column (its extent down the page)
     std::vector<TVerticalRun> Runs;
+    // Asked for only: where each caret position of the text (UTF-16 index 0 .. length)
+    // lies down the column; the inside of a surrogate pair takes its start.
+    std::vector<qreal> Stops;
 };
 
 // "@Face" and "Face" name the same face here; the "@" only asks for vertical writing.
 QString FaceWithoutAt(const QString& face);
 bool IsVerticalFaceName(const QString& face);
 
-TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text);
+TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const QString& text,
+                                        bool withStops = false);
 int VerticalTextWidth(const QFont& font, const QString& text);
 
 // Writes Text at (X, Y) with the painter's font turned by 270 degrees, in the painter's
@@ -69,6 +73,8 @@ struct TVerticalLinesPlan {
 };
 
 TVerticalLinesPlan PlanVerticalLines(const QFont& font, const QStringList& lines, int right);
+// Where column `index` (0 = the first line) is written: its right edge.
+int VerticalColumnRight(const QFont& font, int right, int index);
 void DrawVerticalLines(QPainter& painter, const QFont& font, const QStringList& lines, int right,
                        const QColor& color);
 
@@ -76,10 +82,22 @@ void DrawVerticalLines(QPainter& painter, const QFont& font, const QStringList& 
 // Trunc(width / 2 - text width / 2); each line LineStep below the previous one. The
 // points are the top-left corners of the lines' cells, as Windows' TextOut takes them.
 enum class TTextAlignment { Left = 0, Right = 1, Center = 2 };
+// Where a line starts across the width for the alignment.
+int HorizontalLineX(const QFont& font, const QString& line, int width, TTextAlignment alignment);
+int HorizontalLineX(int textWidth, int width, TTextAlignment alignment);
 std::vector<QPoint> PlanHorizontalLines(const QFont& font, const QStringList& lines, int width,
                                         TTextAlignment alignment, int lineStep);
 void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList& lines, int width,
                          TTextAlignment alignment, int lineStep, const QColor& color);
+
+// Beyond this many UTF-16 units a line is measured by summing its characters' own
+// advances: exact positions from the shaped line cost time growing with the square of its
+// length, and a pasted text may be one line of a megabyte.
+inline constexpr qsizetype ShapedStopsLimit = 2000;
+
+// Horizontal caret positions of one line, in pixels from the line's start, for UTF-16
+// indexes 0 .. length, measured as the line is drawn.
+std::vector<qreal> HorizontalStops(const QFont& font, const QString& line);
 
 // Text width and height as a Windows canvas measures them (whole pixels; the height is
 // the font's ascent plus descent).
@@ -89,3 +107,8 @@ int CanvasTextHeight(const QFont& font);
 // A font whose size is given as Windows gives it: a negative height is the character
 // (em) height in pixels, a positive one the cell height (ascent plus descent).
 QFont FontWithWindowsHeight(QFont font, std::int32_t height);
+
+// A Windows font height in points at a screen's dots per inch, and back as the font
+// dialog gives it (a negative height: the character height, rounded as MulDiv rounds).
+qreal PointsFromWindowsHeight(std::int32_t height, qreal dotsPerInch);
+std::int32_t WindowsHeightFromPoints(qreal points, qreal dotsPerInch);

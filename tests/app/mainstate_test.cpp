@@ -168,9 +168,6 @@ TEST(EditModeMenus, ModesShowHideAndEnableTheirItems) {
         EXPECT_EQ(FinalState(PlanEditModeMenus(c.mode, *c.facts), c.item, c.property), c.expected)
             << "mode " << c.mode << " " << c.item;
 
-    EXPECT_EQ(PlanEditModeMenus(1, loaded).ReloadFromEditData, false);
-    EXPECT_EQ(PlanEditModeMenus(1, fromEditData).ReloadFromEditData, true);
-    EXPECT_EQ(PlanEditModeMenus(1, pasted).ReloadFromEditData, std::nullopt);
     EXPECT_EQ(PlanEditModeMenus(0, none).BackBtnGlyph, "TINCLCHANGE");
     EXPECT_EQ(PlanEditModeMenus(1, none).BackBtnGlyph, "");
     EXPECT_EQ(PlanEditModeMenus(2, none).BackBtnGlyph, "TINMOVEUP");

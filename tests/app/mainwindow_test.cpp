@@ -23,8 +23,7 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextEdit>
+#include "platform/richedit.h"
 #include <gtest/gtest.h>
 #include <future>
 #include <memory>
@@ -426,16 +425,16 @@ TEST_F(MainWindowTest, ClosingWhilePrintingWaitsForThePrintToEnd) {
 
 TEST_F(MainWindowTest, TextAlignmentEndsVerticalWriting) {
     TForm1 form({});
-    QTextEdit* editor = form.Controls().RichEdit1;
+    TRichEdit* editor = form.Controls().RichEdit1;
     editor->setPlainText("one\ntwo");
     form.Document().Layers[0].Text.Vertical = 1;
     for (auto [alignment, expected] : {std::pair{1, Qt::AlignRight}, std::pair{2, Qt::AlignHCenter},
                                        std::pair{0, Qt::AlignLeft}}) {
         form.SetTextAlignment(editor, alignment);
         EXPECT_EQ(form.Document().Layers[0].Text.Vertical, 0);
-        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
-            EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, expected) << alignment;
-        EXPECT_EQ(editor->textCursor().position(), 0);
+        EXPECT_EQ(editor->alignment(), expected) << alignment;
+        EXPECT_FALSE(editor->Vertical());
+        EXPECT_EQ(editor->Model().Caret(), 0);
     }
 }
 

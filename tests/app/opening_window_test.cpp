@@ -19,8 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextEdit>
+#include "platform/richedit.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,7 +192,7 @@ TEST_F(OpeningWindowTest, PickingALayerUpOnTheWindow) {
 TEST_F(OpeningWindowTest, PickingUpAVerticalText) {
     TForm1 form({png("a.png", 120, 80)});
     TDocument& doc = form.Document();
-    QTextEdit* box = form.Controls().RichEdit1;
+    TRichEdit* box = form.Controls().RichEdit1;
     box->setPlainText("x");
     form.SetTextAlignment(box, 2);
     TLayer& text = doc.Layers[3];
@@ -209,9 +208,9 @@ TEST_F(OpeningWindowTest, PickingUpAVerticalText) {
     ASSERT_TRUE(SelectLayer(doc, form, 3));
     EXPECT_EQ(doc.Layers[0].Text.Vertical, 1);
     EXPECT_EQ(box->toPlainText(), "縦書き\n二行目");
-    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
-        EXPECT_FALSE(block.blockFormat().alignment() & (Qt::AlignRight | Qt::AlignHCenter)) << block.text().toStdString();
-    EXPECT_EQ(box->textCursor().position(), 0);
+    EXPECT_TRUE(box->Vertical());
+    EXPECT_EQ(box->alignment(), Qt::AlignLeft);
+    EXPECT_EQ(box->Model().Caret(), 0);
     EXPECT_FALSE(box->isHidden());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -46,4 +48,33 @@ TEST(Paths, CreateDirMakesOneLevelOnly) {
     EXPECT_TRUE(DirectoryExists(dir.filePath("one")));
     EXPECT_FALSE(CreateDir(dir.filePath("two/three/")));
     EXPECT_TRUE(CreateDir(dir.filePath("one")));
+}
+
+// Each part as the disk spells it, found without regard to case; from the first part that
+// does not exist on, the path stays as written.
+TEST(Paths, LongFileNameIsThePathAsStored) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath("Photos/Summer 2004"));
+    QFile file(root + "/Photos/Summer 2004/Beach.JPG");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    struct Case { QString asked, expected; };
+    const Case cases[] = {
+        {root + "/Photos/Summer 2004/Beach.JPG", root + "/Photos/Summer 2004/Beach.JPG"},
+        {root + "/photos/SUMMER 2004/beach.jpg", root + "/Photos/Summer 2004/Beach.JPG"},
+        {root + "/photos/./x/../Summer 2004//beach.jpg", root + "/Photos/Summer 2004/Beach.JPG"},
+        {root + "/photos/summer 2004/New.jpg", root + "/Photos/Summer 2004/New.jpg"},
+        {root + "/photos/Winter/beach.jpg", root + "/Photos/Winter/beach.jpg"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetLongFileName(c.asked), c.expected) << c.asked.toStdString();
+
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root + "/Photos"));
+    EXPECT_EQ(GetLongFileName("summer 2004/beach.jpg"), root + "/Photos/Summer 2004/Beach.JPG");
+    QDir::setCurrent(cwd);
 }

@@ -134,3 +134,33 @@ TEST_F(TextOut, RenderedColumnsRunRightToLeft) {
     EXPECT_GT(second.height(), 3 * second.width());  // ー turned: a vertical stroke
     EXPECT_LT(first.bottom(), 24);                   // within the first em of the column
 }
+
+namespace {
+
+// Caret stops down a column follow the runs: an upright character one em, a turned run
+// character by character, the inside of a surrogate pair at its start.
+TEST_F(TextOut, ColumnStopsForTheCaret) {
+    const QFont font = TestFont(20);
+    const QString text = QStringLiteral("あAB") + QString::fromUcs4(U"\U00020B9F") + QStringLiteral("い");
+    const TVerticalColumnPlan plan = PlanTextOutVertical(font, 0, 0, text, true);
+    ASSERT_EQ(plan.Stops.size(), std::size_t(text.size() + 1));
+    EXPECT_EQ(plan.Stops[0], 0);
+    EXPECT_EQ(plan.Stops[1], 20);
+    EXPECT_GT(plan.Stops[2], plan.Stops[1]);
+    EXPECT_EQ(plan.Stops[3], plan.Runs[1].Top + plan.Runs[1].Advance);
+    EXPECT_EQ(plan.Stops[4], plan.Stops[3]);  // 𠮟 is two UTF-16 units, one character
+    EXPECT_EQ(plan.Stops[5], plan.Stops[3] + 20);
+    EXPECT_EQ(plan.Stops.back(), plan.Length);
+    EXPECT_TRUE(PlanTextOutVertical(font, 0, 0, text).Stops.empty());
+}
+
+TEST_F(TextOut, FontDialogPointsAndWindowsHeights) {
+    for (auto [height, points] : {std::pair{-20, 15.0}, std::pair{-16, 12.0}, std::pair{-15, 11.25}}) {
+        EXPECT_DOUBLE_EQ(PointsFromWindowsHeight(height, 96), points);
+        EXPECT_EQ(WindowsHeightFromPoints(points, 96), height);
+    }
+    EXPECT_EQ(WindowsHeightFromPoints(10.5, 96), -14);
+    EXPECT_EQ(WindowsHeightFromPoints(0, 96), 0);
+}
+
+} // namespace

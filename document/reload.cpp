@@ -1,0 +1,65 @@
+#include "document/reload.h"
+
+#include "document/opening.h"
+#include "document/pagemouse.h"
+#include "document/workfiles.h"
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+TReloadSource ChooseReloadSource(const TReloadFacts& facts) {
+    if (facts.FileName == ClipboardSourceName)
+        return TReloadSource::None;
+    if (facts.FileName.isEmpty())
+        return !facts.EditDataFileName.isEmpty() && facts.EditDataReloadable ? TReloadSource::EditData
+                                                                             : TReloadSource::None;
+    return facts.FileExists ? TReloadSource::SourceFile : TReloadSource::None;
+}
+
+namespace {
+class TReloadingFlag {
+public:
+    explicit TReloadingFlag(TDocument& doc) : doc_(doc) { doc_.Reloading = 1; }
+    ~TReloadingFlag() { doc_.Reloading = 0; }
+    TReloadingFlag(const TReloadingFlag&) = delete;
+    TReloadingFlag& operator=(const TReloadingFlag&) = delete;
+
+private:
+    TDocument& doc_;
+};
+} // namespace
+
+bool ReloadFromSourceFile(TDocument& doc, TElementUi& ui) {
+    const QString fileName = doc.Layers[0].FileName;
+    if (fileName.isEmpty() || fileName == ClipboardSourceName || !FileExists(fileName)) {
+        ui.ShowError(ReloadMissingMessage);
+        return false;
+    }
+    // Without a caption the open replaces the working element instead of putting it down.
+    const QString caption = doc.ElementCaption;
+    doc.ElementCaption.clear();
+    bool opened = false;
+    {
+        TReloadingFlag reloading(doc);
+        opened = OpenImageFile(doc, ui, fileName, fileName);
+    }
+    if (!opened)
+        doc.ElementCaption = caption;
+    return opened;
+}
+
+QString CopyWorkingElementForWindow(const TDocument& doc, const QString& workFolder) {
+    const TLayer& working = doc.Layers[0];
+    if (working.CgType == fkJpeg || FlaggedSourceExt(working) != TSourceExt::Bmp)
+        return CopyLayerForWindow(workFolder, 0, working);
+    // The picture's changes live only in the working bitmap until it is put down or saved.
+    const QString copy = WindowCopyFileName(workFolder, QStringLiteral(".bmp"));
+    DeleteWorkFile(copy);
+    try {
+        doc.WorkingImage.Bmp.SaveToFile(copy);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return copy;
+}

@@ -1,0 +1,162 @@
+#include "app/fontsubstitutes.h"
+#include "app/form1.h"
+#include "platform/bmpcodec.h"
+#include "platform/richedit.h"
+#include "settings/appfolders.h"
+#include "settings/appoptions.h"
+#include "settings/modeflags.h"
+#include "errorboxes.h"
+#include "testapp.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeyboardWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureApplication<QApplication>();
+        InstallJapaneseFontSubstitutes();
+    }
+
+    QTemporaryDir appData, runtime, pictures;
+    TErrorBoxes errorBoxes;
+    std::unique_ptr<TForm1> form;
+    const Ui::TForm1* ui = nullptr;
+
+    void SetUp() override {
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        QImage image(60, 40, QImage::Format_BGR888);
+        image.fill(QColor(200, 40, 40));
+        ASSERT_TRUE(WriteBmp24File(pictures.filePath("p.bmp"), image));
+        form = std::make_unique<TForm1>(QStringList{pictures.filePath("p.bmp")});
+        ui = &form->Controls();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        form->FocusPage();
+    }
+    void TearDown() override {
+        form.reset();
+        AppFolders() = TAppFolders();
+        AppOptions() = TAppOptions();
+    }
+
+    // A key as the user presses it: to whatever has the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form.get(), key, modifiers);
+    }
+    QPoint at() const { return ui->Image1->pos(); }
+};
+
+TEST_F(KeyboardWindowTest, ArrowsMoveTheWorkingElementAtBothScales) {
+    ASSERT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+    const QPoint start = at();
+    press(Qt::Key_Down);
+    EXPECT_EQ(at(), start + QPoint(0, 1));
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(at(), start + QPoint(0, 20));
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(at().x(), start.x() + 1);
+
+    // At half scale Shift+Right from an even place moves 10, then 9.
+    form->S1Click();
+    form->FocusPage();
+    ui->Image1->move(40, 40);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(at().x(), 50);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(at().x(), 59);
+    form->S1Click();
+    form->FocusPage();
+
+    // In resize mode the arrows leave the element where it is.
+    form->Z1Click();
+    ASSERT_TRUE(ResizeMode);
+    const QPoint resizing = at();
+    form->FocusPage();
+    press(Qt::Key_Right);
+    EXPECT_EQ(at(), resizing);
+    // Esc cancels resize mode.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(ResizeMode);
+}
+
+TEST_F(KeyboardWindowTest, DeleteIsIgnoredWhileTheTextBoxHasTheFocusOrResizing) {
+    form->Z1Click();
+    ASSERT_TRUE(ResizeMode);
+    press(Qt::Key_Delete);
+    EXPECT_FALSE(form->Document().ElementCaption.isEmpty());
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(ResizeMode);
+
+    form->N10Click(); // a new text layer; the photo goes down as a layer
+    ASSERT_EQ(form->Document().Layers[0].LayerType, lkText);
+    ui->RichEdit1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), ui->RichEdit1);
+    press(Qt::Key_A);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(form->Document().Layers[0].LayerType, lkText);
+}
+
+TEST_F(KeyboardWindowTest, CtrlZAndCtrlYWalkTheColourUndo) {
+    form->G1Click();
+    QAction* undo1 = form->MenuItem("Undo1");
+    ASSERT_NE(undo1, nullptr);
+    ASSERT_TRUE(undo1->isChecked());
+    form->FocusPage();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(ui->UndoFile->isChecked());
+    EXPECT_EQ(form->Document().WorkingImage.Bmp.ToImage().pixelColor(5, 5), QColor(200, 40, 40));
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(undo1->isChecked());
+    const QColor grey = form->Document().WorkingImage.Bmp.ToImage().pixelColor(5, 5);
+    EXPECT_EQ(grey.red(), grey.blue());
+    // The last step is ticked: Ctrl+Y does nothing.
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(undo1->isChecked());
+}
+
+TEST_F(KeyboardWindowTest, PageDownScrollsAndTheMenuKeyOpensTheMenus) {
+    form->resize(400, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = ui->ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+    bar->setValue(0);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 10);
+    press(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), 30);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 20);
+
+    const auto menuOpenedBy = [&](Qt::KeyboardModifiers modifiers) {
+        QMenu* opened = nullptr;
+        QTimer::singleShot(50, [&] {
+            opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (opened)
+                opened->close();
+        });
+        press(Qt::Key_Menu, modifiers);
+        return opened;
+    };
+    EXPECT_EQ(menuOpenedBy(Qt::NoModifier), ui->PopupMenu2);
+    EXPECT_EQ(menuOpenedBy(Qt::ControlModifier), ui->PopupMenu4);
+}
+
+} // namespace
