@@ -35,6 +35,7 @@ class TFormCL;
 class TFormPv;
 class QKeyEvent;
 struct TWizardData;
+struct THandoverOpen;
 
 namespace Ui {
 class TForm1;
@@ -384,6 +385,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -500,8 +502,18 @@ private:
     void ReadPrinterGeometry();
     // The paper-change handler.
     void ComboBox3Change();
+    // The message channel's handler: takes the message and answers at once; the
+    // messages are handled in order by DispatchPendingMessages once start-up is done.
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
+    void DispatchPendingMessages();
+    // The hand-over's opening, after the names have been read.
+    void ReceiveHandover(const THandoverOpen& open);
     bool HandoverBlocked() const;
+    void RememberNormalGeometry();
+    // The tool buttons' pictures (toolicons.h), and the size and position lists and
+    // the paper list sized to what they hold.
+    void SetToolButtonPictures();
+    void FitToolbarCombos();
 
     // -- Private state of the preview window and reduced mode
     void ConnectPreviewCommands();
@@ -529,6 +541,11 @@ private:
     MessageReceiver* fxCommRX1 = nullptr;
     // The Susie plug-in list; its libraries stay loaded while the window lives.
     std::unique_ptr<TSPIs> SPIs1;
+    QList<TChannelMessage> pendingMessages_;
+    // The frame's position and the client size in the normal state, kept while the
+    // window is maximised or minimised.
+    QRect normalGeometry_;
+    bool dispatchingMessages_ = false;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.

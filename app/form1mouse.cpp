@@ -6,6 +6,7 @@
 
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "app/toolicons.h"
 #include "document/figuredraw.h"
 #include "document/pagedisplay.h"
 #include "document/putdown.h"
@@ -467,8 +468,10 @@ void TForm1::Z1Click() {
 
     EnableMainControls(false);
     ui->BitBtn4->setText(QStringLiteral("OK"));
+    ui->BitBtn4->setIcon(ToolIcon(QStringLiteral("ok")));
     ui->BitBtn4->setFocus();
     ui->BitBtn1->setText(QStringLiteral("ｷｬﾝｾﾙ"));
+    ui->BitBtn1->setIcon(ToolIcon(QStringLiteral("cancel")));
     DraggedHandle = 0;
     ui->StatusBar1->showMessage(AppOptions().DiagonalMoveFixRatio == 1 ? QStringLiteral("Shift + 斜め移動で大きさ自由変更")
                                                                         : QStringLiteral("Shift + 斜め移動で縦横比を固定"));
@@ -639,7 +642,7 @@ void TForm1::FinishResizeMode(bool newPicture) {
     if (element.LayerType == lkFigure || hasTransparentSource(element)) {
         ::RenderWorkingElement();
     } else if (element.LayerType == lkImage && newPicture) {
-        WriteBmp24File(WorkingViewFileName(AppFolders().WorkFolder), document_.WorkBitmap);
+        WriteCacheBitmap(WorkingViewFileName(AppFolders().WorkFolder), document_.WorkBitmap);
         QImage framed = document_.WorkBitmap;
         DrawWorkingElementFrame(framed);
         ui->Image1->setPixmap(QPixmap::fromImage(framed));
@@ -652,7 +655,9 @@ void TForm1::FinishResizeMode(bool newPicture) {
     for (int i = 1; i <= 8; ++i)
         resizeHandles_[std::size_t(i)]->hide();
     ui->BitBtn4->setText(QStringLiteral("開く"));
+    ui->BitBtn4->setIcon(ToolIcon(QStringLiteral("open")));
     ui->BitBtn1->setText(QStringLiteral("印刷"));
+    ui->BitBtn1->setIcon(ToolIcon(QStringLiteral("print")));
     if (element.LayerType == lkText) {
         ui->RichEdit1->setEnabled(true);
         ui->RichEdit1->setGeometry(ui->Image1->geometry());

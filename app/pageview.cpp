@@ -139,7 +139,7 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
     try {
         if (w > 0 && h > 0) {
             LoadLayerSource(doc, folder, smoothZoom, b, 0, w, h, source, report);
-            WriteBmp24File(WorkingViewFileName(folder), b);
+            WriteCacheBitmap(WorkingViewFileName(folder), b);
             const TLayer& element = doc.Layers[0];
             if (element.MetaData == 1 || element.HsPng == 1 || element.HsGif == 1) {
                 CopyRect24(b, 0, 0, w, h, page.Bitmaps.PageImage, image1->x(), image1->y());
@@ -167,7 +167,7 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
                 if (!size.isEmpty()) {
                     QImage small;
                     LoadLayerSource(doc, folder, smoothZoom, small, 0, size.width(), size.height(), source, report);
-                    WriteBmp24File(thumbnail, small);
+                    WriteCacheBitmap(thumbnail, small);
                 }
             }
         }

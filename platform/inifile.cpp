@@ -25,6 +25,9 @@ struct Lines {
     QStringList lines;
     QString eol = QStringLiteral("\r\n");
     bool endsWithEol = true;
+    // Some bytes of the file could not be decoded: they are gone from the lines, so the
+    // file is copied aside before it is first rewritten.
+    bool unclean = false;
 };
 
 Lines split(const QString& text) {
@@ -54,10 +57,15 @@ Lines load(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return split(DecodeText(f.readAll()));
+    const TDecodedText decoded = DecodeTextCounted(f.readAll());
+    Lines result = split(decoded.Text);
+    result.unclean = decoded.InvalidSequences > 0;
+    return result;
 }
 
 bool store(const QString& fileName, const Lines& file) {
+    if (file.unclean && !KeepCopyBeforeRewrite(fileName))
+        return false;
     QString text = file.lines.join(file.eol);
     if (!file.lines.isEmpty() && file.endsWithEol)
         text += file.eol;
