@@ -78,8 +78,14 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
         statusPanels_[i] = new QLabel(ui->StatusBar1);
         statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        statusPanels_[i]->setFixedWidth(i < 3 ? 180 : 50);
-        ui->StatusBar1->addWidget(statusPanels_[i]);
+        // The last panel runs on to the window's edge, as a status bar's last panel
+        // does, so the layer count is never cut.
+        const bool last = i + 1 == statusPanels_.size();
+        if (last)
+            statusPanels_[i]->setMinimumWidth(50);
+        else
+            statusPanels_[i]->setFixedWidth(180);
+        ui->StatusBar1->addWidget(statusPanels_[i], last ? 1 : 0);
     }
     // The page lies on a silver ground; its container draws nothing of its own.
     QPalette silver = ui->ScrollBox1->viewport()->palette();
