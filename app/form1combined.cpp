@@ -3,6 +3,7 @@
 
 #include "form1.h"
 
+#include "app/toolicons.h"
 #include "document/pagerender.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
@@ -72,6 +73,7 @@ void TForm1::V3Click() {
     SetBusyCursor(false);
     EnableMainControls(false);
     ui->BitBtn4->setText(QStringLiteral("OK"));
+    ui->BitBtn4->setIcon(ToolIcon(QStringLiteral("ok")));
     SetDocumentCaption(QStringLiteral("結合プレビュー"));
     ClearStatusPanels();
     ui->StatusBar1->showMessage(QStringLiteral("OKボタンで戻る／印刷ボタンでこのまま全て印刷"));

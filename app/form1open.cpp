@@ -9,6 +9,7 @@
 #include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "app/toolicons.h"
 #include "document/opening.h"
 #include "document/figuredraw.h"
 #include "document/textrender.h"
@@ -108,6 +109,7 @@ void TForm1::BitBtn4Click() {
         SetBusyCursor(true);
         DeleteWorkFile(PageSampleFileName(AppFolders().WorkFolder));
         ui->BitBtn4->setText(QStringLiteral("開く"));
+        ui->BitBtn4->setIcon(ToolIcon(QStringLiteral("open")));
         if (document_.Layers[0].LayerType == lkText)
             ui->RichEdit1->show();
         else
