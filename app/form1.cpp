@@ -10,6 +10,7 @@
 #include "app/pageview.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
+#include "app/toolicons.h"
 #include "document/deleteall.h"
 #include "document/opening.h"
 #include "document/pagebitmaps.h"
@@ -77,8 +78,14 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
         statusPanels_[i] = new QLabel(ui->StatusBar1);
         statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        statusPanels_[i]->setFixedWidth(i < 3 ? 180 : 50);
-        ui->StatusBar1->addWidget(statusPanels_[i]);
+        // The last panel runs on to the window's edge, as a status bar's last panel
+        // does, so the layer count is never cut.
+        const bool last = i + 1 == statusPanels_.size();
+        if (last)
+            statusPanels_[i]->setMinimumWidth(50);
+        else
+            statusPanels_[i]->setFixedWidth(180);
+        ui->StatusBar1->addWidget(statusPanels_[i], last ? 1 : 0);
     }
     // The page lies on a silver ground; its container draws nothing of its own.
     QPalette silver = ui->ScrollBox1->viewport()->palette();
@@ -93,6 +100,15 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     QFont windowFont = font();
     windowFont.setPixelSize(12);
     setFont(windowFont);
+    SetToolButtonPictures();
+    // The three lists grow with what they hold; each is kept as wide as its longest entry.
+    for (QComboBox* combo : {ui->ComboBox1, ui->ComboBox2, ui->ComboBox3}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        QAbstractItemModel* model = combo->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::FitToolbarCombos);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::FitToolbarCombos);
+        connect(model, &QAbstractItemModel::modelReset, this, &TForm1::FitToolbarCombos);
+    }
 
     auto* units = new QActionGroup(this);
     units->addAction(ui->N29);
@@ -102,12 +118,20 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
                                static_cast<QAbstractButton*>(ui->RightBtn), static_cast<QAbstractButton*>(ui->TateBtn)})
         alignment->addButton(b);
 
-    connect(ui->D1, &QAction::triggered, this, &TForm1::D1Click);
-    connect(ui->D6, &QAction::triggered, this, &TForm1::D1Click);
+    // The handlers below also serve the program itself (a load clears the page and sets
+    // units); as the user's commands they wait while an edit-data file is saved or loaded.
+    auto unlessBusy = [this](void (TForm1::*handler)()) {
+        return [this, handler] {
+            if (!EditDataBusy)
+                (this->*handler)();
+        };
+    };
+    connect(ui->D1, &QAction::triggered, this, unlessBusy(&TForm1::D1Click));
+    connect(ui->D6, &QAction::triggered, this, unlessBusy(&TForm1::D1Click));
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
     // The user's choices only: filling the lists from code runs no handler.
-    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
-    connect(ui->ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
+    connect(ui->ComboBox2, &QComboBox::activated, this, unlessBusy(&TForm1::ComboBox2Change));
+    connect(ui->ComboBox3, &QComboBox::activated, this, unlessBusy(&TForm1::ComboBox3Change));
     connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
     ui->PaintBox1->installEventFilter(this);
 
@@ -123,6 +147,7 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectReloadCommands();
     ConnectOptionsCommands();
     ConnectKeyboard();
+    ConnectCombinedPreviewCommands();
 
     fxCommRX1 = new MessageReceiver([this](const TChannelMessage& m) { return HandleChannelMessage(m); }, this);
     // The plug-in list comes with the window's stored components: its search runs before
@@ -149,7 +174,7 @@ void TForm1::FormCreate() {
     // 1. The message filter for dropped files and WM_COPYDATA has no counterpart here.
 
     // 2. Folders and the settings file.
-    const QString folderMessage = SetUpAppFolders(AppFolders(), ProgramFilePath());
+    QString folderMessage = SetUpAppFolders(AppFolders(), ProgramFilePath());
     TAppFolders& folders = AppFolders();
     IniFile ini(folders.SettingsFileName);
 
@@ -190,6 +215,8 @@ void TForm1::FormCreate() {
     // size is read at step 20; until then the size list holds 100 % in the units.
     options.CgDefaultSize = StartupDefaultSizeText(QStringLiteral("100%"), options.CgScale);
     D1Click();
+    if (folderMessage.isEmpty())
+        folderMessage = WorkFolderMessage(folders);
 
     // 10.
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInch() == 120)
@@ -210,6 +237,31 @@ void TForm1::FormCreate() {
     // 12.
     ReadPrinterGeometry();
 
+    // 14. Window geometry: the frame's position and the client area's size. Set before
+    // step 13 gives the window its handle: a window that already has one takes a
+    // position as its client area's, so each start would move it up by the frame's
+    // title bar. A position that would leave the window mostly off every screen is
+    // moved onto the primary screen.
+    QSize screenSize(1024, 768);
+    QRect primaryArea;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        screenSize = screen->geometry().size();
+        primaryArea = screen->availableGeometry();
+    }
+    QList<QRect> screenAreas;
+    for (QScreen* screen : QGuiApplication::screens())
+        screenAreas.append(screen->availableGeometry());
+    const QSize defaultSize = DefaultWindowSize(screenSize.width(), screenSize.height());
+    const int top = ReadStartupInteger(ini, "WindowTop");
+    const int left = ReadStartupInteger(ini, "WindowLeft");
+    const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
+    const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
+    normalGeometry_ = PlaceWindowOnScreens(QRect(left, top, width, height), screenAreas, primaryArea);
+    move(normalGeometry_.topLeft());
+    resize(normalGeometry_.size());
+    if (ReadStartupInteger(ini, "WindowMaximized") == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
     // 13. The handle other instances find, and the channel they reach it on.
     const QString handle = QString::number(ApplicationHandle());
     Registry registry;
@@ -220,18 +272,6 @@ void TForm1::FormCreate() {
         qCInfo(lcHandover).noquote() << "listening:" << handle;
     else
         qCWarning(lcHandover) << "cannot listen for other instances on" << MessageChannelName(ApplicationHandle());
-
-    // 14. Window geometry.
-    QSize screenSize(1024, 768);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screenSize = screen->geometry().size();
-    const QSize defaultSize = DefaultWindowSize(screenSize.width(), screenSize.height());
-    const int top = ReadStartupInteger(ini, "WindowTop");
-    const int left = ReadStartupInteger(ini, "WindowLeft");
-    const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
-    const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
-    move(left, top);
-    resize(width, height);
 
     // 15, 16. Paper list and current paper.
     const TStartupPaper paper = ReadStartupPaper(ini);
@@ -327,6 +367,8 @@ void TForm1::FormCreate() {
     deleteIfExists(folders.ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
     EnableMainControls(true);
     ::StartupDone = true;
+    // What other instances handed over while we started is opened once the loop runs.
+    QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
 }
 
 void TForm1::CreateUndoMenuItems(std::int32_t undoMax) {
@@ -378,10 +420,14 @@ void TForm1::ReadPrinterGeometry() {
 }
 
 void TForm1::FormDestroy() {
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), x());
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowTop"), y());
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowWidth"), width());
-    WriteIniInteger(SettingsSection, QStringLiteral("WindowHeight"), height());
+    // A maximised or minimised window keeps the place it had in its normal state.
+    const bool maximized = isMaximized();
+    const QRect normal = windowState() == Qt::WindowNoState ? QRect(pos(), size()) : normalGeometry_;
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowLeft"), normal.x());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowTop"), normal.y());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowWidth"), normal.width());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowHeight"), normal.height());
+    WriteIniInteger(SettingsSection, QStringLiteral("WindowMaximized"), maximized ? 1 : 0);
     ClearWorkFolders();
     ::StartupDone = false;
     PageReady = false;
@@ -394,6 +440,12 @@ void TForm1::FormClose() {
 void TForm1::closeEvent(QCloseEvent* event) {
     // The print loop runs below this event and uses the window: the running job is
     // asked to stop, and the window closes once the loop has let go of it.
+    // A save or load runs below this event: the window closes once it is done.
+    if (EditDataBusy) {
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
     if (PrintRunning) {
         if (!abortRequestedByClose_) {
             abortRequestedByClose_ = true;
@@ -408,6 +460,39 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TForm1::SetToolButtonPictures() {
+    const std::pair<QAbstractButton*, const char*> pictures[] = {
+        {ui->BitBtn4, "open"},          {ui->BitBtn1, "print"},          {ui->SpeedButton1, "rotate-left"},
+        {ui->SpeedButton2, "rotate-right"}, {ui->SpeedButton3, "reduced-mode"}, {ui->SpeedButton4, "preview"},
+        {ui->SpeedButton5, "wizard"},   {ui->MoveBtn2, "move"},          {ui->FontBtn, "font"},
+        {ui->LeftBtn, "align-left"},    {ui->CenterBtn, "align-center"}, {ui->RightBtn, "align-right"},
+        {ui->TateBtn, "vertical"},      {ui->BackBtn, "edit-background"}, {ui->CopyBtn, "duplicate"},
+        {ui->NewBtn, "new"},            {ui->DelBtn, "delete"},          {ui->ZukeiBtn, "figure"},
+    };
+    for (const auto& [button, name] : pictures) {
+        button->setIcon(ToolIcon(QLatin1String(name)));
+        button->setIconSize(QSize(16, 16));
+    }
+}
+
+void TForm1::FitToolbarCombos() {
+    // Left to right as laid out: each label as wide as its text, each combo as wide as
+    // its longest entry (never narrower than laid out), the same gaps between them.
+    struct Item {
+        QWidget* widget;
+        int gapAfter;
+    };
+    const Item items[] = {{ui->Label1, 2}, {ui->ComboBox1, 5}, {ui->Label2, 2},
+                          {ui->ComboBox2, 6}, {ui->Label3, 2}, {ui->ComboBox3, 0}};
+    int x = ui->Label1->x();
+    for (const Item& item : items) {
+        QWidget* w = item.widget;
+        const int width = std::max(w->width(), w->sizeHint().width());
+        w->setGeometry(x, w->y(), width, w->height());
+        x += width + item.gapAfter;
+    }
+}
+
 void TForm1::FormResize() {
     QWidget* client = centralWidget();
     const int cw = client->width();
@@ -419,7 +504,18 @@ void TForm1::FormResize() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    RememberNormalGeometry();
     FormResize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    RememberNormalGeometry();
+}
+
+void TForm1::RememberNormalGeometry() {
+    if (windowState() == Qt::WindowNoState && isVisible())
+        normalGeometry_ = QRect(pos(), size());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -427,38 +523,53 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 bool TForm1::HandoverBlocked() const {
     // Nothing opens before start-up has finished or in the middle of a print, a wizard
-    // run or a resize of the working element.
-    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode;
+    // run, a resize of the working element or a save or load of an edit-data file.
+    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode || EditDataBusy;
 }
 
 std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
-    switch (message.Msg) {
-    case WM_SHOWWINDOW:
-        qCInfo(lcHandover) << "front";
-        BringMainWindowToFront();
-        return 0;
-    case WM_COPYDATA: {
-        // lpData is read as a NUL-terminated string; dwData and cbData are not looked at.
-        QByteArray text = message.Data;
-        if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
-            text.truncate(nul);
-        fxCommRX1CommReceived(DecodeText(text));
-        return 1;
+    // Taken now and answered at once, handled once start-up has finished and nothing
+    // else is being handed over: a sender never waits for our files to open (or for a
+    // message box), and nothing that arrives while we start is lost.
+    pendingMessages_.append(message);
+    QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
+    return message.Msg == WM_COPYDATA ? 1 : 0;
+}
+
+void TForm1::DispatchPendingMessages() {
+    if (!::StartupDone || dispatchingMessages_)
+        return;
+    dispatchingMessages_ = true;
+    while (!pendingMessages_.isEmpty() && ::StartupDone) {
+        const TChannelMessage message = pendingMessages_.takeFirst();
+        switch (message.Msg) {
+        case WM_SHOWWINDOW:
+            qCInfo(lcHandover) << "front";
+            BringMainWindowToFront();
+            break;
+        case WM_COPYDATA:
+            // lpData: the joined names, then each name whole (see ReadHandoverData).
+            ReceiveHandover(ReadHandoverData(message.Data, message.DwData, FileExists));
+            break;
+        case WM_USER:
+            WMUser();
+            break;
+        default:
+            break;
+        }
     }
-    case WM_USER:
-        WMUser();
-        return 0;
-    default:
-        return 0;
-    }
+    dispatchingMessages_ = false;
 }
 
 void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
-    if (HandoverBlocked() || sMessage.isEmpty()) {
-        qCInfo(lcHandover).noquote() << "ignored:" << sMessage;
+    ReceiveHandover(SplitHandoverText(sMessage, FileExists));
+}
+
+void TForm1::ReceiveHandover(const THandoverOpen& open) {
+    if (HandoverBlocked() || (!open.Several && open.Name.isEmpty())) {
+        qCInfo(lcHandover).noquote() << "ignored:" << (open.Several ? open.Items.join(QLatin1Char(' ')) : open.Name);
         return;
     }
-    const THandoverOpen open = SplitHandoverText(sMessage, FileExists);
     if (open.Several) {
         qCInfo(lcHandover).noquote() << "list:" << open.Items.join(QLatin1Char('|'));
         ::OpenImageFiles(document_, *this, open.Items);
@@ -472,7 +583,7 @@ void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
 }
 
 void TForm1::WMDropFiles(const QStringList& fileNames) {
-    if (!::StartupDone || PrintRunning || ResizeMode)
+    if (!::StartupDone || PrintRunning || ResizeMode || EditDataBusy)
         return;
     ::OpenDroppedFiles(document_, *this, fileNames);
     activateWindow();
@@ -572,11 +683,10 @@ void TForm1::SetEditModeMenus(int mode) {
         else
             SetItemEnabled(change.Item, change.Value);
     }
-    // The glyph resources are drawn as symbols until the button images are made.
     if (plan.BackBtnGlyph == "TINCLCHANGE")
-        ui->BackBtn->setText(QStringLiteral("◐"));
+        ui->BackBtn->setIcon(ToolIcon(QStringLiteral("edit-background")));
     else if (plan.BackBtnGlyph == "TINMOVEUP")
-        ui->BackBtn->setText(QStringLiteral("⇞"));
+        ui->BackBtn->setIcon(ToolIcon(QStringLiteral("move-up")));
 }
 
 void TForm1::EnableMainControls(bool enabled) {

@@ -7,6 +7,7 @@
 #include "document/elementui.h"
 #include "document/layertable.h"
 #include "document/pagemouse.h"
+#include "document/pagerender.h"
 #include "document/pagestate.h"
 #include "document/previewpage.h"
 #include "document/textrender.h"
@@ -34,6 +35,7 @@ class TFormCL;
 class TFormPv;
 class QKeyEvent;
 struct TWizardData;
+struct THandoverOpen;
 
 namespace Ui {
 class TForm1;
@@ -146,7 +148,7 @@ public:
     void ShowUndoMenuItem(int k, const QString& caption, bool checked) override;
     void CheckOriginalUndoItems(bool checked) override;
     void UpdateHiddenLayerMenus() override;
-    void LoadPendingEditData() override;
+    bool LoadPendingEditData() override;
 
     // The open commands: the picture dialog (menu Open1, popup O6), the open button
     // BitBtn4, close-and-open (R5, O4).
@@ -247,6 +249,19 @@ public:
     std::function<bool()> PrinterSetupOverride;
 
     // -- Edit data: saving and loading (form1editdata.cpp)
+    // "名前をつけて保存(&A)" (S3): asks for a name, ".kwd" added when it has no
+    // extension, and whether an existing file may be replaced.
+    void S3Click();
+    // "上書き保存(&S)" (Save1, Ctrl+S; Save2): saves to EditDataFileName without asking.
+    void Save1Click();
+    // "編集データを開く(&L)" (R10, R11): PendingEditDataFile when set, else the file the
+    // open dialog gives. True when the page now holds the file.
+    bool R10Click();
+    // The save and open dialogs' answers and the question before replacing a file, in
+    // tests: when set, each is asked instead of the dialog (an empty name cancels).
+    std::function<QString(const QString& initialName)> SaveDialogOverride;
+    std::function<QString(const QString& initialName)> EditDataOpenDialogOverride;
+    std::function<bool(const QString& fileName)> ReplaceQuestionOverride;
 
     // -- Colour operations, flips, rotation and undo (form1colour.cpp)
     // Mirror, flip and the two rotations of the working image (menu, popup and the
@@ -357,6 +372,15 @@ public:
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
     bool CMChildKey(int key, Qt::KeyboardModifiers modifiers);
 
+    // -- The combined preview (form1combined.cpp)
+    // "結合プレビュー(&V)" (V3, V4): the finished page shown as one picture.
+    void V3Click();
+    // A double click on the page at a point of PaintBox1: leaves the combined preview,
+    // or enters it when the point is not inside the working element.
+    void PaintBox1DblClick(QPoint at);
+    // What the page picture of the combined preview and of saving needs of the window.
+    TPageRenderInput PageRenderInput() const;
+
     // -- The options dialog (form1options.cpp)
     // "詳細設定(&O)" (O5): the options dialog; on OK its values are written and the page is
     // redrawn as far as the changed settings need it.
@@ -367,6 +391,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -436,6 +461,9 @@ private:
     QAction* printCancelKey_ = nullptr;
 
     // -- Private state of edit data
+    // True only while Save1Click runs the save: S3Click then takes EditDataFileName.
+    bool SaveToCurrentFile = false;
+    bool AskToReplace(const QString& fileName);
 
     // -- Private state of the colour commands
     TColourParams colourParams_;
@@ -480,8 +508,18 @@ private:
     void ReadPrinterGeometry();
     // The paper-change handler.
     void ComboBox3Change();
+    // The message channel's handler: takes the message and answers at once; the
+    // messages are handled in order by DispatchPendingMessages once start-up is done.
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
+    void DispatchPendingMessages();
+    // The hand-over's opening, after the names have been read.
+    void ReceiveHandover(const THandoverOpen& open);
     bool HandoverBlocked() const;
+    void RememberNormalGeometry();
+    // The tool buttons' pictures (toolicons.h), and the size and position lists and
+    // the paper list sized to what they hold.
+    void SetToolButtonPictures();
+    void FitToolbarCombos();
 
     // -- Private state of the preview window and reduced mode
     void ConnectPreviewCommands();
@@ -493,6 +531,7 @@ private:
     TFormPv* FormPv = nullptr;
     TPreviewState preview_;
     void ConnectKeyboard();
+    void ConnectCombinedPreviewCommands();
     // The ticked undo item (0 the picture as loaded, -1 none) and how many are listed.
     int CheckedUndoItem(int& listed) const;
     // The last Shift+arrow step per axis at view scale 0.5.
@@ -508,6 +547,11 @@ private:
     MessageReceiver* fxCommRX1 = nullptr;
     // The Susie plug-in list; its libraries stay loaded while the window lives.
     std::unique_ptr<TSPIs> SPIs1;
+    QList<TChannelMessage> pendingMessages_;
+    // The frame's position and the client size in the normal state, kept while the
+    // window is maximised or minimised.
+    QRect normalGeometry_;
+    bool dispatchingMessages_ = false;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.

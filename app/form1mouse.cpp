@@ -6,6 +6,7 @@
 
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "app/toolicons.h"
 #include "document/figuredraw.h"
 #include "document/pagedisplay.h"
 #include "document/putdown.h"
@@ -133,7 +134,11 @@ bool TForm1::PageMouseEvent(QObject* watched, QEvent* event) {
             return true; // another button pressed during the drag starts nothing
         if (press) {
             Image1MouseDown(mouse->button(), at.x(), at.y());
-            if (type == QEvent::MouseButtonDblClick)
+            // The view's top row and left column lie on the page's side of the
+            // element's edge: a double click there is the page's.
+            if (type == QEvent::MouseButtonDblClick && (at.x() <= 0 || at.y() <= 0))
+                PaintBox1DblClick(at + ui->Image1->pos());
+            else if (type == QEvent::MouseButtonDblClick)
                 Image1DblClick();
         } else if (type == QEvent::MouseMove) {
             Image1MouseMove(mouse->buttons(), at.x(), at.y());
@@ -145,6 +150,8 @@ bool TForm1::PageMouseEvent(QObject* watched, QEvent* event) {
     if (watched == ui->PaintBox1) {
         if (press)
             PaintBox1MouseDown(mouse->button(), p.x(), p.y());
+        if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton)
+            PaintBox1DblClick(p);
         return press;
     }
     const auto handle = std::find(resizeHandles_.begin() + 1, resizeHandles_.end(), watched);
@@ -461,8 +468,10 @@ void TForm1::Z1Click() {
 
     EnableMainControls(false);
     ui->BitBtn4->setText(QStringLiteral("OK"));
+    ui->BitBtn4->setIcon(ToolIcon(QStringLiteral("ok")));
     ui->BitBtn4->setFocus();
     ui->BitBtn1->setText(QStringLiteral("ｷｬﾝｾﾙ"));
+    ui->BitBtn1->setIcon(ToolIcon(QStringLiteral("cancel")));
     DraggedHandle = 0;
     ui->StatusBar1->showMessage(AppOptions().DiagonalMoveFixRatio == 1 ? QStringLiteral("Shift + 斜め移動で大きさ自由変更")
                                                                         : QStringLiteral("Shift + 斜め移動で縦横比を固定"));
@@ -633,7 +642,7 @@ void TForm1::FinishResizeMode(bool newPicture) {
     if (element.LayerType == lkFigure || hasTransparentSource(element)) {
         ::RenderWorkingElement();
     } else if (element.LayerType == lkImage && newPicture) {
-        WriteBmp24File(WorkingViewFileName(AppFolders().WorkFolder), document_.WorkBitmap);
+        WriteCacheBitmap(WorkingViewFileName(AppFolders().WorkFolder), document_.WorkBitmap);
         QImage framed = document_.WorkBitmap;
         DrawWorkingElementFrame(framed);
         ui->Image1->setPixmap(QPixmap::fromImage(framed));
@@ -646,7 +655,9 @@ void TForm1::FinishResizeMode(bool newPicture) {
     for (int i = 1; i <= 8; ++i)
         resizeHandles_[std::size_t(i)]->hide();
     ui->BitBtn4->setText(QStringLiteral("開く"));
+    ui->BitBtn4->setIcon(ToolIcon(QStringLiteral("open")));
     ui->BitBtn1->setText(QStringLiteral("印刷"));
+    ui->BitBtn1->setIcon(ToolIcon(QStringLiteral("print")));
     if (element.LayerType == lkText) {
         ui->RichEdit1->setEnabled(true);
         ui->RichEdit1->setGeometry(ui->Image1->geometry());

@@ -9,6 +9,7 @@
 #include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/placeholders.h"
+#include "app/toolicons.h"
 #include "document/opening.h"
 #include "document/figuredraw.h"
 #include "document/textrender.h"
@@ -64,8 +65,15 @@ void TForm1::ConnectOpeningCommands() {
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     // Only the user's choices: lists filled from code fire nothing.
     connect(ui->ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
-    connect(ui->N29, &QAction::triggered, this, &TForm1::N29Click);
-    connect(ui->DPID1, &QAction::triggered, this, &TForm1::DPID1Click);
+    // A load applies the file's units through these too; the user's clicks wait for it.
+    connect(ui->N29, &QAction::triggered, this, [this] {
+        if (!EditDataBusy)
+            N29Click();
+    });
+    connect(ui->DPID1, &QAction::triggered, this, [this] {
+        if (!EditDataBusy)
+            DPID1Click();
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -77,6 +85,8 @@ QString TForm1::OpenDialogFilter(bool fromButton) const {
 }
 
 void TForm1::Open1Click() {
+    if (EditDataBusy)
+        return;
     // The dialog of this toolkit matches the masks without regard to case.
     const QString filter = QtFilterFromGraphicFilter(OpenDialogFilter(openFromButton_));
     SPIs1->GraphicPreview = false;
@@ -93,18 +103,19 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::BitBtn4Click() {
-    if (!::StartupDone || BringingUpLayers)
+    if (!::StartupDone || BringingUpLayers || EditDataBusy)
         return;
     if (CombinedPreviewMode) {
         SetBusyCursor(true);
         DeleteWorkFile(PageSampleFileName(AppFolders().WorkFolder));
         ui->BitBtn4->setText(QStringLiteral("開く"));
+        ui->BitBtn4->setIcon(ToolIcon(QStringLiteral("open")));
         if (document_.Layers[0].LayerType == lkText)
             ui->RichEdit1->show();
         else
             ui->Image1->show();
-        ui->F1->setText(QStringLiteral("前面に移動(&F)"));
-        ui->Delete2->setText(QStringLiteral("削除(&D)"));
+        BindLayerMenuItem(ui->F1, QStringLiteral("前面に移動(&F)"), &TForm1::F1Click);
+        BindLayerMenuItem(ui->Delete2, QStringLiteral("削除(&D)"), &TForm1::Delete2Click);
         ui->N39->setVisible(false);
         EnableMainControls(true);
         CombinedPreviewMode = false;
@@ -134,6 +145,8 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::R5Click() {
+    if (EditDataBusy)
+        return;
     // The current picture counts as not loaded, so the next open does not put it down;
     // when nothing is opened the page stays as it was.
     const QString caption = document_.ElementCaption;
@@ -171,6 +184,8 @@ void TForm1::UpdateSizeCombo() {
 }
 
 void TForm1::ComboBox1Change() {
+    if (EditDataBusy)
+        return;
     TLayer& working = document_.Layers[0];
     if (working.LayerType != lkImage || document_.ElementCaption.isEmpty())
         return;
@@ -499,4 +514,3 @@ void TForm1::CheckOriginalUndoItems(bool checked) {
     ui->UndoFile2->setChecked(checked);
 }
 
-void TForm1::LoadPendingEditData() { ::R10Click(); }

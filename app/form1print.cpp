@@ -5,6 +5,7 @@
 
 #include "app/mainstate.h"
 #include "app/supportlibrary.h"
+#include "app/toolicons.h"
 #include "platform/messagetext.h"
 #include "platform/nkprinter.h"
 #include "platform/paths.h"
@@ -136,6 +137,7 @@ void TForm1::ExecutePrint(int mode) {
     ui->BitBtn1->setEnabled(true);
     ui->BitBtn4->setEnabled(true);
     ui->BitBtn1->setText(QStringLiteral("印刷"));
+    ui->BitBtn1->setIcon(ToolIcon(QStringLiteral("print")));
     if (toolbarShown) {
         for (QWidget* w : toolbarButtons(*ui))
             w->setEnabled(true);
@@ -185,7 +187,7 @@ void TForm1::PrintPage(int mode) {
         ui->RichEdit1->setEnabled(false);
     EnableMainControls(false);
     ui->BitBtn1->setText(QStringLiteral("印刷中止"));
-    ui->BitBtn1->setIcon(QIcon());
+    ui->BitBtn1->setIcon(ToolIcon(QStringLiteral("cancel")));
     printCancelKey_->setEnabled(true);
     ui->BitBtn4->setEnabled(false);
     QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 #include "app/placeholders.h"
 #include "document/reload.h"
 #include "document/splitsave.h"
+#include "editdata/editdataload.h"
 #include "platform/messagetext.h"
 #include "platform/paths.h"
 #include "settings/appfolders.h"

@@ -1,5 +1,7 @@
 #include "handover.h"
 
+#include "platform/textcodec.h"
+
 #include <algorithm>
 
 QString JoinHandoverArguments(const QStringList& arguments) { return arguments.join(QLatin1Char(' ')); }
@@ -20,6 +22,36 @@ THandoverOpen SplitHandoverText(const QString& text, const TFileExists& fileExis
     result.Several = true;
     result.Items = items;
     return result;
+}
+
+QByteArray HandoverData(const QStringList& arguments) {
+    QString text = JoinHandoverArguments(arguments) + QChar(0);
+    for (const QString& argument : arguments)
+        text += argument + QChar(0);
+    return EncodeText(text);
+}
+
+THandoverOpen ReadHandoverData(const QByteArray& data, std::uint32_t count, const TFileExists& fileExists) {
+    QStringList parts = DecodeText(data).split(QChar(0));
+    const QString joined = parts.takeFirst();
+    // What follows the joined text: the names, each ended by its NUL (the last part
+    // is what follows the last NUL).
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    if (count > 0 && static_cast<std::uint32_t>(parts.size()) == count && JoinHandoverArguments(parts) == joined) {
+        // A path given unquoted arrives as words; as in the joined form, it is one name
+        // when the first word is no file and the whole is one.
+        if (parts.size() > 1 && !fileExists(parts.front()) && fileExists(joined))
+            parts = QStringList{joined};
+        THandoverOpen whole;
+        whole.Several = parts.size() > 1;
+        if (whole.Several)
+            whole.Items = parts;
+        else
+            whole.Name = parts.front();
+        return whole;
+    }
+    return SplitHandoverText(joined, fileExists);
 }
 
 THandoverOpen CommandLineOpenList(const QStringList& arguments, const TFileExists& fileExists) {

@@ -4,8 +4,10 @@
 // start opens its own arguments. Blanks separate names, and a path that contains
 // blanks arrives as several words, so both sides test which reading names real files.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 using TFileExists = std::function<bool(const QString&)>;
@@ -21,6 +23,19 @@ struct THandoverOpen {
 // The hand-over text: the arguments in their order joined by single blanks, not quoted
 // again. The sender appends the terminating NUL.
 QString JoinHandoverArguments(const QStringList& arguments);
+
+// The bytes a second start sends (lpData): the joined text and its NUL, as every
+// receiver reads it, followed by each argument with a NUL of its own, so that names
+// holding blanks arrive whole wherever they stand in the list. Through the text codec.
+QByteArray HandoverData(const QStringList& arguments);
+
+// The receiver's reading of those bytes; count is the message's argument count
+// (dwData). When the names that follow the joined text are exactly count names that
+// join to that text, they are taken whole (one name: opened alone; several: a list;
+// words of an unquoted path, the first no file and the whole one, the one name);
+// otherwise only the joined text counts, read by SplitHandoverText, so a sender that
+// sends the joined form alone is understood as before.
+THandoverOpen ReadHandoverData(const QByteArray& data, std::uint32_t count, const TFileExists& fileExists);
 
 // The receiver's rule. The text is split at every blank (two blanks in a row give an
 // empty item); when the first item is no file but the whole text is one, the whole

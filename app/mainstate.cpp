@@ -72,3 +72,15 @@ QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale) {
         text = QStringLiteral("100%");
     return ConvertSizeText(text, cgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent);
 }
+
+QRect PlaceWindowOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary) {
+    const std::int64_t area = std::int64_t(window.width()) * window.height();
+    for (const QRect& screen : screens) {
+        const QRect shown = screen.intersected(window);
+        if (!shown.isEmpty() && 2 * std::int64_t(shown.width()) * shown.height() >= area)
+            return window;
+    }
+    if (primary.isEmpty())
+        return window;
+    return QRect(primary.topLeft(), window.size().boundedTo(primary.size()));
+}

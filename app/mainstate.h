@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "printing/paper.h"
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -25,6 +26,11 @@ QString DocumentCaptionText(const QString& name, const QString& editDataFileName
 // pixel size: under the element, else above it, else at the page's foot; never past the
 // page's right edge, never left of 0.
 QPoint LayerToolbarPosition(const QRect& anchor, QSize toolbar, QSize page);
+
+// Where a window stored as `window` (its frame's rectangle) is shown: where it was,
+// unless less than half of it would lie on any of the screens (their available areas);
+// then at the top-left corner of the primary screen's area, no larger than that area.
+QRect PlaceWindowOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary);
 
 struct TStartupPaper {
     QStringList Entries;  // the paper combo's items

@@ -140,7 +140,7 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
     try {
         if (w > 0 && h > 0) {
             LoadLayerSource(doc, folder, smoothZoom, b, 0, w, h, source, report);
-            WriteBmp24File(WorkingViewFileName(folder), b);
+            WriteCacheBitmap(WorkingViewFileName(folder), b);
             const TLayer& element = doc.Layers[0];
             if (element.MetaData == 1 || element.HsPng == 1 || element.HsGif == 1) {
                 CopyRect24(b, 0, 0, w, h, page.Bitmaps.PageImage, image1->x(), image1->y());
@@ -168,7 +168,7 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
                 if (!size.isEmpty()) {
                     QImage small;
                     LoadLayerSource(doc, folder, smoothZoom, small, 0, size.width(), size.height(), source, report);
-                    WriteBmp24File(thumbnail, small);
+                    WriteCacheBitmap(thumbnail, small);
                 }
             }
         }
@@ -297,6 +297,8 @@ void TForm1::ComboBox3Change() {
 }
 
 void TForm1::N3Click() {
+    if (EditDataBusy)
+        return;
     if (CallSupportLibrary(skSetUserSize) == 1)
         return; // nothing changed
     SelectComboText(ui->ComboBox3, UserPaperEntry);

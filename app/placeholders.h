@@ -7,15 +7,5 @@
 #include <QStringList>
 #include <cstdint>
 
-class TDocument;
-class TElementUi;
-
-// Reloads the working image from the edit-data file the page came from (its source
-// lives only there): false when the image could not be taken out and nothing changed;
-// the reload command then shows "読込みﾌｧｲﾙが存在しません。".
-bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui);
-
 #include "app/previewwindow.h"
 
-// Loading edit data: loads PendingEditDataFile without asking.
-void R10Click();

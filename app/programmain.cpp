@@ -1,5 +1,6 @@
 #include "programmain.h"
 
+#include "app/application.h"
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/handover.h"
@@ -11,24 +12,67 @@
 #include "platform/textcodec.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <cstdio>
+#include <memory>
 
-int HandOverToRunningInstance(const QStringList& arguments) {
+namespace {
+
+std::uintptr_t runningInstanceHandle() {
     Registry registry;
     registry.OpenKey(KwRegistryKey, false);
     bool ok = false;
     const std::uintptr_t handle = registry.ReadString(QStringLiteral("KwNo")).toULongLong(&ok);
-    if (!ok || handle == 0)
-        return 0;
-    SendChannelMessage(handle, {WM_SHOWWINDOW, 0, {}});
-    if (!arguments.isEmpty()) {
-        TChannelMessage message;
-        message.Msg = WM_COPYDATA;
-        message.DwData = static_cast<std::uint32_t>(arguments.size());
-        message.Data = EncodeText(JoinHandoverArguments(arguments));
-        message.Data.append('\0');
-        SendChannelMessage(handle, message);
-        SendChannelMessage(handle, {WM_SHOWWINDOW, 0, {}});
+    return ok ? handle : 0;
+}
+
+void reportNotHandedOver(const QStringList& arguments, const char* why) {
+    std::fprintf(stderr, "TovrenKW: %s; not handed over: %s\n", why,
+                 qPrintable(JoinHandoverArguments(arguments).left(1000)));
+}
+
+} // namespace
+
+int HandOverToRunningInstance(const QStringList& arguments, int startupWaitMs) {
+    // The running instance holds the lock from its first instruction but listens only
+    // once its window exists, and KwNo may still name the instance before it: keep
+    // trying, for a bounded time, until an instance of ours takes the message.
+    const QDeadlineTimer deadline(startupWaitMs);
+    std::uintptr_t handle = 0;
+    TSendFailure failure = TSendFailure::NoListener;
+    for (;;) {
+        handle = runningInstanceHandle();
+        if (handle != 0 && SendChannelMessage(handle, {WM_SHOWWINDOW, 0, {}}, DefaultConnectTimeoutMs,
+                                              DefaultAnswerTimeoutMs, &failure))
+            break;
+        if (failure != TSendFailure::NoListener || deadline.hasExpired()) {
+            if (arguments.isEmpty())
+                return 0;
+            reportNotHandedOver(arguments, failure == TSendFailure::NoAnswer ? "the running instance does not answer"
+                                                                             : "no running instance could be reached");
+            return 1;
+        }
+        QThread::msleep(50);
     }
+    if (arguments.isEmpty())
+        return 0;
+    TChannelMessage message;
+    message.Msg = WM_COPYDATA;
+    message.DwData = static_cast<std::uint32_t>(arguments.size());
+    message.Data = HandoverData(arguments);
+    // Names too many to send twice still go in the joined form alone.
+    if (message.Data.size() > static_cast<qsizetype>(MaxChannelData))
+        message.Data = EncodeText(JoinHandoverArguments(arguments)) + '\0';
+    if (message.Data.size() > static_cast<qsizetype>(MaxChannelData)) {
+        reportNotHandedOver(arguments, "the file names are too long to hand over");
+        return 1;
+    }
+    if (!SendChannelMessage(handle, message, DefaultConnectTimeoutMs, DefaultAnswerTimeoutMs, &failure)) {
+        reportNotHandedOver(arguments, "the running instance did not take the file names");
+        return 1;
+    }
+    SendChannelMessage(handle, {WM_SHOWWINDOW, 0, {}});
     return 0;
 }
 
@@ -40,15 +84,23 @@ int ProgramMainBlock(int argc, char** argv) {
         return HandOverToRunningInstance(QCoreApplication::arguments().mid(1));
     }
 
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TovrenKW"));
+    InstallJapaneseTranslations(app);
     InstallJapaneseFontSubstitutes();
 
-    TForm1 form(QApplication::arguments().mid(1));
-    form.show();
+    // Start-up runs before the event loop, outside the application's own guard.
+    std::unique_ptr<TForm1> form;
+    try {
+        form = std::make_unique<TForm1>(QApplication::arguments().mid(1));
+    } catch (...) {
+        ShowError(UnhandledExceptionMessage(std::current_exception()));
+        return 1;
+    }
+    form->show();
     if (!PreviewOffAtStart)
         ShowPreviewWindow();
-    form.activateWindow();
-    form.FocusPage();
+    form->activateWindow();
+    form->FocusPage();
     return QApplication::exec();
 }

@@ -10,7 +10,13 @@ inline const QString SingleInstanceMutexName = QStringLiteral("MyAppUniqueTovren
 
 int ProgramMainBlock(int argc, char** argv);
 
+// How long a second start waits for the running instance to listen (it may still be
+// starting, or KwNo may still name the instance before it).
+inline constexpr int HandOverStartupWaitMs = 20000;
+
 // The second instance's work: bring the running window (KwNo) to the front and, when
-// there are arguments, hand them over and wait until they have been handled. A stale or
-// missing KwNo reaches nobody; the result is 0 either way.
-int HandOverToRunningInstance(const QStringList& arguments);
+// there are arguments, hand them over; the running instance answers as soon as it has
+// taken them. Waits at most startupWaitMs for an instance to listen and a bounded time
+// for each answer. 0 when done (or when, without arguments, nobody was reached); 1,
+// with a line on stderr, when names were given that no instance took.
+int HandOverToRunningInstance(const QStringList& arguments, int startupWaitMs = HandOverStartupWaitMs);

@@ -97,8 +97,9 @@ public:
     virtual void CheckOriginalUndoItems(bool checked) = 0;
     virtual void UpdateHiddenLayerMenus() = 0;
 
-    // An edit-data file loaded without asking (PendingEditDataFile is set).
-    virtual void LoadPendingEditData() = 0;
+    // An edit-data file loaded without asking (PendingEditDataFile is set); true when
+    // the page now holds it.
+    virtual bool LoadPendingEditData() = 0;
 
     // The main window's caption exactly as it stands, and set exactly: an image
     // operation shows its progress there and puts the caption back.

@@ -38,9 +38,13 @@ void LoadLayerSource(TDocument& doc, const QString& workFolder, bool smoothZoom,
         const int d = -width;
         bitmap = QImage(sourceSize.width() / d, sourceSize.height() / d, QImage::Format_BGR888);
     }
-    if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0 || sourceSize.isEmpty())
+    if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0)
         return;
-    bitmap.fill(Qt::white);
+    // The source is drawn over the whole bitmap; white only where there is none.
+    if (sourceSize.isEmpty()) {
+        bitmap.fill(Qt::white);
+        return;
+    }
     if (jpegSource)
         StretchJpeg(bitmap, 0, 0, bitmap.width(), bitmap.height(), *jpeg, rop::SRCCOPY, true, smoothZoom);
     else

@@ -23,6 +23,40 @@ const QString SlotLimitMessage = QStringLiteral("ファイル数が上限に達�
 // Opening several files fills only these slots; the last three stay for later elements.
 constexpr int LastSlotForSeveral = 99;
 
+// Without its work files a picture vanishes from the page at the next recomposition:
+// an open refuses to start when the work folder cannot be written, and tells the user
+// once, at the end of the outermost open, when some work file could not be written.
+class TWorkFileCheck {
+public:
+    TWorkFileCheck(TElementUi& ui, QString folder)
+        : ui_(ui), folder_(std::move(folder)), failuresBefore_(WorkFileWriteFailures()) {
+        ++depth_;
+    }
+    ~TWorkFileCheck() {
+        if (--depth_ > 0 || WorkFileWriteFailures() == failuresBefore_)
+            return;
+        try {
+            ui_.ShowError(WorkFilesNotWrittenMessage(folder_));
+        } catch (...) {
+        }
+    }
+    TWorkFileCheck(const TWorkFileCheck&) = delete;
+    TWorkFileCheck& operator=(const TWorkFileCheck&) = delete;
+
+    bool FolderUsable() const {
+        if (DirectoryWritable(folder_))
+            return true;
+        ui_.ShowError(WorkFolderUnusableMessage(folder_));
+        return false;
+    }
+
+private:
+    TElementUi& ui_;
+    QString folder_;
+    int failuresBefore_;
+    static inline int depth_ = 0;
+};
+
 class TOpeningSeveralFlag {
 public:
     TOpeningSeveralFlag() { OpeningSeveral = true; }
@@ -60,12 +94,7 @@ void WriteWorkingFiles(TDocument& doc, const QString& folder, const QString& fil
         working.CgType = fkJpeg;
         return;
     }
-    try {
-        image.Bmp.SaveToFile(SourceFileName(folder, 0, TSourceExt::Bmp));
-    } catch (const std::exception&) {
-        // A work file that cannot be written is not reported; the drawing of the element
-        // reports its missing source later.
-    }
+    SaveSourceBitmap(image.Bmp, SourceFileName(folder, 0, TSourceExt::Bmp));
     if (kind.MetaData) {
         WriteWorkFile(SourceFileName(folder, 0, TSourceExt::Emf), image.Meta.SaveToStream());
         working.MetaData = 1;
@@ -148,11 +177,13 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
         if (current)
             doc.CurrentFileName = *current;
         doc.PendingEditDataFile = fileName;
-        ui.LoadPendingEditData();
-        return true;
+        return ui.LoadPendingEditData();
     }
 
     const TElementSettings settings = ui.Settings();
+    const TWorkFileCheck workFiles(ui, settings.WorkFolder);
+    if (!workFiles.FolderUsable())
+        return false;
     auto report = [&ui](const QString& message) { ui.ShowError(message); };
     if (!CanOpenImageFile(fileName, settings.PluginFilterMasks, report))
         return false;
@@ -251,6 +282,9 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     ui.ShowAndProcessEvents();
 
     const TElementSettings settings = ui.Settings();
+    const TWorkFileCheck workFiles(ui, settings.WorkFolder);
+    if (!workFiles.FolderUsable())
+        return false;
     auto report = [&ui](const QString& message) { ui.ShowError(message); };
     for (const QString& file : files)
         if (!CanOpenImageFile(file, settings.PluginFilterMasks, report))

@@ -27,7 +27,7 @@ bool IsSiblingListFile(const QString& fileName);
 
 // Opens one file (see above). currentFileName: what CurrentFileName becomes once the
 // open succeeded (nullopt: it stays). True when a picture was opened, a list file's
-// pictures were, or an edit-data file was handed on.
+// pictures were, or an edit-data file was loaded.
 bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& fileName,
                    const std::optional<QString>& currentFileName = std::nullopt);
 

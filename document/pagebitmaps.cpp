@@ -2,6 +2,7 @@
 
 #include "document/layertable.h"
 #include "platform/canvasrules.h"
+#include "platform/pixelmemory.h"
 
 #include <QPainter>
 
@@ -83,6 +84,14 @@ QImage NewPageBitmap(std::int32_t width, std::int32_t height) {
         throw EOutOfMemory(QStringLiteral("Cannot allocate a bitmap of %1 x %2 pixels").arg(width).arg(height));
     image.fill(Qt::white);
     return image;
+}
+
+QImage NewPageBitmapUnfilled(std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0)
+        throw EInvalidGraphicOperation(QStringLiteral("Invalid bitmap size %1 x %2").arg(width).arg(height));
+    if (width == 0 || height == 0)
+        return QImage();
+    return NewBgrImage(width, height);
 }
 
 void CopyRect24(TBigBitmap& dst, int dstX, int dstY, int width, int height, const TBigBitmap& src, int srcX,

@@ -16,7 +16,7 @@ const QImage& PagePictureToShow(const TPageBitmaps& page, bool handleDragging, b
 void ComposeDragDisplay(TPageBitmaps& page, int left, int top) {
     const QSize size = page.PageImage.size();
     if (page.PageDisplay.size() != size || page.PageDisplay.format() != QImage::Format_BGR888)
-        page.PageDisplay = NewPageBitmap(size.width(), size.height());
+        page.PageDisplay = NewPageBitmapUnfilled(size.width(), size.height()); // the page is copied over it whole
     CopyRect24(page.PageDisplay, 0, 0, size.width(), size.height(), page.PageImage, 0, 0);
     CopyRect24(page.PageDisplay, left, top, page.ElementDragBitmap.width(), page.ElementDragBitmap.height(),
                page.ElementDragBitmap, 0, 0);

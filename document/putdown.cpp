@@ -23,19 +23,19 @@ QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp,
     QImage target(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
     if (width <= 0 || height <= 0 || target.isNull())
         return target;
-    target.fill(Qt::white);
-    if (fromJpeg) {
-        if (jpeg && !jpeg->Empty())
-            StretchJpeg(target, 0, 0, width, height, *jpeg, rop::SRCCOPY, true, settings.SmoothZoom);
-    } else if (bmp && bmp->Width() > 0 && bmp->Height() > 0) {
+    // The source covers the whole target; white only where there is none.
+    if (fromJpeg && jpeg && !jpeg->Empty())
+        StretchJpeg(target, 0, 0, width, height, *jpeg, rop::SRCCOPY, true, settings.SmoothZoom);
+    else if (!fromJpeg && bmp && bmp->Width() > 0 && bmp->Height() > 0)
         StretchGraphic(target, 0, 0, width, height, bmp->View(), rop::SRCCOPY, true, settings.SmoothZoom);
-    }
+    else
+        target.fill(Qt::white);
     return target;
 }
 
 void SaveBitmap(const QImage& image, const QString& fileName) {
     if (!image.isNull())
-        WriteBmp24File(fileName, image);
+        WriteCacheBitmap(fileName, image);
 }
 
 } // namespace
@@ -144,13 +144,13 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
     // 1. The source files.
     if (fromEditData) {
         if ((kind == lkText || kind == lkFigure) && bmp)
-            bmp->SaveToFile(SourceFileName(folder, n, TSourceExt::Bmp));
+            SaveSourceBitmap(*bmp, SourceFileName(folder, n, TSourceExt::Bmp));
     } else if (mode == TStoreMode::PutDown) {
         if (working.CgType == fkJpeg) {
             MoveWorkFile(SourceFileName(folder, 0, TSourceExt::Jpg), SourceFileName(folder, n, TSourceExt::Jpg));
         } else {
             if (doc.ImageModified == 1 && bmp) {
-                bmp->SaveToFile(SourceFileName(folder, n, TSourceExt::Bmp));
+                SaveSourceBitmap(*bmp, SourceFileName(folder, n, TSourceExt::Bmp));
             } else {
                 const TSourceExt ext = FlaggedSourceExt(working);
                 MoveWorkFile(SourceFileName(folder, 0, ext), SourceFileName(folder, n, ext));
@@ -170,7 +170,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
         else if (layer.HsGif == 1 && gif)
             WriteWorkFile(SourceFileName(folder, n, TSourceExt::Gif), gif->SaveToStream());
         else if (bmp)
-            bmp->SaveToFile(SourceFileName(folder, n, TSourceExt::Bmp));
+            SaveSourceBitmap(*bmp, SourceFileName(folder, n, TSourceExt::Bmp));
     }
 
     // 2. Source size and thumbnail.
@@ -307,7 +307,7 @@ bool ReopenLayerSource(TDocument& doc, TElementUi& ui, int n) {
     if (!image) {
         // Texts and figures have no source: a small white picture stands in for the reopening.
         layer.CgType = fkBitmap;
-        WriteBmp24File(placeholder, WhiteBitmap(40, 40));
+        WriteCacheBitmap(placeholder, WhiteBitmap(40, 40));
     }
     const bool opened = OpenImageFile(doc, ui, ReopenSourceFileName(settings.WorkFolder, n, layer), layer.FileName);
     if (!image)

@@ -91,13 +91,21 @@ std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TL
 
     // The previous page is kept only while some layer copies from it.
     const QSize size = page.PageImage.isNull() ? page.PageBackground.size() : page.PageImage.size();
+    // The background is copied over the whole page at once; a fresh page needs no
+    // white of its own unless the background does not cover it.
+    const bool backgroundCovers =
+        page.PageBackground.size() == size && page.PageBackground.format() == QImage::Format_BGR888;
+    const auto newPage = [&] {
+        return backgroundCovers ? NewPageBitmapUnfilled(size.width(), size.height())
+                                : NewPageBitmap(size.width(), size.height());
+    };
     QImage previous;
     if (anyReuse) {
-        QImage fresh = NewPageBitmap(size.width(), size.height());
+        QImage fresh = newPage();
         previous = std::move(page.PageImage);
         page.PageImage = std::move(fresh);
     } else if (page.PageImage.size() != size || page.PageImage.format() != QImage::Format_BGR888) {
-        page.PageImage = NewPageBitmap(size.width(), size.height());
+        page.PageImage = newPage();
     }
     CopyRect24(page.PageImage, 0, 0, size.width(), size.height(), page.PageBackground, 0, 0);
 
@@ -154,7 +162,7 @@ std::vector<TRecomposeStep> RecomposePage(TDocument& doc, TPageBitmaps& page, TL
         if (b.format() != QImage::Format_BGR888)
             b = b.convertToFormat(QImage::Format_BGR888);
         CopyRect24(page.PageImage, l.ImgX, l.ImgY, l.ImgW, l.ImgH, b, 0, 0);
-        if (!WriteBmp24File(cacheFile, b))
+        if (!WriteCacheBitmap(cacheFile, b))
             qCWarning(lcRecompose) << "layer cache" << cacheFile << "not written";
         steps.push_back({n, TLayerSource::Redrawn});
     }

@@ -112,6 +112,6 @@ std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, con
 bool SaveRescaledLayers(const std::vector<TRescaledLayer>& layers, const QString& workFolder) {
     bool saved = true;
     for (const TRescaledLayer& layer : layers)
-        saved = WriteBmp24File(LayerCacheFileName(workFolder, layer.Slot), layer.Picture) && saved;
+        saved = WriteCacheBitmap(LayerCacheFileName(workFolder, layer.Slot), layer.Picture) && saved;
     return saved;
 }

@@ -36,13 +36,18 @@ bool ReloadFromSourceFile(TDocument& doc, TElementUi& ui) {
         ui.ShowError(ReloadMissingMessage);
         return false;
     }
+    return ReopenForReload(doc, ui, fileName, fileName);
+}
+
+bool ReopenForReload(TDocument& doc, TElementUi& ui, const QString& fileName,
+                     const std::optional<QString>& currentFileName) {
     // Without a caption the open replaces the working element instead of putting it down.
     const QString caption = doc.ElementCaption;
     doc.ElementCaption.clear();
     bool opened = false;
     {
         TReloadingFlag reloading(doc);
-        opened = OpenImageFile(doc, ui, fileName, fileName);
+        opened = OpenImageFile(doc, ui, fileName, currentFileName);
     }
     if (!opened)
         doc.ElementCaption = caption;

@@ -8,6 +8,7 @@
 #include "document/layertable.h"
 
 #include <QString>
+#include <optional>
 
 // The display and source name of a pasted picture.
 inline const QString ClipboardSourceName = QStringLiteral("クリップボード");
@@ -32,6 +33,10 @@ TReloadSource ChooseReloadSource(const TReloadFacts& facts);
 // when the element has no source file or the file is gone. False when nothing changed:
 // refused, or the file could not be read, in which case the element stays as it was.
 bool ReloadFromSourceFile(TDocument& doc, TElementUi& ui);
+// The reopen both reloads share: fileName opened in the working element's place (it is
+// replaced, not put down, and keeps its position); on failure it stays as it was.
+bool ReopenForReload(TDocument& doc, TElementUi& ui, const QString& fileName,
+                     const std::optional<QString>& currentFileName);
 
 // The copy of the working image handed to the desktop: TovrenKwdTemp.<ext> in the work
 // folder, of the kind its flags name (an unchanged JPEG as its bytes, a metafile, PNG or

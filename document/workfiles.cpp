@@ -1,6 +1,8 @@
 #include "document/workfiles.h"
 
 #include "document/layertable.h"
+#include "platform/bmpcodec.h"
+#include "platform/messagetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,11 @@ QString PlacedBitmapFileName(const QString& workFolder, int n) { return workFold
 QString WorkingViewFileName(const QString& workFolder) { return workFolder + QStringLiteral("Image1.bmp"); }
 QString PageSampleFileName(const QString& workFolder) { return workFolder + QStringLiteral("Sample.bmp"); }
 QString TextFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("Text%1.txt").arg(n); }
+QString LayerTableFileName(const QString& workFolder) { return workFolder + QStringLiteral("Save.ini"); }
+QString EditDataWorkFileName(const QString& workFolder) { return workFolder + QStringLiteral("Save.dat"); }
+QString ReloadImageFileName(const QString& workFolder, bool jpeg) {
+    return workFolder + (jpeg ? QStringLiteral("TmpKwdImg0.jpg") : QStringLiteral("TmpKwdImg0.bmp"));
+}
 QString UndoFileName(const QString& undoFolder, int fileNo) { return undoFolder + QStringLiteral("%1.bmp").arg(fileNo); }
 QString WindowCopyFileName(const QString& workFolder, const QString& ext) {
     return workFolder + QStringLiteral("TovrenKwdTemp") + ext;
@@ -76,10 +83,44 @@ void DeleteWorkFile(const QString& fileName) {
         QFile::remove(fileName);
 }
 
+namespace {
+int writeFailures = 0;
+
+bool counted(bool written) {
+    if (!written)
+        ++writeFailures;
+    return written;
+}
+} // namespace
+
+int WorkFileWriteFailures() { return writeFailures; }
+
 bool WriteWorkFile(const QString& fileName, const QByteArray& bytes) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return counted(false);
     file.write(bytes);
-    return file.commit();
+    return counted(file.commit());
+}
+
+bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName) {
+    try {
+        bitmap.SaveToFile(fileName);
+        return true;
+    } catch (const std::exception&) {
+        return counted(false);
+    }
+}
+
+bool WriteCacheBitmap(const QString& fileName, const QImage& image) {
+    return !image.isNull() && counted(WriteBmp24CacheFile(fileName, image));
+}
+
+QString WorkFolderUnusableMessage(const QString& workFolder) {
+    return QStringLiteral("作業フォルダに書き込めないため、画像を開けません。\r") + ShortenedForMessage(workFolder);
+}
+
+QString WorkFilesNotWrittenMessage(const QString& workFolder) {
+    return QStringLiteral("作業ファイルを書き込めませんでした。\r") + ShortenedForMessage(workFolder) +
+           QStringLiteral("\r開いた画像の一部が表示されないことがあります。");
 }

@@ -5,6 +5,9 @@
 
 #include "settings/appfolders.h"
 
+#include "platform/bigbitmap.h"
+
+#include <QImage>
 #include <QString>
 
 // Hs<n>.bmp: the element's picture at its placed size, as composed onto the page.
@@ -35,6 +38,12 @@ QString WorkingViewFileName(const QString& workFolder);
 QString PageSampleFileName(const QString& workFolder);
 // Text<n>.txt: the lines of text element n (edit-data files only).
 QString TextFileName(const QString& workFolder, int n);
+// Save.ini and Save.dat: an edit-data file's layer table and the compound file a save
+// builds before it goes to its target.
+QString LayerTableFileName(const QString& workFolder);
+QString EditDataWorkFileName(const QString& workFolder);
+// TmpKwdImg0.jpg or TmpKwdImg0.bmp: one image taken out of an edit-data file to reload.
+QString ReloadImageFileName(const QString& workFolder, bool jpeg);
 // <k>.bmp in the undo folder: the picture of colour-undo step k (numbered across the
 // whole document).
 QString UndoFileName(const QString& undoFolder, int fileNo);
@@ -53,6 +62,22 @@ void DeleteWorkFile(const QString& fileName);
 // Writes bytes to a work file, replacing it once everything is written; the copy is a
 // plain file the user may write (no read-only or hidden state comes with it).
 bool WriteWorkFile(const QString& fileName, const QByteArray& bytes);
+// Saves a decoded source (Img<n>.bmp) the same way.
+bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName);
+// Writes a picture that is drawn again from its element's source whenever it is
+// missing (Hs<n>.bmp, Wz<n>.bmp, <n>.bmp, Image1.bmp): replaced whole, not synced.
+// False when it could not be written, or for a null picture (nothing is written).
+bool WriteCacheBitmap(const QString& fileName, const QImage& image);
+
+// How many work-file writes have failed since the program started. An open compares
+// the count before and after, so that it can tell the user once.
+int WorkFileWriteFailures();
+
+// A work folder that does not exist or that we cannot write: nothing can be opened, for
+// every picture on the page lives on in its work files.
+QString WorkFolderUnusableMessage(const QString& workFolder);
+// Some work files of an open could not be written (the disk full, the folder gone).
+QString WorkFilesNotWrittenMessage(const QString& workFolder);
 
 namespace TWorkFiles {
 

@@ -6,6 +6,7 @@
 #include "platform/graphicformats.h"
 #include "platform/iconimage.h"
 #include "platform/magimage.h"
+#include "platform/messagetext.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QtEndian>
 #include <array>
+#include <climits>
 #include <exception>
 #include <memory>
 
@@ -75,10 +77,19 @@ TReaderKind ReaderKindOf(const QString& fileName) {
 }
 
 QString CannotOpenMessage(const QString& fileName) {
-    return ExtractFileName(fileName) + QStringLiteral("は開けません。");
+    return ShortenedForMessage(ExtractFileName(fileName)) + QStringLiteral("は開けません。");
+}
+
+bool NameWithinPathLimit(const QString& fileName) {
+    return QFile::encodeName(fileName).size() < PATH_MAX;
 }
 
 bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMasks, const TReportError& report) {
+    // No file can have such a name; nothing more is asked of it.
+    if (!NameWithinPathLimit(fileName)) {
+        report(CannotOpenMessage(fileName));
+        return false;
+    }
     if (GetFileSizeOf(fileName) <= 24) {
         report(CannotOpenMessage(fileName));
         return false;
@@ -102,6 +113,22 @@ bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMa
     }
     report(CannotOpenMessage(fileName));
     return false;
+}
+
+void CheckJpegScanData(TJPEGImage& jpeg) {
+    // The header says nothing of the scan data, and a file cut short or damaged there
+    // would otherwise fail only when it is first drawn, deep inside a put-down. The
+    // decoder reads every coefficient at any scale, so one eighth finds what a full
+    // decode would, at the least cost; the picture is kept for the thumbnail.
+    const TJPEGScale scale = jpeg.Scale();
+    jpeg.SetScale(TJPEGScale::jsEighth);
+    try {
+        jpeg.Bitmap();
+    } catch (...) {
+        jpeg.SetScale(scale);
+        throw;
+    }
+    jpeg.SetScale(scale);
 }
 
 namespace {
@@ -159,6 +186,7 @@ bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObjec
                 throw EInvalidGraphic(QStringLiteral("no JPEG object"));
             jpeg->SetPerformance(TJPEGPerformance::jpBestSpeed);
             jpeg->LoadFromFile(fileName);
+            CheckJpegScanData(*jpeg);
             return true;
         }
         if (!bmp)

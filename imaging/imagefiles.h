@@ -45,15 +45,20 @@ bool IsJpegFileName(const QString& fileName);
 enum class TReaderKind { Jpeg, Bmp, Gif, Mag, Png, Ico, Wmf, Emf, Other };
 TReaderKind ReaderKindOf(const QString& fileName);
 
-// Acceptance test: refuses, with its own message, files of 24 bytes or less (a missing
-// file among them), edit-data files (only one can be opened at a time, and never among
+// Acceptance test: refuses, with its own message, names beyond the path limit, files of
+// 24 bytes or less (a missing file among them), edit-data files (only one can be opened at a time, and never among
 // several) and extensions that nothing reads. pluginFilterMasks: each loaded plug-in's
 // filter masks ("*.abc;*.abd"), in the plug-in list's order.
 bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMasks, const TReportError& report);
 
+// Decodes a loaded JPEG's scan data once (at one eighth, the picture kept) and raises
+// EInvalidGraphic when it is truncated or damaged.
+void CheckJpegScanData(TJPEGImage& jpeg);
+
 // Loads a file into the five-object target; any object may be null where the format does
 // not need it (a JPEG needs jpeg, every other format bmp). After success: a JPEG is held
-// undecoded in jpeg with bmp emptied; every other picture is in bmp (transparent kinds
+// as its bytes in jpeg, its scan data checked (a damaged file fails here, not when it is
+// first drawn), with bmp emptied; every other picture is in bmp (transparent kinds
 // drawn over white), and gif, png or meta get a copy of a GIF, PNG or metafile. On
 // failure the message "<name>は開けません。" has been reported and the objects may hold a
 // partial picture: pass temporaries when the caller's own must survive a failure.
@@ -64,5 +69,8 @@ bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObjec
 // Failures raise (EInvalidGraphic and the like); nothing is reported here.
 QImage LoadImageFileAsBitmap(const QString& fileName);
 
-// "<name without folder>は開けません。"
+// "<name without folder>は開けません。", a name too long for a message shortened in its
+// middle.
 QString CannotOpenMessage(const QString& fileName);
+// False for a name longer than the system's path limit: no such file can exist.
+bool NameWithinPathLimit(const QString& fileName);

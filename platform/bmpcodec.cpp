@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <cstdio>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -319,12 +320,24 @@ bool WriteBmp24(QIODevice& out, std::int32_t width, std::int32_t height,
     if (out.write(reinterpret_cast<const char*>(header), sizeof header) != sizeof header)
         return false;
 
-    // Rows bottom-up, gathered into blocks of about 1 MB for fewer writes.
+    // Rows bottom-up, gathered into blocks of about 1 MB for fewer writes. One block
+    // serves every file written on this thread: a fresh zeroed megabyte for each file
+    // costs more in page faults than the rows cost to copy.
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / stride);
-    std::vector<char> block(rowsPerBlock * stride, 0);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    static thread_local std::vector<char> shared;
+    std::vector<char> own;
+    const std::size_t blockBytes = rowsPerBlock * stride;
+    // A row of several megabytes (a very wide picture) gets a block of its own, so the
+    // shared one never keeps more than it usually needs.
+    std::vector<char>& block = blockBytes <= (std::size_t{2} << 20) ? shared : own;
+    if (block.size() < blockBytes)
+        block.resize(blockBytes);
     std::size_t filled = 0;
     for (std::int32_t y = height - 1; y >= 0; --y) {
-        std::memcpy(block.data() + filled * stride, row(y), static_cast<std::size_t>(width) * 3);
+        char* target = block.data() + filled * stride;
+        std::memcpy(target, row(y), rowBytes);
+        std::memset(target + rowBytes, 0, stride - rowBytes); // the row's padding
         if (++filled == rowsPerBlock || y == 0) {
             const auto bytes = static_cast<qint64>(filled * stride);
             if (out.write(block.data(), bytes) != bytes)
@@ -345,6 +358,24 @@ bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t he
         return false;
     }
     return file.commit();
+}
+
+bool WriteBmp24CacheFile(const QString& fileName, const QImage& image) {
+    const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+    if (bgr.isNull())
+        return false;
+    const QString part = fileName + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written =
+        WriteBmp24(file, bgr.width(), bgr.height(), [&](std::int32_t y) { return bgr.constScanLine(y); }) && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 bool WriteBmp24File(const QString& fileName, const QImage& image) {

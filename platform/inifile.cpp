@@ -25,14 +25,13 @@ struct Lines {
     QStringList lines;
     QString eol = QStringLiteral("\r\n");
     bool endsWithEol = true;
+    // Some bytes of the file could not be decoded: they are gone from the lines, so the
+    // file is copied aside before it is first rewritten.
+    bool unclean = false;
 };
 
-Lines load(const QString& fileName) {
+Lines split(const QString& text) {
     Lines result;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return result;
-    const QString text = DecodeText(f.readAll());
     if (text.isEmpty())
         return result;
     if (!text.contains(QStringLiteral("\r\n")) && text.contains(QLatin1Char('\n')))
@@ -54,7 +53,19 @@ Lines load(const QString& fileName) {
     return result;
 }
 
+Lines load(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const TDecodedText decoded = DecodeTextCounted(f.readAll());
+    Lines result = split(decoded.Text);
+    result.unclean = decoded.InvalidSequences > 0;
+    return result;
+}
+
 bool store(const QString& fileName, const Lines& file) {
+    if (file.unclean && !KeepCopyBeforeRewrite(fileName))
+        return false;
     QString text = file.lines.join(file.eol);
     if (!file.lines.isEmpty() && file.endsWithEol)
         text += file.eol;
@@ -228,4 +239,49 @@ bool IniFile::EraseSection(const QString& section) {
         return true;
     file.lines.remove(range->first - 1, range->second - range->first + 1);
     return store(fileName_, file);
+}
+
+// ---------------------------------------------------------------------------------------
+
+IniSnapshot::IniSnapshot(const QByteArray& bytes) {
+    const Lines file = split(DecodeText(bytes));
+    QHash<QString, QString>* open = nullptr;
+    for (const QString& line : file.lines) {
+        if (auto name = sectionName(line)) {
+            const QString folded = name->toCaseFolded();
+            // Only the first section of a name is ever looked at.
+            open = sections_.contains(folded) ? nullptr : &sections_[folded];
+            continue;
+        }
+        if (open == nullptr)
+            continue;
+        if (auto k = keyLine(line)) {
+            const QString key = k->key.toCaseFolded();
+            if (!open->contains(key))
+                open->insert(key, k->value);
+        }
+    }
+}
+
+std::optional<QString> IniSnapshot::Find(const QString& section, const QString& key) const {
+    const auto s = sections_.constFind(trimmed(section).toCaseFolded());
+    if (s == sections_.constEnd())
+        return std::nullopt;
+    const auto k = s->constFind(trimmed(key).toCaseFolded());
+    if (k == s->constEnd())
+        return std::nullopt;
+    return *k;
+}
+
+QString IniSnapshot::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    const std::optional<QString> value = Find(section, key);
+    return value ? unquoted(*value).left(IniFile::MaxStringLength) : defaultValue;
+}
+
+std::int32_t IniSnapshot::ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const {
+    return StrToIntDef(ReadString(section, key, QString()), defaultValue);
+}
+
+bool IniSnapshot::ValueExists(const QString& section, const QString& key) const {
+    return Find(section, key).has_value();
 }

@@ -9,9 +9,12 @@
 // file with every other line as it was; the file is created by the first write.
 // Text goes through the codec of textcodec.h.
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 class IniFile {
 public:
@@ -38,4 +41,21 @@ public:
 
 private:
     QString fileName_;
+};
+
+// A profile file's bytes read once, looked up by the same rules as IniFile (first
+// section of a name, first key in it, values trimmed and unquoted). For files read key
+// by key in bulk, where rereading the file for every key would cost its size each time.
+class IniSnapshot {
+public:
+    explicit IniSnapshot(const QByteArray& bytes);
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+
+private:
+    std::optional<QString> Find(const QString& section, const QString& key) const;
+    // Case-folded section name -> case-folded key -> raw value.
+    QHash<QString, QHash<QString, QString>> sections_;
 };

@@ -1,5 +1,6 @@
 #include "platform/jpegimage.h"
 #include "platform/errors.h"
+#include "platform/pixelmemory.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -101,8 +102,12 @@ bool DecodeInto(DecodeState* s, const QByteArray& bytes, int denominator, bool b
         jpeg_destroy_decompress(cinfo);
         return false;
     }
-    s->image = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                      QImage::Format_BGR888);
+    try {
+        s->image = NewBgrImage(static_cast<std::int32_t>(cinfo->output_width),
+                               static_cast<std::int32_t>(cinfo->output_height));
+    } catch (const EOutOfMemory&) {
+        s->image = QImage();
+    }
     if (s->image.isNull()) {
         s->sizeRefused = true;
         jpeg_destroy_decompress(cinfo);
@@ -262,6 +267,7 @@ void TJPEGImage::LoadFromStream(const QByteArray& bytes) {
     fullHeight_ = state->height;
     bitmap_ = QImage();
     bitmapIsSource_ = false;
+    decoded_ = {};
 }
 
 QByteArray TJPEGImage::SaveToStream() const {
@@ -283,9 +289,12 @@ int TJPEGImage::Height() const {
 bool TJPEGImage::Empty() const { return data_.isEmpty() && (!bitmapIsSource_ || bitmap_.isNull()); }
 
 const QImage& TJPEGImage::Bitmap() const {
-    if (bitmap_.isNull() && !data_.isEmpty())
-        bitmap_ = DecodeJpeg(data_, JpegScaleDenominator(scale_), performance_ == TJPEGPerformance::jpBestSpeed);
-    return bitmap_;
+    if (bitmapIsSource_)
+        return bitmap_;
+    QImage& decoded = decoded_[static_cast<std::size_t>(scale_)];
+    if (decoded.isNull() && !data_.isEmpty())
+        decoded = DecodeJpeg(data_, JpegScaleDenominator(scale_), performance_ == TJPEGPerformance::jpBestSpeed);
+    return decoded;
 }
 
 void TJPEGImage::Draw(QPainter& painter, const QRect& rect) const {
@@ -296,6 +305,7 @@ void TJPEGImage::Draw(QPainter& painter, const QRect& rect) const {
 
 void TJPEGImage::Assign(const QImage& image) {
     data_.clear();
+    decoded_ = {};
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
         bitmap_ = QImage();
         bitmapIsSource_ = false;
@@ -315,22 +325,16 @@ void TJPEGImage::Compress() {
     bitmapIsSource_ = false;
     // What the decoder gives back differs from what was assigned; decode anew.
     bitmap_ = QImage();
+    decoded_ = {};
 }
 
-void TJPEGImage::SetScale(TJPEGScale scale) {
-    if (scale == scale_)
-        return;
-    scale_ = scale;
-    if (!bitmapIsSource_)
-        bitmap_ = QImage();
-}
+void TJPEGImage::SetScale(TJPEGScale scale) { scale_ = scale; }
 
 void TJPEGImage::SetPerformance(TJPEGPerformance performance) {
     if (performance == performance_)
         return;
     performance_ = performance;
-    if (!bitmapIsSource_)
-        bitmap_ = QImage();
+    decoded_ = {};
 }
 
 void TJPEGImage::SetCompressionQuality(int quality) { quality_ = std::clamp(quality, 1, 100); }

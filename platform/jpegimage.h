@@ -2,10 +2,14 @@
 // TJPEGImage: a JPEG file held as its bytes and decoded only when pixels are wanted
 // (drawing, Bitmap(), ToImage()). The decoder can scale by 1/2, 1/4 and 1/8 while it
 // decodes, which costs a fraction of a full decode, and runs either accurately or at
-// best speed (fast integer DCT, plain upsampling). A picture assigned from a bitmap
-// is held as pixels until Compress() encodes it at CompressionQuality.
+// best speed (fast integer DCT, plain upsampling). Each scale's picture is kept once
+// decoded, so drawing the same file at the same scale twice (a layer and its
+// thumbnail) decodes it once. A picture assigned from a bitmap is held as pixels until
+// Compress() encodes it at CompressionQuality.
 
 #include "platform/graphic.h"
+
+#include <array>
 
 enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
@@ -31,7 +35,7 @@ public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
 
     // The decoded picture at the current Scale and Performance, 24 bits, decoded on the
-    // first call and kept until the bytes, scale or performance change.
+    // first call at that scale and kept until the bytes or the performance change.
     const QImage& Bitmap() const;
     // Holds image (converted to 24 bits) as the picture; the bytes are dropped until
     // Compress. A null or empty image empties the object.
@@ -40,7 +44,7 @@ public:
     // for an empty picture.
     void Compress();
     // Frees the decoded pixels (they are decoded again when needed).
-    void FreeBitmap() const { bitmap_ = QImage(); }
+    void FreeBitmap() const { decoded_ = {}; }
 
     const QByteArray& Data() const { return data_; }
     TJPEGScale Scale() const { return scale_; }
@@ -58,8 +62,9 @@ public:
 
 private:
     QByteArray data_;
-    mutable QImage bitmap_;
+    QImage bitmap_;               // the picture assigned, until it is compressed
     bool bitmapIsSource_ = false; // the picture came from Assign and is not compressed yet
+    mutable std::array<QImage, 4> decoded_; // data_ decoded at 1, 1/2, 1/4, 1/8
     int fullWidth_ = 0;
     int fullHeight_ = 0;
     TJPEGScale scale_ = TJPEGScale::jsFullSize;
@@ -73,8 +78,10 @@ int JpegScaleDenominator(TJPEGScale scale);
 // A picture dimension at a scale, rounded up as libjpeg does.
 int JpegScaledSize(int fullSize, TJPEGScale scale);
 
-// Decodes JPEG bytes at 1/denominator (1, 2, 4 or 8) into Format_BGR888. Raises
-// EInvalidGraphic for anything it cannot decode (truncated data included).
+// Decodes JPEG bytes at 1/denominator (1, 2, 4 or 8) into Format_BGR888, on the
+// huge-page-backed memory of pixelmemory.h (a fresh picture of photo size is mostly
+// page faults otherwise). Raises EInvalidGraphic for anything it cannot decode
+// (truncated data included).
 QImage DecodeJpeg(const QByteArray& bytes, int denominator, bool bestSpeed);
 // Encodes a picture (converted to 24 bits when needed) at quality 1..100.
 QByteArray EncodeJpeg(const QImage& image, int quality, bool progressive = false);

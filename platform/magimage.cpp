@@ -15,15 +15,13 @@ namespace {
 constexpr int CopyLeft[16] = {0, 1, 2, 4, 0, 1, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
 constexpr int CopyUp[16] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 16};
 
-// A byte stream over [begin, end) of the file; reading past its end is an error.
+// A byte stream from a section's offset through the end of the file. Past the end it
+// gives zeros: only a file whose flags were written short (see DecodeMag) reads there,
+// every section that the header declares having been checked to lie in the file.
 struct Stream {
     const uchar* p;
     const uchar* end;
-    uchar Next() {
-        if (p >= end)
-            Invalid("data truncated");
-        return *p++;
-    }
+    uchar Next() { return p < end ? *p++ : 0; }
 };
 
 } // namespace
@@ -44,7 +42,7 @@ QImage DecodeMag(const QByteArray& bytes) {
     auto u32 = [&](qsizetype at) { return qFromLittleEndian<std::uint32_t>(data + h + at); };
     const bool colours256 = (data[h + 3] & 0x80) != 0;
     const int startX = u16(4), startY = u16(6), endX = u16(8), endY = u16(10);
-    const std::uint32_t flagA = u32(12), flagB = u32(16), pixels = u32(24);
+    const std::uint32_t flagA = u32(12), flagB = u32(16), flagBSize = u32(20), pixels = u32(24), pixelSize = u32(28);
     if (endX < startX || endY < startY)
         Invalid("bad picture size");
 
@@ -69,14 +67,20 @@ QImage DecodeMag(const QByteArray& bytes) {
         palette[i] = qRgb(c[1], c[0], c[2]);
     }
 
-    auto streamAt = [&](std::uint32_t offset) {
-        if (offset > static_cast<std::uint64_t>(size - h))
-            Invalid("stream outside the file");
+    // Flag A is read as the common decoders read it: from its offset, as many bytes as
+    // the picture needs, whatever follows it. Some writers make its area (up to flag B)
+    // shorter than that, rounding its size down; the bits they left out are then taken
+    // from flag B, which may make the last units of the picture read past the data
+    // the header declares. A section that itself runs past the end of the file means
+    // the file is cut short, and is refused.
+    const std::uint64_t available = static_cast<std::uint64_t>(size - h);
+    const std::uint64_t flagABytes = (static_cast<std::uint64_t>(flagBytes) * static_cast<std::uint64_t>(height) + 7) / 8;
+    auto section = [&](std::uint64_t offset, std::uint64_t length) {
+        if (offset > available || length > available - offset)
+            Invalid("data truncated");
         return Stream{data + h + offset, data + size};
     };
-    // The streams are bounded by the file, not by the sizes in the header: writers
-    // are known to give sizes a little short.
-    Stream a = streamAt(flagA), b = streamAt(flagB), pix = streamAt(pixels);
+    Stream a = section(flagA, flagABytes), b = section(flagB, flagBSize), pix = section(pixels, pixelSize);
 
     std::vector<uchar> flags(static_cast<std::size_t>(flagBytes), 0);
     std::vector<uchar> buffer(static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(height), 0);

@@ -2,11 +2,14 @@
 
 #include "paths.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <QtEndian>
 #include <memory>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -24,11 +27,23 @@ void appendU32(QByteArray& out, std::uint32_t value) {
 } // namespace
 
 QString MessageChannelName(std::uintptr_t handle) {
-    QString name = RuntimeFolderPath() + QStringLiteral("/TovrenKW-wnd-") + QString::number(handle);
-    if (!RuntimeFolderIsPrivate())
-        name += QLatin1Char('-') + QString::number(::getuid());
-    return name;
+    const QString folder = RuntimeFolderPath();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/TovrenKW-wnd-") + QString::number(handle);
 }
+
+long PeerUserId(int socketDescriptor) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (socketDescriptor < 0 || ::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return static_cast<long>(credentials.uid);
+}
+
+namespace {
+bool peerIsThisUser(const QLocalSocket& socket) {
+    return PeerUserId(static_cast<int>(socket.socketDescriptor())) == static_cast<long>(::getuid());
+}
+} // namespace
 
 QByteArray EncodeChannelMessage(const TChannelMessage& message) {
     QByteArray out;
@@ -50,6 +65,8 @@ MessageReceiver::~MessageReceiver() { server_->close(); }
 bool MessageReceiver::Listen(std::uintptr_t handle) {
     server_->close();
     const QString name = MessageChannelName(handle);
+    if (name.isEmpty())
+        return false;
     // Only the holder of the single-instance lock listens, so a socket file under
     // our name can only be a leftover.
     QLocalServer::removeServer(name);
@@ -61,6 +78,17 @@ QString MessageReceiver::ServerName() const { return server_->fullServerName(); 
 void MessageReceiver::acceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            continue;
+        }
+        // A peer that connects and then sends nothing (or half a frame) would otherwise
+        // hold its connection for as long as it likes.
+        auto* timeout = new QTimer(socket);
+        timeout->setObjectName(QStringLiteral("frameTimeout"));
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
+        timeout->start(frameTimeoutMs_);
         // While a message is being handled (perhaps inside a message box's loop) the
         // connection's further bytes wait in the socket.
         auto busy = std::make_shared<bool>(false);
@@ -88,6 +116,9 @@ void MessageReceiver::serve(QLocalSocket* rawSocket) {
         if (socket->bytesAvailable() < HeaderSize + static_cast<qsizetype>(size))
             return;
         socket->skip(HeaderSize);
+        auto* timeout = socket->findChild<QTimer*>(QStringLiteral("frameTimeout"), Qt::FindDirectChildrenOnly);
+        if (timeout)
+            timeout->stop();
         TChannelMessage message;
         message.Msg = readU32(header.constData());
         message.DwData = readU32(header.constData() + 4);
@@ -99,26 +130,44 @@ void MessageReceiver::serve(QLocalSocket* rawSocket) {
         appendU32(answer, static_cast<std::uint32_t>(result));
         socket->write(answer);
         socket->flush();
+        if (timeout)
+            timeout->start(frameTimeoutMs_);
     }
 }
 
 std::optional<std::int32_t> SendChannelMessage(std::uintptr_t handle, const TChannelMessage& message,
-                                               int connectTimeoutMs) {
+                                               int connectTimeoutMs, int answerTimeoutMs, TSendFailure* failure) {
+    auto fail = [failure](TSendFailure why) -> std::optional<std::int32_t> {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    };
+    if (failure)
+        *failure = TSendFailure::None;
     if (message.Data.size() > static_cast<qsizetype>(MaxChannelData))
-        return std::nullopt;
+        return fail(TSendFailure::Refused);
+    const QString name = MessageChannelName(handle);
+    if (name.isEmpty())
+        return fail(TSendFailure::NoListener);
     QLocalSocket socket;
-    socket.connectToServer(MessageChannelName(handle));
+    socket.connectToServer(name);
     if (!socket.waitForConnected(connectTimeoutMs))
-        return std::nullopt;
+        return fail(TSendFailure::NoListener);
+    // The file names go to nobody but this user's own instance.
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return fail(TSendFailure::Refused);
+    }
+    // The receiver answers once it has taken the message, not once it has handled it,
+    // so a receiver that keeps us waiting is frozen or not ours to wait for.
+    const QDeadlineTimer deadline(answerTimeoutMs);
     socket.write(EncodeChannelMessage(message));
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(-1))
-            return std::nullopt;
-    // No time limit, as SendMessage has none: the receiver may be opening many files.
-    // A receiver that ends or drops the connection ends the wait.
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            return fail(TSendFailure::NoAnswer);
     while (socket.bytesAvailable() < 4)
-        if (!socket.waitForReadyRead(-1))
-            return std::nullopt;
+        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return fail(TSendFailure::NoAnswer);
     const QByteArray answer = socket.read(4);
     return static_cast<std::int32_t>(readU32(answer.constData()));
 }

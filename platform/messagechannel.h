@@ -1,9 +1,11 @@
 #pragma once
 // Messages between instances, as the system sends WM_COPYDATA, WM_USER and the
 // bring-to-front request to another process's window: every first instance listens on
-// a local socket named after its window handle (user-only permissions); a message is
-// one frame on a fresh connection, and the sender waits for the receiver's answer, as
-// SendMessage waits until the message has been handled.
+// a local socket named after its window handle in the user's private runtime folder
+// (user-only permissions); a message is one frame on a fresh connection, and the
+// sender waits for the receiver's answer, as SendMessage waits until the message has
+// been handled. Both ends check that the other runs as the same user, and neither
+// waits without bound: a peer that stalls is dropped.
 //
 // Frame, all integers 32-bit little-endian: message number, dwData, cbData, then cbData
 // bytes (WM_COPYDATA's lpData; nothing for the other messages). The answer is the
@@ -54,16 +56,37 @@ public:
     bool Listen(std::uintptr_t handle);
     QString ServerName() const;
 
+    // A connection that has not delivered a whole frame within this time after it was
+    // made (or after its last answer) is dropped.
+    void SetFrameTimeout(int milliseconds) { frameTimeoutMs_ = milliseconds; }
+
 private:
     void acceptConnections();
     void serve(QLocalSocket* socket);
 
     Handler handler_;
     QLocalServer* server_;
+    int frameTimeoutMs_ = 10000;
 };
 
-// Sends one message to the window handle and waits until it has been handled.
-// nullopt when nobody listens under that handle, or when the receiver went away
-// before it answered.
+// Why a message did not get its answer.
+enum class TSendFailure {
+    None,
+    NoListener, // nobody listens under that handle (yet)
+    Refused,    // the listener runs as another user, or the frame is too large
+    NoAnswer,   // connected, but no answer within the time (or the receiver went away)
+};
+
+inline constexpr int DefaultConnectTimeoutMs = 3000;
+inline constexpr int DefaultAnswerTimeoutMs = 15000;
+
+// Sends one message to the window handle and waits until it has been handled, at most
+// answerTimeoutMs. nullopt when it was not answered; failure, when given, says why.
 std::optional<std::int32_t> SendChannelMessage(std::uintptr_t handle, const TChannelMessage& message,
-                                               int connectTimeoutMs = 3000);
+                                               int connectTimeoutMs = DefaultConnectTimeoutMs,
+                                               int answerTimeoutMs = DefaultAnswerTimeoutMs,
+                                               TSendFailure* failure = nullptr);
+
+// The user id of the process at the other end of a connected local socket, or -1 when
+// it cannot be told.
+long PeerUserId(int socketDescriptor);

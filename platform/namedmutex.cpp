@@ -9,16 +9,16 @@
 #include <unistd.h>
 
 QString NamedMutexFileName(const QString& name) {
-    QString file = RuntimeFolderPath() + QLatin1Char('/') + name;
-    if (!RuntimeFolderIsPrivate())
-        file += QLatin1Char('-') + QString::number(::getuid());
-    return file + QStringLiteral(".lock");
+    const QString folder = RuntimeFolderPath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
 NamedMutex::NamedMutex(const QString& name) : fileName_(NamedMutexFileName(name)) {
+    if (fileName_.isEmpty())
+        return;
     // Close-on-exec: a program we start (the shell's viewer, a help browser) must not
     // inherit the lock and keep the next start a "second instance" after we end.
-    fd_ = ::open(QFile::encodeName(fileName_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(QFile::encodeName(fileName_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)
         return;
     int rc;

@@ -101,8 +101,10 @@ QString TNkPrinter::pdfTarget() const {
         return fromEnvironment;
     if (!pdfFileName_.isEmpty())
         return pdfFileName_;
+    // A fresh account may have no Documents folder; the file then goes to the home folder
+    // rather than to a folder the print dialog calls not writable.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     return QDir(folder).filePath(QStringLiteral("Tovren.pdf"));
 }

@@ -1,10 +1,13 @@
 #include "paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString envValue(const char* name) { return qEnvironmentVariable(name); }
@@ -34,18 +37,45 @@ QString ProgramFilePath() {
 }
 
 namespace {
+
+// A folder that only this user can change: a folder (a link to one is taken only when
+// followLink), owned by the user, not writable by group or others (private: not open
+// to them at all).
+bool isUsersOwnFolder(const QString& folder, bool followLink, bool privateToUser) {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(folder);
+    if ((followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0)
+        return false;
+    const mode_t closed = privateToUser ? 077 : 022;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & closed) == 0;
+}
+
 QString xdgRuntimeFolder() {
     const QString folder = withoutTrailingSlash(envValue("XDG_RUNTIME_DIR"));
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    return !folder.isEmpty() && isUsersOwnFolder(folder, true, false) ? folder : QString();
 }
+
 } // namespace
+
+QString PrivateTempFolderPath() {
+    const QString folder =
+        withoutTrailingSlash(QDir::tempPath()) + QStringLiteral("/TovrenKW-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700); // EEXIST is checked below like any other
+    if (isUsersOwnFolder(folder, false, true))
+        return folder;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        qWarning("TovrenKW: %s is not a private folder of this user's; no lock or socket is placed there",
+                 qPrintable(folder));
+    }
+    return QString();
+}
 
 QString RuntimeFolderPath() {
     const QString folder = xdgRuntimeFolder();
-    return folder.isEmpty() ? withoutTrailingSlash(QDir::tempPath()) : folder;
+    return folder.isEmpty() ? PrivateTempFolderPath() : folder;
 }
-
-bool RuntimeFolderIsPrivate() { return !xdgRuntimeFolder().isEmpty(); }
 
 QString IncludeTrailingPathDelimiter(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
@@ -82,10 +112,15 @@ bool FileExists(const QString& fileName) {
 
 bool DirectoryExists(const QString& folder) { return QFileInfo(folder).isDir(); }
 
+bool DirectoryWritable(const QString& folder) {
+    return DirectoryExists(folder) &&
+           ::access(QFile::encodeName(withoutTrailingSlash(folder)).constData(), W_OK | X_OK) == 0;
+}
+
 bool CreateDir(const QString& folder) {
     if (DirectoryExists(folder))
         return true;
-    return QDir().mkdir(withoutTrailingSlash(folder));
+    return ::mkdir(QFile::encodeName(withoutTrailingSlash(folder)).constData(), 0700) == 0 || DirectoryExists(folder);
 }
 
 namespace {

@@ -13,11 +13,17 @@ QString AppDataFolder();
 QString SettingsFolderPath();
 // The running program's full file name (what Windows' ParamStr(0) gives).
 QString ProgramFilePath();
-// Where per-session runtime files (the single-instance lock, the message sockets) live:
-// $XDG_RUNTIME_DIR when it is set and exists, else the temporary folder; no trailing "/".
-// In the shared temporary folder the callers add the user id to their names.
+// Where per-session runtime files (the single-instance lock, the message sockets) live,
+// without a trailing "/": $XDG_RUNTIME_DIR when it is a folder of this user's that
+// nobody else may write; else "TovrenKW-<uid>" in the temporary folder, created mode
+// 0700 and checked on every call (a real folder, not a link, owned by the user, closed
+// to everyone else), since in a shared folder another user could otherwise create our
+// lock or socket first. Empty when neither can be had: nothing is then placed where
+// others could reach it.
 QString RuntimeFolderPath();
-bool RuntimeFolderIsPrivate();
+// The private folder under the temporary folder that RuntimeFolderPath falls back to,
+// made and checked as described there; empty when it is not safe to use.
+QString PrivateTempFolderPath();
 
 QString IncludeTrailingPathDelimiter(const QString& path);
 // Everything up to and including the last "/"; empty when there is none.
@@ -32,7 +38,10 @@ bool SameFileName(const QString& a, const QString& b);
 
 bool FileExists(const QString& fileName);
 bool DirectoryExists(const QString& folder);
-// Creates one folder level (its parent must exist); true when the folder exists afterwards.
+// A folder that exists and that this user may create files in.
+bool DirectoryWritable(const QString& folder);
+// Creates one folder level (its parent must exist), readable by the user only; true
+// when the folder exists afterwards. An existing folder is left as it is.
 bool CreateDir(const QString& folder);
 
 // The long form of a path as the disk stores it: made absolute and clean, and each part

@@ -5,12 +5,65 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <new>
 
 namespace {
 
 // Below this a buffer is not worth a mapping of its own.
 constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
+
+// Mappings let go of lately, kept for the next buffer of about their size. Pictures of
+// one size come and go in series (a batch of photos decoded and reduced one after the
+// other), and a mapping used again has its pages faulted in already: with fresh
+// mappings each picture pays its size in page faults once more.
+class TSpareMappings {
+public:
+    // A kept mapping of at least `bytes` and at most half as large again, or nullptr.
+    std::pair<void*, std::size_t> Take(std::size_t bytes) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        auto best = spare_.end();
+        for (auto it = spare_.begin(); it != spare_.end(); ++it)
+            if (it->second >= bytes && it->second <= bytes + bytes / 2 && (best == spare_.end() || it->second < best->second))
+                best = it;
+        if (best == spare_.end())
+            return {nullptr, 0};
+        const auto taken = *best;
+        kept_ -= taken.second;
+        spare_.erase(best);
+        return taken;
+    }
+
+    // Keeps the mapping, letting go of the oldest ones beyond the limits.
+    void Give(void* p, std::size_t bytes) {
+        std::deque<std::pair<void*, std::size_t>> released;
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            spare_.emplace_back(p, bytes);
+            kept_ += bytes;
+            while (spare_.size() > kCount || kept_ > kBytes) {
+                released.push_back(spare_.front());
+                kept_ -= spare_.front().second;
+                spare_.pop_front();
+            }
+        }
+        for (const auto& [q, n] : released)
+            munmap(q, n);
+    }
+
+private:
+    static constexpr std::size_t kCount = 4;
+    static constexpr std::size_t kBytes = std::size_t{96} << 20;
+    std::mutex lock_;
+    std::deque<std::pair<void*, std::size_t>> spare_;
+    std::size_t kept_ = 0;
+};
+
+TSpareMappings& SpareMappings() {
+    static auto* spare = new TSpareMappings; // outlives every picture, also at exit
+    return *spare;
+}
 
 struct ImageBuffer {
     TPixelMemory memory;
@@ -25,10 +78,15 @@ void ReleaseImageBuffer(void* info) {
 void TPixelMemoryRelease::operator()(std::uint8_t* p) const noexcept {
     if (!p)
         return;
-    if (Bytes >= kMappedFrom)
-        munmap(p, Bytes);
-    else
+    if (Bytes < kMappedFrom) {
         std::free(p);
+        return;
+    }
+    try {
+        SpareMappings().Give(p, Bytes);
+    } catch (...) {
+        munmap(p, Bytes); // not kept: only the keeping failed
+    }
 }
 
 TPixelMemory AllocatePixelMemory(std::size_t bytes) {
@@ -40,6 +98,8 @@ TPixelMemory AllocatePixelMemory(std::size_t bytes) {
             throw EOutOfMemory(QStringLiteral("Out of memory for %1 bytes of pixels").arg(bytes));
         return TPixelMemory(p, TPixelMemoryRelease{bytes});
     }
+    if (const auto [kept, size] = SpareMappings().Take(bytes); kept)
+        return TPixelMemory(static_cast<std::uint8_t*>(kept), TPixelMemoryRelease{size});
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw EOutOfMemory(QStringLiteral("Out of memory for %1 bytes of pixels").arg(bytes));

@@ -3,7 +3,9 @@
 // hundreds of megabytes, written once right after they are allocated; with ordinary
 // 4 KiB pages the first touch of every page is a separate fault, which on virtual
 // machines costs more than the pixel arithmetic itself. Buffers from here are advised
-// for huge pages where the kernel offers them; small ones come from the heap.
+// for huge pages where the kernel offers them; small ones come from the heap. A few
+// buffers let go of lately are kept and handed out again for a buffer of about their
+// size, so a series of pictures of one size faults its pages in once.
 
 #include <QImage>
 
@@ -12,7 +14,7 @@
 #include <memory>
 
 struct TPixelMemoryRelease {
-    std::size_t Bytes = 0;
+    std::size_t Bytes = 0; // the size of the block as allocated (may exceed what was asked)
     void operator()(std::uint8_t* p) const noexcept;
 };
 using TPixelMemory = std::unique_ptr<std::uint8_t[], TPixelMemoryRelease>;

@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
@@ -24,47 +26,58 @@ IconvHandle openIconv(const char* to, const char* from) {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 
-} // namespace
-
-bool IsValidUtf8(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
+// The length of the UTF-8 sequence at i, or 0 when none starts there.
+qsizetype utf8SequenceAt(const unsigned char* p, qsizetype n, qsizetype i) {
+    const unsigned char c = p[i];
+    if (c < 0x80)
+        return 1;
+    int extra;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return 0;
     }
-    return true;
+    for (int k = 1; k <= extra; ++k) {
+        if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return extra + 1;
 }
 
-QString FromCp932(const QByteArray& bytes) {
+} // namespace
+
+qsizetype CountInvalidUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype invalid = 0;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype length = utf8SequenceAt(p, n, i);
+        // Counted byte by byte, as the CP932 reading counts, so the two compare.
+        if (length == 0)
+            ++invalid;
+        i += length > 0 ? length : 1;
+    }
+    return invalid;
+}
+
+bool IsValidUtf8(const QByteArray& bytes) { return CountInvalidUtf8(bytes) == 0; }
+
+QString FromCp932(const QByteArray& bytes, qsizetype* invalid) {
+    if (invalid)
+        *invalid = 0;
     IconvHandle cd = openIconv("UTF-16LE", kCp932);
     if (!cd)
         return QString::fromLatin1(bytes);
@@ -82,6 +95,8 @@ QString FromCp932(const QByteArray& bytes) {
         if (r == static_cast<size_t>(-1) && errno != E2BIG) {
             // EILSEQ or a lead byte cut off at the end: one replacement, one byte on.
             out.append(QChar(0xFFFD));
+            if (invalid)
+                ++*invalid;
             ++in;
             --inLeft;
             iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
@@ -109,12 +124,28 @@ std::optional<QByteArray> ToCp932(const QString& text) {
     return out;
 }
 
-QString DecodeText(const QByteArray& bytes) {
-    if (bytes.startsWith(kUtf8Bom))
-        return QString::fromUtf8(bytes.constData() + kUtf8Bom.size(), bytes.size() - kUtf8Bom.size());
-    if (IsValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    return FromCp932(bytes);
+TDecodedText DecodeTextCounted(const QByteArray& bytes) {
+    if (bytes.startsWith(kUtf8Bom)) {
+        const QByteArray body = bytes.mid(kUtf8Bom.size());
+        return {QString::fromUtf8(body), CountInvalidUtf8(body)};
+    }
+    const qsizetype utf8Invalid = CountInvalidUtf8(bytes);
+    if (utf8Invalid == 0)
+        return {QString::fromUtf8(bytes), 0};
+    qsizetype cp932Invalid = 0;
+    QString cp932 = FromCp932(bytes, &cp932Invalid);
+    if (cp932Invalid <= utf8Invalid)
+        return {std::move(cp932), cp932Invalid};
+    return {QString::fromUtf8(bytes), utf8Invalid};
+}
+
+QString DecodeText(const QByteArray& bytes) { return DecodeTextCounted(bytes).Text; }
+
+bool KeepCopyBeforeRewrite(const QString& fileName) {
+    const QString copy = fileName + QStringLiteral(".bak");
+    if (QFile::exists(copy))
+        QFile::remove(copy);
+    return QFile::copy(fileName, copy);
 }
 
 QByteArray EncodeText(const QString& text) {

@@ -2,8 +2,10 @@
 // The one codec for the text files the system reads and writes (settings, wizard
 // sets, list files, Save.ini, Text<n>.txt, the hand-over text).
 //
-// Reading: a UTF-8 byte-order mark, or bytes that are valid UTF-8, mean UTF-8;
-// anything else is CP932 (Shift_JIS as Windows writes it).
+// Reading: a UTF-8 byte-order mark, or bytes that are valid UTF-8, mean UTF-8.
+// Otherwise the bytes are read both ways and the reading with fewer invalid sequences
+// wins (CP932 on a tie): one stray byte in a UTF-8 file must not turn every Japanese
+// value into mojibake, nor one in a Windows file every value into replacement marks.
 // Writing: CP932 when every character has a CP932 form, so files move to and from
 // the Windows program unchanged; otherwise UTF-8 with a byte-order mark, so that
 // nothing is lost.
@@ -14,12 +16,29 @@
 
 // Decodes a whole text file's bytes by the reading rule above.
 QString DecodeText(const QByteArray& bytes);
+
+// The same, with the number of byte sequences that the chosen reading could not
+// decode (each became U+FFFD). A file read with any such sequence is not what its
+// writer meant; whoever rewrites it keeps a copy first (KeepCopyBeforeRewrite).
+struct TDecodedText {
+    QString Text;
+    qsizetype InvalidSequences = 0;
+};
+TDecodedText DecodeTextCounted(const QByteArray& bytes);
+
+// Copies a text file that did not decode cleanly to "<name>.bak" beside it (replacing
+// an older copy), so that rewriting it loses none of its bytes. True when the copy
+// exists afterwards.
+bool KeepCopyBeforeRewrite(const QString& fileName);
 // Encodes a whole text file's contents by the writing rule above.
 QByteArray EncodeText(const QString& text);
 
-// CP932 alone. Bytes that are not CP932 decode to U+FFFD each, never stop the text.
-QString FromCp932(const QByteArray& bytes);
+// CP932 alone. Bytes that are not CP932 decode to U+FFFD each, never stop the text;
+// invalid, when given, counts them.
+QString FromCp932(const QByteArray& bytes, qsizetype* invalid = nullptr);
 // nullopt when some character has no CP932 form.
 std::optional<QByteArray> ToCp932(const QString& text);
 
 bool IsValidUtf8(const QByteArray& bytes);
+// The number of places where the bytes are not UTF-8 (0 for valid UTF-8).
+qsizetype CountInvalidUtf8(const QByteArray& bytes);

@@ -93,8 +93,9 @@ bool BuildPageBackground(QImage& background, QImage& pageImage, const TPageBackg
     try {
         if (input.PagePixels.isEmpty())
             throw EOutOfMemory(QStringLiteral("No page to build"));
-        newBackground = NewPageBitmap(input.PagePixels.width(), input.PagePixels.height());
-        newPage = NewPageBitmap(input.PagePixels.width(), input.PagePixels.height());
+        // The grid is drawn on white of its own, and the page is a copy of the background.
+        newBackground = NewPageBitmapUnfilled(input.PagePixels.width(), input.PagePixels.height());
+        newPage = NewPageBitmapUnfilled(input.PagePixels.width(), input.PagePixels.height());
     } catch (const Exception&) {
         showError(PageSizeRefusedMessage);
         return false;

@@ -72,6 +72,13 @@ QString SetUpAppFolders(TAppFolders& folders, const QString& programFile) {
         .arg(folders.SettingsFolder);
 }
 
+QString WorkFolderMessage(const TAppFolders& folders) {
+    if (!folders.SettingsFolderReady || (DirectoryWritable(folders.WorkFolder) && DirectoryWritable(folders.UndoFolder)))
+        return QString();
+    return QStringLiteral("作業フォルダを作成できないか、書き込めません。\r%1\r画像を開くことができません。")
+        .arg(folders.WorkFolder);
+}
+
 void ClearWorkFolders() { ClearWorkFolders(AppFolders()); }
 
 void ClearWorkFolders(const TAppFolders& folders) {

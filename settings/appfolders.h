@@ -26,6 +26,11 @@ TAppFolders& AppFolders();
 // Returns the message to show once when the settings folder cannot be created, else empty.
 QString SetUpAppFolders(TAppFolders& folders, const QString& programFile);
 
+// After ClearWorkFolders: the message to show once at start-up when the work folders
+// could not be made or cannot be written (nothing can be opened then), else empty.
+// Empty as well when the settings folder itself is missing: its own message says it.
+QString WorkFolderMessage(const TAppFolders& folders);
+
 // Creates WorkFolder and UndoFolder when missing and deletes every file in both.
 // Never touches anything else: it does nothing unless both folders are set and lie
 // where SetUpAppFolders put them under an established settings folder, follows no

@@ -32,6 +32,7 @@ constexpr std::array kSettings{
     I("WindowLeft", 0),
     I("WindowWidth", 0),  // computed: DefaultWindowSize
     I("WindowHeight", 0), // computed: DefaultWindowSize
+    I("WindowMaximized", 0), // 1: the window was maximised when it closed
     I("PaperDefineCount", -1, R::InRange, -1, 255, -1, W::No),
     S("PaperDefine", u"", R::Special),
     S("PaperSizeName", u"", R::Special, W::WhenReplaced),

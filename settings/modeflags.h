@@ -18,6 +18,10 @@ inline bool OpeningSeveral = false;
 inline bool BringingUpLayers = false;
 // The wizard command is running.
 inline bool WizardRunning = false;
+// An edit-data file is being saved or loaded. Both let pending messages run to show
+// their progress, and every command, drop and hand-over that would change the page or
+// its file under them waits until they are done.
+inline bool EditDataBusy = false;
 
 // Set at the end of the main window's creation; handlers that test it do nothing before.
 inline bool StartupDone = false;

@@ -32,7 +32,7 @@ void ApplyWizardRectToLayer(TDocument& doc, QImage& pageImage, const TWizardElem
         QSize source;
         LoadLayerSource(doc, settings.WorkFolder, settings.SmoothZoom, b, n, Trunc(layer.ImgW / s),
                         Trunc(layer.ImgH / s), source, report);
-        WriteBmp24File(PlacedBitmapFileName(settings.WorkFolder, n), b);
+        WriteCacheBitmap(PlacedBitmapFileName(settings.WorkFolder, n), b);
         if (b.size() != placed.size()) {
             QImage reduced;
             ResampleBitmap(reduced, layer.ImgW, layer.ImgH, b, true, settings.SmoothZoom);
@@ -49,5 +49,5 @@ void ApplyWizardRectToLayer(TDocument& doc, QImage& pageImage, const TWizardElem
     // The preview window draws its picture of the layer again when it next shows it.
     layer.PreviewValid = 0;
     CopyRect24(pageImage, layer.ImgX, layer.ImgY, b.width(), b.height(), b, 0, 0);
-    WriteBmp24File(LayerCacheFileName(settings.WorkFolder, n), b);
+    WriteCacheBitmap(LayerCacheFileName(settings.WorkFolder, n), b);
 }

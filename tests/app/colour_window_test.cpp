@@ -241,8 +241,11 @@ TEST_F(ColourWindowTest, OkWithoutAChangeStillDecodesTheJpegAndRecordsAStep) {
 // page and the element's view come back all the same and no step is recorded.
 TEST_F(ColourWindowTest, AFailureAfterOkStillRestoresThePage) {
     const QByteArray whole = EncodeJpeg(Picture().scaled(600, 400), 95);
-    Start(Jpeg(whole.left(whole.size() / 2)));
+    Start(Jpeg(whole));
     TDocument& doc = form->Document();
+    // A damaged file is refused when it is opened; here the picture held stops
+    // decoding afterwards.
+    doc.WorkingImage.Jpeg.LoadFromStream(whole.left(whole.size() / 2));
     const QImage pageBefore = form->Page().Bitmaps.PageImage.copy();
     form->ColourDialogOverride = [](TFormCL&) { return int(QDialog::Accepted); };
     form->M1Click();

@@ -1,4 +1,5 @@
 #include "app/handover.h"
+#include "platform/textcodec.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -55,4 +56,33 @@ TEST(Handover, FirstStartOpensTheLastArgumentAsTheWorkingElement) {
     open = CommandLineOpenList({"/p/A.jpg"}, exists);
     EXPECT_FALSE(open.Several);
     EXPECT_EQ(open.Name, "/p/A.jpg");
+}
+
+// Names holding blanks arrive whole in the list form; a sender of the joined text alone
+// (or of a list that does not match its text) is read by the splitting rule.
+TEST(Handover, NamesArriveWholeAndTheJoinedFormStillCounts) {
+    const QStringList names{"/p/a b.jpg", "/p/c.jpg", "/p/日本 語.png"};
+    const auto exists = filesAre({"/p/a b.jpg", "/p/c.jpg", "/p/日本 語.png", "/p/one two.jpg"});
+    THandoverOpen open = ReadHandoverData(HandoverData(names), 3, exists);
+    EXPECT_TRUE(open.Several);
+    EXPECT_EQ(open.Items, names);
+
+    open = ReadHandoverData(HandoverData({"/p/one two.jpg"}), 1, exists);
+    EXPECT_FALSE(open.Several);
+    EXPECT_EQ(open.Name, "/p/one two.jpg");
+    // The same path given unquoted, as two words.
+    open = ReadHandoverData(HandoverData({"/p/one", "two.jpg"}), 2, exists);
+    EXPECT_FALSE(open.Several);
+    EXPECT_EQ(open.Name, "/p/one two.jpg");
+
+    // The joined form alone, as the Windows program sends it: split at blanks.
+    const QByteArray joined = EncodeText(JoinHandoverArguments({"/p/c.jpg", "/p/x.jpg"})) + '\0';
+    open = ReadHandoverData(joined, 2, exists);
+    EXPECT_TRUE(open.Several);
+    EXPECT_EQ(open.Items, (QStringList{"/p/c.jpg", "/p/x.jpg"}));
+    // A count that does not match: the joined text decides.
+    open = ReadHandoverData(HandoverData({"/p/c.jpg", "/p/c.jpg"}), 5, exists);
+    EXPECT_EQ(open.Items, (QStringList{"/p/c.jpg", "/p/c.jpg"}));
+    open = ReadHandoverData(HandoverData({"/p/a b.jpg", "/p/c.jpg"}), 3, exists);
+    EXPECT_EQ(open.Items, (QStringList{"/p/a", "b.jpg", "/p/c.jpg"}));
 }

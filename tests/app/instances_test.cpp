@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -122,15 +123,20 @@ TEST_F(InstancesTest, SecondStartsHandTheirNamesToTheRunningInstance) {
     ASSERT_TRUE(waitUntilListening(first, log));
     log.clear();
 
-    // A path with two blanks given as three words, two files, no arguments.
+    const QString blanks = file("d e.jpg");
+
+    // A path with two blanks given as three words, two files, no arguments, and two
+    // files of which the first holds a blank.
     secondStart(spaced.split(' '));
     secondStart({a, b});
     secondStart({});
+    secondStart({blanks, a});
 
-    // The first instance has handled each message before its sender ended.
+    // The messages are handled in the order they came.
     const QStringList expected{"front", "one: " + spaced, "front",
                                "front", "list: " + a + "|" + b, "front",
-                               "front"};
+                               "front",
+                               "front", "list: " + blanks + "|" + a, "front"};
     waitForLog(first, log, [&](const QStringList& l) { return l.size() >= expected.size(); });
     EXPECT_EQ(log.join('\n').toStdString(), expected.join('\n').toStdString());
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -154,4 +160,36 @@ TEST_F(InstancesTest, LeftoversOfACrashedInstanceDoNotStopTheNextStart) {
     EXPECT_TRUE(waitForLog(next, log, [&](const QStringList& l) { return l.contains("one: " + a); }))
         << log.join(',').toStdString();
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+// Starts that come all at once, before any instance listens, and with KwNo still naming
+// an instance of an earlier session: every file arrives and opens, one as the working
+// element and the others as layers.
+TEST_F(InstancesTest, StartsAtOnceLoseNoFile) {
+    QDir().mkpath(appData.path() + "/Tovren");
+    QFile registry(appData.path() + "/Tovren/registry.ini");
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write("[Software\\Brenholt\\TovrenKW]\r\nKwNo=4242\r\n");
+    registry.close();
+
+    std::vector<QProcess*> starts;
+    for (int i = 0; i < 5; ++i)
+        starts.push_back(start({file(QStringLiteral("p%1.jpg").arg(i))}));
+
+    const QString work = appData.path() + "/Tovren/KW/Temp/";
+    QDeadlineTimer deadline(3 * StepTimeoutMs);
+    while (!deadline.hasExpired() &&
+           QDir(work).entryList({"Img*.jpg"}, QDir::Files).size() < 5)
+        QThread::msleep(50);
+    EXPECT_EQ(QDir(work).entryList({"Img*.jpg"}, QDir::Files).size(), 5) << QDir(work).entryList().join(' ').toStdString();
+
+    int running = 0;
+    for (QProcess* p : starts) {
+        if (p->waitForFinished(100)) {
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        } else {
+            ++running;
+        }
+    }
+    EXPECT_EQ(running, 1);
 }

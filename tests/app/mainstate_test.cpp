@@ -172,3 +172,22 @@ TEST(EditModeMenus, ModesShowHideAndEnableTheirItems) {
     EXPECT_EQ(PlanEditModeMenus(1, none).BackBtnGlyph, "");
     EXPECT_EQ(PlanEditModeMenus(2, none).BackBtnGlyph, "TINMOVEUP");
 }
+
+TEST(WindowPlacement, AWindowMostlyOffEveryScreenComesBackToThePrimary) {
+    const QRect left(0, 0, 1600, 1000), right(1600, 0, 1280, 1024);
+    struct Case { QRect stored, placed; };
+    const Case cases[] = {
+        {QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
+        // More than half on the second screen: stays, across the seam too.
+        {QRect(1400, 100, 800, 600), QRect(1400, 100, 800, 600)},
+        {QRect(1900, 100, 800, 600), QRect(1900, 100, 800, 600)},
+        // Mostly below or left of every screen, or on a screen that is gone.
+        {QRect(100, 900, 800, 600), QRect(0, 0, 800, 600)},
+        {QRect(-700, 100, 800, 600), QRect(0, 0, 800, 600)},
+        {QRect(5000, 5000, 800, 600), QRect(0, 0, 800, 600)},
+        // Larger than the primary screen, and off it: brought down to its size.
+        {QRect(-5000, 0, 3000, 2000), QRect(0, 0, 1600, 1000)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceWindowOnScreens(c.stored, {left, right}, left), c.placed) << c.stored.x() << "," << c.stored.y();
+}

@@ -3,14 +3,17 @@
 #include "app/editmodemenus.h"
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
+#include "app/handover.h"
 #include "settings/modeflags.h"
 #include "app/placeholders.h"
 #include "app/programmain.h"
+#include "app/toolicons.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
+#include "errorboxes.h"
 #include "testapp.h"
 
 #include <QApplication>
@@ -22,7 +25,9 @@
 #include <QTemporaryDir>
 #include "platform/richedit.h"
 #include <gtest/gtest.h>
+#include <future>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -131,6 +136,40 @@ TEST_F(MainWindowTest, StartAndCloseWriteTheSettingsBack) {
     EXPECT_TRUE(QDir(settingsFolder + "KW/Temp/Undo").exists());
 }
 
+// A maximised window is stored as maximised, with the place it has when restored; a
+// place off every screen comes back onto the primary one.
+TEST_F(MainWindowTest, WindowStateAndPlaceSurviveARestart) {
+    IniFile ini = settings();
+    ini.WriteString(SettingsSection, "WindowLeft", "60");
+    ini.WriteString(SettingsSection, "WindowTop", "70");
+    ini.WriteString(SettingsSection, "WindowWidth", "900");
+    ini.WriteString(SettingsSection, "WindowHeight", "600");
+    auto form = std::make_unique<TForm1>(QStringList{});
+    form->show();
+    form->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->isMaximized());
+    form.reset();
+    EXPECT_EQ(stored("WindowMaximized"), "1");
+    EXPECT_EQ(stored("WindowLeft"), "60");
+    EXPECT_EQ(stored("WindowTop"), "70");
+    EXPECT_EQ(stored("WindowWidth"), "900");
+
+    form = std::make_unique<TForm1>(QStringList{});
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+    form->show();
+    form->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->pos(), QPoint(60, 70));
+    EXPECT_EQ(form->size(), QSize(900, 600));
+    form.reset();
+    EXPECT_EQ(stored("WindowMaximized"), "0");
+
+    ini.WriteString(SettingsSection, "WindowLeft", "-4000");
+    form = std::make_unique<TForm1>(QStringList{});
+    EXPECT_EQ(form->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+}
+
 TEST_F(MainWindowTest, WithoutStoredGeometryTheSizeFollowsTheScreen) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     TForm1 form({});
@@ -209,6 +248,86 @@ TEST_F(MainWindowTest, HandoverAndSendFileWaitForNoModeFlag) {
     EXPECT_EQ(current, sent);
 }
 
+// A hand-over that arrives while start-up shows an error box is taken at once, so its
+// sender does not wait for the box, and opened once start-up has finished.
+TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
+    QTemporaryDir pictures;
+    const QString handed = jpegFile(pictures, "handed.jpg");
+    const QString broken = pictures.filePath("broken.jpg");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+    f.close();
+
+    std::optional<std::int32_t> answer;
+    QString openedMeanwhile;
+    const TErrorBoxes boxes([&](QMessageBox&) {
+        if (answer)
+            return;
+        const std::uintptr_t handle = Form1->ApplicationHandle();
+        auto sent = std::async(std::launch::async, [&] {
+            return SendChannelMessage(handle, {WM_COPYDATA, 1, HandoverData({handed})}, 3000, 5000);
+        });
+        while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        answer = sent.get();
+        openedMeanwhile = Form1->Document().CurrentFileName;
+    });
+
+    TForm1 form({broken});
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(openedMeanwhile, handed);
+    QElapsedTimer timer;
+    timer.start();
+    while (form.Document().CurrentFileName != handed && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(form.Document().CurrentFileName, handed);
+}
+
+// A work folder that cannot be made is told once at start-up.
+TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
+    QDir(settingsFolder + "KW").removeRecursively();
+    touch(settingsFolder + "KW");
+    const TErrorBoxes boxes;
+    TForm1 form({});
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes.Texts[0].toStdString();
+}
+
+// Every tool button shows a picture and keeps its hint; the lists are as wide as their
+// longest entry, also after an entry is added, and nothing on the bar overlaps.
+TEST_F(MainWindowTest, ToolButtonsHavePicturesAndTheListsFitTheirTexts) {
+    TForm1 form({});
+    const Ui::TForm1& ui = form.Controls();
+    const std::pair<QAbstractButton*, const char*> buttons[] = {
+        {ui.BitBtn4, ""}, {ui.BitBtn1, ""}, {ui.SpeedButton1, "左回り(270度)回転"},
+        {ui.SpeedButton2, "右回り(90度)回転"}, {ui.SpeedButton3, "縮小モード切替"},
+        {ui.SpeedButton4, "プレビューON/OFF"}, {ui.SpeedButton5, "画像整理ウィザード"},
+        {ui.MoveBtn2, "移動"}, {ui.FontBtn, "フォント変更"}, {ui.LeftBtn, "左寄せ"}, {ui.CenterBtn, "中央揃え"},
+        {ui.RightBtn, "右寄せ"}, {ui.TateBtn, "縦書き"}, {ui.BackBtn, "編集背景色の変更"},
+        {ui.CopyBtn, "レイヤー複製"}, {ui.NewBtn, "新規文字レイヤー作成"}, {ui.DelBtn, "削除"},
+        {ui.ZukeiBtn, "図形の編集"},
+    };
+    for (const auto& [button, hint] : buttons) {
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        if (*hint) {
+            EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint));
+        }
+    }
+    EXPECT_FALSE(ToolIcon("cancel").isNull());
+    EXPECT_TRUE(ToolIcon("no-such-picture").isNull());
+
+    InsertSizeText(ui.ComboBox1, "10000dpi");
+    const QList<QWidget*> bar{ui.Label1, ui.ComboBox1, ui.Label2, ui.ComboBox2, ui.Label3, ui.ComboBox3};
+    for (QComboBox* combo : {ui.ComboBox1, ui.ComboBox2, ui.ComboBox3}) {
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_GT(combo->width() - 20, combo->fontMetrics().horizontalAdvance(combo->itemText(i)))
+                << combo->itemText(i).toStdString();
+    }
+    for (qsizetype i = 1; i < bar.size(); ++i)
+        EXPECT_GT(bar[i]->x(), bar[i - 1]->geometry().right()) << bar[i]->objectName().toStdString();
+}
+
 TEST_F(MainWindowTest, SelectComboTextTakesTheFirstExactMatch) {
     QComboBox combo;
     combo.addItems({"a", "B5", "x", "B5"});
@@ -231,13 +350,16 @@ TEST_F(MainWindowTest, WindowsJapaneseFacesDrawWithIpaFaces) {
 }
 
 // A KwNo left by an instance that is gone reaches nobody, and the start ends at once.
-TEST_F(MainWindowTest, StaleHandleEndsTheSecondStartAtOnce) {
+// A stale KwNo may name the instance before the one that is still starting: the second
+// start waits for a bounded time, then says that its names were not handed over.
+TEST_F(MainWindowTest, StaleHandleIsWaitedOnForABoundedTime) {
     Registry registry;
     ASSERT_TRUE(registry.OpenKey(KwRegistryKey, true));
     ASSERT_TRUE(registry.WriteString("KwNo", "424242"));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(HandOverToRunningInstance({"/p/a.jpg"}), 0);
+    EXPECT_EQ(HandOverToRunningInstance({"/p/a.jpg"}, 300), 1);
+    EXPECT_EQ(HandOverToRunningInstance({}, 300), 0);
     EXPECT_LT(timer.elapsed(), 5000);
 }
 

@@ -87,6 +87,11 @@ TEST_F(OpeningWindowTest, TwoPicturesOnTheCommandLine) {
     EXPECT_TRUE(panel(form, 1).startsWith("印刷サイズ(cm) 2.5x1.3")) << panel(form, 1).toStdString();
     EXPECT_EQ(panel(form, 2), "画像印刷比 100% x100%");
     EXPECT_EQ(panel(form, 3), "レイヤー数2");
+    // The layer count is shown whole.
+    form.show();
+    const QLabel* count = form.findChild<QLabel*>(QStringLiteral("StatusPanel3"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
     EXPECT_EQ(form.Controls().ComboBox1->currentText(), "100%");
     EXPECT_FALSE(OpeningSeveral);
 

@@ -4,6 +4,7 @@
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
+#include "app/toolicons.h"
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/pageview.h"
@@ -337,6 +338,8 @@ TEST_F(PageMouseWindowTest, ResizingWithAHandleAndApplying) {
     EXPECT_EQ(ui->ShapeP8->pos(), ResizeHandlePosition(TFrame::Of(before), 8, QSize(5, 5)));
     EXPECT_EQ(ui->BitBtn4->text(), "OK");
     EXPECT_EQ(ui->BitBtn1->text(), "ｷｬﾝｾﾙ");
+    EXPECT_EQ(ui->BitBtn4->icon().cacheKey(), ToolIcon("ok").cacheKey());
+    EXPECT_EQ(ui->BitBtn1->icon().cacheKey(), ToolIcon("cancel").cacheKey());
     EXPECT_EQ(ui->F1->text(), "決定(&Y)");
     EXPECT_EQ(ui->Delete2->text(), "キャンセル(&N)");
     EXPECT_EQ(ui->StatusBar1->currentMessage(), "Shift + 斜め移動で縦横比を固定");
@@ -366,6 +369,8 @@ TEST_F(PageMouseWindowTest, ResizingWithAHandleAndApplying) {
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_EQ(ui->BitBtn4->text(), "開く");
     EXPECT_EQ(ui->BitBtn1->text(), "印刷");
+    EXPECT_EQ(ui->BitBtn4->icon().cacheKey(), ToolIcon("open").cacheKey());
+    EXPECT_EQ(ui->BitBtn1->icon().cacheKey(), ToolIcon("print").cacheKey());
     EXPECT_EQ(ui->F1->text(), "前面に移動(&F)");
     EXPECT_EQ(ui->ComboBox1->currentText(), "----");
     EXPECT_TRUE(ui->File1->menuAction()->isEnabled());

@@ -169,8 +169,11 @@ TEST_F(ColourUndoTest, AJpegIsDecodedAndItsKindChangesOnSuccess) {
 // file, its kind and its unchanged state, so that putting it down finds its source.
 TEST_F(ColourUndoTest, AJpegThatCannotBeDecodedLeavesTheElementAsItWas) {
     const QByteArray whole = EncodeJpeg(Picture().scaled(300, 200), 95);
-    Open(Write("cut.jpg", whole.left(whole.size() / 2)));
+    Open(Write("whole.jpg", whole));
     ASSERT_EQ(doc.Layers[0].CgType, fkJpeg);
+    // A damaged file is refused when it is opened; here the picture held stops
+    // decoding afterwards.
+    doc.WorkingImage.Jpeg.LoadFromStream(whole.left(whole.size() / 2));
     ui.captions.clear();
     EXPECT_FALSE(ApplyImageOperation(doc, ui, ioGrayscale));
     EXPECT_EQ(ui.errors.size(), 1);

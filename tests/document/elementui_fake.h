@@ -82,7 +82,11 @@ public:
     void RecomposePage() override { add("RecomposePage"); }
     void DrawPreviewWindow() override {}
     void FocusPage() override {}
-    void LoadPendingEditData() override { add("LoadPendingEditData"); }
+    bool loadsEditData = true;
+    bool LoadPendingEditData() override {
+        add("LoadPendingEditData");
+        return loadsEditData;
+    }
     QString WindowCaption() const override { return windowCaption; }
     void SetWindowCaption(const QString& caption) override {
         windowCaption = caption;

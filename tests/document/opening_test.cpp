@@ -245,6 +245,46 @@ TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {
     EXPECT_EQ(bytesOf(inWork("Img1.jpg")), bytes);
 }
 
+// A damaged JPEG is refused at open and the page stays as it was; the next open puts
+// the working element down as usual.
+TEST_F(OpeningTest, ADamagedJpegLeavesThePageAsItWas) {
+    const QString fixtures = QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/";
+    const QString good = jpeg("good.jpg", 40, 30);
+    ASSERT_TRUE(OpenImageFile(doc, ui, good, good));
+    ui.errors.clear();
+    EXPECT_FALSE(OpenImageFile(doc, ui, fixtures + "rose-damaged.jpg", fixtures + "rose-damaged.jpg"));
+    EXPECT_EQ(ui.errors, QStringList{"rose-damaged.jpgは開けません。"});
+    EXPECT_EQ(doc.Layers[0].FileName, good);
+    EXPECT_EQ(doc.CurrentFileName, good);
+    EXPECT_EQ(usedLayers(), 0);
+    EXPECT_EQ(bytesOf(inWork("Img0.jpg")), bytesOf(good));
+
+    ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("next.jpg")));
+    EXPECT_EQ(usedLayers(), 1);
+    EXPECT_TRUE(exists("Hs1.bmp"));
+}
+
+// Pictures live on in their work files: without a work folder nothing is opened, and an
+// open whose work files could not all be written says so once.
+TEST_F(OpeningTest, WorkFilesThatCannotBeWrittenAreReported) {
+    const QString a = jpeg("a.jpg"), b = jpeg("b.jpg"), c = jpeg("c.jpg");
+    const QString work = ui.settings.WorkFolder;
+    ui.settings.WorkFolder = write("not-a-folder", "x") + "/";
+    EXPECT_FALSE(OpenImageFile(doc, ui, a, a));
+    EXPECT_FALSE(OpenImageFiles(doc, ui, {a, b}));
+    EXPECT_EQ(ui.errors, QStringList(2, WorkFolderUnusableMessage(ui.settings.WorkFolder)));
+    EXPECT_TRUE(doc.ElementCaption.isEmpty());
+    EXPECT_EQ(usedLayers(), 0);
+
+    // A layer's page cache cannot be written: the layers open, and the user hears of it once.
+    ui.settings.WorkFolder = work;
+    ui.errors.clear();
+    ASSERT_TRUE(QDir(work).mkdir("Hs1.bmp"));
+    EXPECT_TRUE(OpenImageFiles(doc, ui, {a, b, c}));
+    EXPECT_EQ(usedLayers(), 2);
+    EXPECT_EQ(ui.errors, QStringList{WorkFilesNotWrittenMessage(work)});
+}
+
 TEST_F(OpeningTest, DroppedFiles) {
     const QString a = bmp("a.bmp");
     ASSERT_TRUE(OpenDroppedFiles(doc, ui, {a}));

@@ -118,6 +118,35 @@ TEST_F(ImageFilesTest, JpegIsKeptUndecodedAndTheBitmapEmptied) {
     EXPECT_EQ(messages, QStringList{"photo.jpegは開けません。"});
 }
 
+// A name beyond the path limit is refused at once, and no name makes its message long.
+TEST_F(ImageFilesTest, OverlongNamesAreRefusedWithAShortMessage) {
+    const QString overlong = "/tmp/" + QString(1 << 20, QLatin1Char('a')) + "z.jpg";
+    EXPECT_FALSE(NameWithinPathLimit(overlong));
+    EXPECT_FALSE(CanOpenImageFile(overlong, {}, report));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_LE(messages[0].size(), 140);
+    EXPECT_TRUE(messages[0].startsWith("aaa"));
+    EXPECT_TRUE(messages[0].endsWith("az.jpgは開けません。"));
+    EXPECT_TRUE(NameWithinPathLimit("/tmp/" + QString(4000, QLatin1Char('a'))));
+}
+
+// A JPEG whose header is fine but whose scan data is cut short or damaged is refused at
+// load, with the loaders' message, instead of failing later when it is first drawn.
+TEST_F(ImageFilesTest, DamagedJpegScanDataIsRefusedAtLoad) {
+    const QString fixtures = QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/";
+    for (const char* name : {"rose-truncated.jpg", "rose-damaged.jpg"}) {
+        messages.clear();
+        TBigBitmap bmp;
+        TJPEGImage jpeg;
+        EXPECT_FALSE(LoadImageFile(&bmp, &jpeg, nullptr, nullptr, nullptr, fixtures + name, report)) << name;
+        EXPECT_EQ(messages, QStringList{QString::fromLatin1(name) + "は開けません。"});
+    }
+    TJPEGImage jpeg;
+    ASSERT_TRUE(LoadImageFile(nullptr, &jpeg, nullptr, nullptr, nullptr, fixtures + "rose.jpg", report));
+    EXPECT_EQ(jpeg.Scale(), TJPEGScale::jsFullSize);
+    EXPECT_EQ(jpeg.Bitmap().size(), QSize(70, 46));
+}
+
 TEST_F(ImageFilesTest, TransparentPictureLandsOverWhiteWithACopy) {
     QImage half = picture(4, 2, Qt::transparent, QImage::Format_ARGB32);
     half.setPixelColor(0, 0, Qt::black);

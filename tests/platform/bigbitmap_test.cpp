@@ -1,5 +1,6 @@
 #include "platform/bigbitmap.h"
 #include "platform/bmpcodec.h"
+#include "platform/pixelmemory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -288,4 +289,26 @@ TEST(BigBitmap, DrawingInStripsOntoAnotherPainterLeavesNoSeam) {
         const QColor expected = y < 150 ? QColor(Qt::black) : QColor(Qt::white);
         ASSERT_EQ(target.pixelColor(25, y), expected) << y;
     }
+}
+
+// A large buffer let go of is handed out again for one of about its size, and given
+// back later with its own size, not the size that was asked for.
+TEST(PixelMemory, ABufferLetGoOfServesTheNextOfAboutItsSize) {
+    constexpr std::size_t mb = std::size_t{1} << 20;
+    std::uint8_t* first = nullptr;
+    {
+        TPixelMemory a = AllocatePixelMemory(3 * mb);
+        first = a.get();
+        std::memset(first, 7, 3 * mb);
+    }
+    TPixelMemory b = AllocatePixelMemory(3 * mb - 1000);
+    EXPECT_EQ(b.get(), first);
+    EXPECT_EQ(b.get_deleter().Bytes, 3 * mb);
+    TPixelMemory c = AllocatePixelMemory(3 * mb);
+    EXPECT_NE(c.get(), first);
+    b.reset();
+    TPixelMemory tooLarge = AllocatePixelMemory(5 * mb); // more than half as large again
+    EXPECT_NE(tooLarge.get(), first);
+    const QImage image = NewBgrImage(1000, 1000);
+    EXPECT_EQ(image.constBits(), first); // 3,000,000 bytes of rows: the block kept
 }

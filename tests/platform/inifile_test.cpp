@@ -110,3 +110,26 @@ TEST_F(IniFileTest, AWriteIntoAMissingFolderFailsAndChangesNothing) {
     EXPECT_FALSE(ini.WriteInteger("TovrenKW", "CgScale", 1));
     EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", 0), 0);
 }
+
+// A UTF-8 settings file with one broken byte is read as UTF-8, rewritten without losing
+// a Japanese value, and kept as it was beside the file before its first rewrite.
+TEST_F(IniFileTest, AFileThatDidNotDecodeCleanlyIsCopiedAsideBeforeItsFirstRewrite) {
+    const QByteArray original = QStringLiteral("[TovrenKW]\r\nPaperSizeName=はがき横 148x100mm\r\n"
+                                               "LastKwwizard=家族写真\r\nbroken=").toUtf8() +
+                                QByteArray("\xFF\r\n");
+    put(original);
+    IniFile ini(path());
+    ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 1));
+
+    QFile copy(path() + ".bak");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original);
+    EXPECT_EQ(ini.ReadString("TovrenKW", "PaperSizeName", ""), "はがき横 148x100mm");
+    EXPECT_EQ(ini.ReadString("TovrenKW", "LastKwwizard", ""), "家族写真");
+    copy.close();
+
+    // Rewritten, the file decodes cleanly: later writes leave the copy alone.
+    QFile::remove(path() + ".bak");
+    ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 0));
+    EXPECT_FALSE(QFile::exists(path() + ".bak"));
+}

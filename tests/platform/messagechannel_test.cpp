@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -107,4 +108,43 @@ TEST_F(MessageChannelTest, OversizedFrameDropsTheConnection) {
     });
     EXPECT_TRUE(pump(sent));
     EXPECT_EQ(calls, 0);
+}
+
+// A local client that connects and then sends half a frame is dropped after the frame
+// time, and others are served meanwhile; a receiver that never answers is given up on.
+TEST_F(MessageChannelTest, NeitherEndWaitsWithoutBound) {
+    MessageReceiver receiver([](const TChannelMessage&) { return 3; });
+    receiver.SetFrameTimeout(200);
+    ASSERT_TRUE(receiver.Listen(21));
+    auto stalled = std::async(std::launch::async, [] {
+        QLocalSocket socket;
+        socket.connectToServer(MessageChannelName(21));
+        if (!socket.waitForConnected(3000))
+            return false;
+        socket.write(QByteArray(6, '\0'));
+        socket.waitForBytesWritten(3000);
+        // Dropped by the receiver, well before this gives up.
+        return !socket.waitForReadyRead(5000) && socket.state() != QLocalSocket::ConnectedState;
+    });
+    auto other = std::async(std::launch::async, [] { return SendChannelMessage(21, {WM_USER, 0, {}}); });
+    EXPECT_EQ(pump(other), 3);
+    EXPECT_TRUE(pump(stalled));
+
+    // Listening, but never reading: the connection is made and the answer never comes.
+    QLocalServer frozen;
+    ASSERT_TRUE(frozen.listen(MessageChannelName(22)));
+    TSendFailure failure = TSendFailure::None;
+    EXPECT_EQ(SendChannelMessage(22, {WM_USER, 0, {}}, 3000, 300, &failure), std::nullopt);
+    EXPECT_EQ(failure, TSendFailure::NoAnswer);
+    EXPECT_EQ(SendChannelMessage(23, {WM_USER, 0, {}}, 3000, 300, &failure), std::nullopt);
+    EXPECT_EQ(failure, TSendFailure::NoListener);
+}
+
+TEST(PeerUserId, TellsTheUserAtTheOtherEnd) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    EXPECT_EQ(PeerUserId(fds[0]), static_cast<long>(::getuid()));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(PeerUserId(-1), -1);
 }

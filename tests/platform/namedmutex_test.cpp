@@ -1,8 +1,10 @@
 #include "platform/namedmutex.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
 
@@ -23,9 +25,35 @@ TEST(NamedMutex, SecondHolderSeesItAndTheNextAfterTheEndDoesNot) {
     EXPECT_FALSE(NamedMutex("KwTestMutex").AlreadyExists());
 }
 
-TEST(NamedMutex, WithoutARuntimeFolderTheNameCarriesTheUser) {
+// Without XDG_RUNTIME_DIR the lock lies in a folder of the user's own under the shared
+// temporary folder, never in the shared folder itself, where another user could take it
+// first. A name under which someone else placed a link or an open folder is not used.
+TEST(NamedMutex, WithoutARuntimeFolderTheLockLiesInAPrivateFolder) {
+    QTemporaryDir shared;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
     qputenv("XDG_RUNTIME_DIR", "/nonexistent/runtime");
-    const QString name = NamedMutexFileName("KwTestMutex");
-    EXPECT_TRUE(name.endsWith(QStringLiteral("-%1.lock").arg(::getuid()))) << name.toStdString();
-    EXPECT_FALSE(name.startsWith("/nonexistent"));
+    const QString own = shared.path() + QStringLiteral("/TovrenKW-%1").arg(::getuid());
+
+    EXPECT_EQ(NamedMutexFileName("KwTestMutex"), own + "/KwTestMutex.lock");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(NamedMutex("KwTestMutex").AlreadyExists());
+
+    // Planted by someone else: a link to an open folder, or the folder left open.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(own).constData()), 0);
+    EXPECT_TRUE(NamedMutexFileName("KwTestMutex").isEmpty());
+    ASSERT_EQ(::unlink(QFile::encodeName(own).constData()), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    EXPECT_TRUE(NamedMutexFileName("KwTestMutex").isEmpty());
+    // Without a safe place the program still starts: the mutex counts as new.
+    EXPECT_FALSE(NamedMutex("KwTestMutex").AlreadyExists());
+    EXPECT_FALSE(QFile::exists(own + "/KwTestMutex.lock"));
+
+    qputenv("TMPDIR", savedTmp);
 }

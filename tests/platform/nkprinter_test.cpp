@@ -201,3 +201,21 @@ TEST_F(PdfPrinterTest, TheSetUpDialogKeepsThePdfPageWithoutMargins) {
     EXPECT_EQ(printer.PrintableSize(), QSize(1480, 2100));
     EXPECT_EQ(printer.PdfFileName(), file);
 }
+
+namespace {
+
+// Without a setting the PDF goes to the documents folder, or to the home folder when
+// that folder does not exist (the print dialog would call its file not writable).
+TEST(NkPrinterPdfFile, FallsBackToTheHomeFolderWithoutADocumentsFolder) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv(TNkPrinter::PdfFileVariable);
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    EXPECT_EQ(printer.PdfFileName(), QDir(home.path()).filePath("Tovren.pdf"));
+    ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+    EXPECT_EQ(printer.PdfFileName(), QDir(home.path()).filePath("Documents/Tovren.pdf"));
+    qputenv("HOME", oldHome);
+}
+
+} // namespace

@@ -221,6 +221,25 @@ TEST(Pictures, MagFilesDecodeToTheExpectedPictures) {
     }
 }
 
+// A writer that rounds the flag A area down leaves out its last bits; they are read
+// from what follows, as the common decoders read them, so the picture is shown (all but
+// the last units of its last line as written). A file cut short is still refused.
+TEST(Pictures, MagWithAShortFlagAAreaIsShownAndACutFileRefused) {
+    TMAGImage mag;
+    ASSERT_NO_THROW(mag.LoadFromFile(Fixture("mag/short-flag-a.mag")));
+    const QImage expected(Fixture("mag/short-flag-a.png"));
+    ASSERT_EQ(mag.ToImage().size(), expected.size());
+    const int rows = expected.height() - 1;
+    EXPECT_EQ(MaxDifference(mag.ToImage().copy(0, 0, expected.width(), rows), expected.copy(0, 0, expected.width(), rows)),
+              0);
+
+    QFile file(Fixture("mag/rose16.mag"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    EXPECT_THROW(DecodeMag(whole.left(whole.size() - 10)), EInvalidGraphic);
+    EXPECT_NO_THROW(DecodeMag(whole));
+}
+
 TEST(Pictures, JpegScaledDecodingRoundsUp) {
     TJPEGImage jpeg;
     jpeg.LoadFromStream(EncodeJpeg(Synthetic(1001, 667), 80));

@@ -60,3 +60,23 @@ TEST(TextCodec, BrokenCp932NeverStopsTheText) {
     EXPECT_TRUE(mixed.startsWith(QLatin1Char('x')));
     EXPECT_TRUE(mixed.endsWith(QStringLiteral("あy")));
 }
+
+// One stray byte must not decide the reading of the whole file: the reading that can
+// decode more of the bytes wins, and the stray byte alone becomes a replacement mark.
+TEST(TextCodec, AStrayByteKeepsTheReadingThatDecodesTheRest) {
+    const QString japanese = QStringLiteral("PaperSizeName=はがき横 148x100mm\r\nDefaultFontName=ＭＳ Ｐゴシック\r\n");
+    struct Case { const char* what; QByteArray bytes; QString text; qsizetype invalid; };
+    const Case cases[] = {
+        {"UTF-8 with a stray byte", japanese.toUtf8() + bytes({0xFF}) + "x",
+         japanese + QChar(0xFFFD) + QStringLiteral("x"), 1},
+        {"CP932 with a stray byte", *ToCp932(japanese) + bytes({0xFF}) + "x",
+         japanese + QChar(0xFFFD) + QStringLiteral("x"), 1},
+        {"clean UTF-8", japanese.toUtf8(), japanese, 0},
+        {"clean CP932", *ToCp932(japanese), japanese, 0},
+    };
+    for (const Case& c : cases) {
+        const TDecodedText decoded = DecodeTextCounted(c.bytes);
+        EXPECT_EQ(decoded.Text, c.text) << c.what;
+        EXPECT_EQ(decoded.InvalidSequences, c.invalid) << c.what;
+    }
+}

@@ -62,6 +62,25 @@ TEST_F(AppFoldersTest, ASettingsFolderThatCannotBeMadeIsReportedAndNothingIsClea
     EXPECT_FALSE(QDir(folders.WorkFolder).exists());
 }
 
+// The folders are made readable by the user only; a work folder that cannot be made (a
+// file stands where it would go) is told once at start-up.
+TEST_F(AppFoldersTest, PrivateFoldersAndAWorkFolderThatCannotBeMade) {
+    ASSERT_TRUE(setUp().isEmpty());
+    ClearWorkFolders(folders);
+    for (const QString& folder : {folders.SettingsFolder, folders.ProgramDataFolder, folders.WorkFolder, folders.UndoFolder}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    EXPECT_TRUE(WorkFolderMessage(folders).isEmpty());
+
+    QDir(folders.ProgramDataFolder).removeRecursively();
+    writeFile(appdata.path() + "/Tovren/KW", "in the way");
+    ASSERT_TRUE(setUp().isEmpty());
+    ClearWorkFolders(folders);
+    EXPECT_TRUE(WorkFolderMessage(folders).contains(folders.WorkFolder));
+}
+
 TEST_F(AppFoldersTest, ClearWorkFoldersEmptiesBothFoldersAndNothingElse) {
     ASSERT_TRUE(setUp().isEmpty());
     ClearWorkFolders(folders);

@@ -1,0 +1,59 @@
+#include "app/application.h"
+
+#include "app/form1.h"
+#include "platform/errors.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+#include <exception>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QString UnhandledExceptionMessage(std::exception_ptr exception) {
+    const QString unexpected = QStringLiteral("処理中に予期しないエラーが発生しました。");
+    try {
+        std::rethrow_exception(exception);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return unexpected + QLatin1Char('\r') + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return unexpected;
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const QString message = UnhandledExceptionMessage(std::current_exception());
+        // A handler that fails each time it runs (a paint handler, say) would otherwise
+        // stack box upon box of the same message while the first is shown.
+        static QStringList showing;
+        if (showing.contains(message)) {
+            std::fprintf(stderr, "TovrenKW: %s\n", qPrintable(message));
+            return false;
+        }
+        showing.append(message);
+        try {
+            ShowError(message);
+        } catch (...) {
+            // Not even the error box could be shown: the message goes where it can.
+            std::fprintf(stderr, "TovrenKW: %s\n", qPrintable(message));
+        }
+        showing.removeOne(message);
+    }
+    return false;
+}
+
+bool InstallJapaneseTranslations(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}

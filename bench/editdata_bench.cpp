@@ -1,0 +1,103 @@
+// Saves a page of 30 layers of 4000 x 3000 JPEG photos, unchanged, on A4 (and a 31st
+// photo as the working element) to an edit-data file, then loads that file over a
+// cleared page. The window's part is left out (a window that does nothing), so the lines
+// measure the page picture, the packing, the compound file, the unpacking and the
+// layers drawn again. Prints "save-30-layers <milliseconds>" and "load-30-layers
+// <milliseconds>", each the better of two runs.
+#include "bench/benchui.h"
+#include "document/deleteall.h"
+#include "document/opening.h"
+#include "editdata/editdataload.h"
+#include "editdata/editdatasave.h"
+#include "printing/paper.h"
+#include "settings/appfolders.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+class QuietEditDataUi : public TEditDataUi {
+public:
+    QuietEditDataUi(TDocument& doc, QuietUi& ui) : doc_(doc), ui_(ui) {}
+    void ProcessEvents() override {}
+    void ClearDocument() override {
+        TDeleteAllSettings settings;
+        settings.Folders = &AppFolders();
+        DeleteAll(doc_, ui_, settings);
+    }
+    void EnableMainControls(bool) override {}
+    void BringMainWindowToFront() override {}
+    void FitPreviewToWindow() override {}
+    TPageRenderInput PageRenderInput() const override {
+        TPageRenderInput input;
+        input.WorkFolder = AppFolders().WorkFolder;
+        input.PagePixels = ui_.page.size();
+        input.WithWorkingElement = true;
+        input.WorkingBounds = ui_.image1;
+        return input;
+    }
+    QString SelectedPaperEntry() const override { return A4PaperEntry; }
+    bool SelectPaperEntry(const QString& entry) override { return entry == A4PaperEntry; }
+    bool InsertPaperEntry(const QString&) override { return false; }
+    void ApplyPaperSize() override {}
+    void BuildPageBackground() override { ui_.page.fill(Qt::white); }
+    void ApplyPrintUnit(std::int32_t) override {}
+    void SwitchTextToVertical() override {}
+
+private:
+    TDocument& doc_;
+    QuietUi& ui_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QTemporaryDir appData, program, files;
+    qputenv("APPDATA", QFile::encodeName(appData.path()));
+    if (!SetUpAppFolders(AppFolders(), program.filePath(QStringLiteral("TovrenKW"))).isEmpty())
+        return 1;
+    QStringList names;
+    for (int i = 0; i < 31; ++i) {
+        QFile f(files.filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(Photo(i));
+        names << f.fileName();
+    }
+    const QString target = files.filePath(QStringLiteral("page.kwd"));
+    qint64 bestSave = -1, bestLoad = -1;
+    for (int run = 0; run < 2; ++run) {
+        ClearWorkFolders();
+        TDocument doc;
+        QuietUi ui;
+        QuietEditDataUi edit(doc, ui);
+        ui.settings.WorkFolder = AppFolders().WorkFolder;
+        ui.settings.UndoFolder = AppFolders().UndoFolder;
+        ui.settings.PrintableArea = QRect(13, 11, 767, 1081);
+        if (!OpenImageFiles(doc, ui, names))
+            return 2;
+
+        QElapsedTimer timer;
+        timer.start();
+        if (!SaveEditData(doc, ui, edit, target, 1.0f))
+            return 3;
+        const qint64 save = timer.elapsed();
+
+        edit.ClearDocument();
+        timer.restart();
+        if (!LoadEditData(doc, ui, edit, target) || GetLayerCount(doc) != 31)
+            return 4;
+        const qint64 load = timer.elapsed();
+        bestSave = bestSave < 0 ? save : std::min(bestSave, save);
+        bestLoad = bestLoad < 0 ? load : std::min(bestLoad, load);
+    }
+    std::printf("save-30-layers %lld\n", static_cast<long long>(bestSave));
+    std::printf("load-30-layers %lld\n", static_cast<long long>(bestLoad));
+    return 0;
+}

@@ -1,0 +1,400 @@
+#include "editdata/editdataload.h"
+
+#include "document/figuredraw.h"
+#include "document/putdown.h"
+#include "document/reload.h"
+#include "document/textrender.h"
+#include "document/busycursor.h"
+#include "document/workfiles.h"
+#include "editdata/editdatafile.h"
+#include "imaging/imagefiles.h"
+#include "platform/numeric.h"
+#include "printing/paper.h"
+#include "printing/sizetext.h"
+#include "settings/appoptions.h"
+#include "settings/appsettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString OpeningCaption = QStringLiteral("ファイルを開いています・・");
+const QString ReadingCaption = QStringLiteral("データの読み込み中・・");
+
+bool IsUsed(const TEditDataTable& table, int n) {
+    return n == 0 || table.Elements[size_t(n)].Existence == 1;
+}
+
+// A legacy FileName key holds a path of the system that wrote it.
+QString FilePartOf(const QString& path) {
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
+}
+
+int AtViewScale(int v, Real viewScale) {
+    return Trunc(v * viewScale);
+}
+
+// Every element's member unpacked into the work folder. A missing JPEG leaves an empty
+// file (the picture reader then tells of it) and a missing text an empty text; any
+// other member that is missing or broken ends the load.
+void UnpackMembers(TEditDataFile& file, const TEditDataTable& table, const QString& folder) {
+    for (int n = 0; n <= LastLayer; ++n) {
+        if (!IsUsed(table, n))
+            continue;
+        const QString member = ReaderMemberName(table.Elements[size_t(n)], n);
+        if (member.isEmpty())
+            continue;
+        const QString work = WorkFileOfMember(folder, member, n);
+        if (!file.HasMember(member) &&
+            (TPackedStream::IsRawMember(member) || TPackedStream::IsTextMember(member))) {
+            if (!WriteWorkFile(work, QByteArray()))
+                throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(work));
+            continue;
+        }
+        file.ExtractEditDataStream(member, work, MemberLimit(member));
+    }
+}
+
+// Packed members a load cannot do without, looked for before the page is touched.
+bool HasRequiredMembers(TEditDataFile& file, const TEditDataTable& table) {
+    for (int n = 0; n <= LastLayer; ++n) {
+        if (!IsUsed(table, n))
+            continue;
+        const QString member = ReaderMemberName(table.Elements[size_t(n)], n);
+        if (!member.isEmpty() && !TPackedStream::IsRawMember(member) &&
+            !TPackedStream::IsTextMember(member) && !file.HasMember(member))
+            return false;
+    }
+    return true;
+}
+
+// The print unit the file asks for, and the default size converted to it in memory.
+std::int32_t ChoosePrintUnit(const TEditDataTable& table) {
+    TAppOptions& options = AppOptions();
+    std::int32_t unit = options.CgScale;
+    if (options.LoadFileSetScale == 1 && table.CgScale &&
+        (*table.CgScale == 0 || *table.CgScale == 1))
+        unit = *table.CgScale;
+    const QString converted =
+        ConvertSizeText(options.CgDefaultSize, unit == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent);
+    if (converted != UnevenSizeText)
+        options.CgDefaultSize = converted;
+    return unit;
+}
+
+bool HasControlCharacters(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+void ApplyPaper(const TEditDataTable& table, TEditDataUi& edit) {
+    QString entry = StoredPaperEntry(table);
+    // The entry goes into the settings file; a line break there would start a key.
+    if (HasControlCharacters(entry))
+        entry = A4PaperEntry;
+    if (entry == UserPaperEntry) {
+        if (IsUsablePaperSize(table.PaperSizeUserWidth, table.PaperSizeUserHeight)) {
+            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"),
+                            table.PaperSizeUserWidth);
+            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"),
+                            table.PaperSizeUserHeight);
+        } else {
+            entry = A4PaperEntry;
+        }
+    }
+    TPaper paper = ParsePaperEntry(entry);
+    if (paper.Width == -1 || !IsUsablePaperSize(paper.Width, paper.Height)) {
+        entry = A4PaperEntry;
+        paper = ParsePaperEntry(entry);
+    }
+    if (!edit.SelectPaperEntry(entry)) {
+        if (AppOptions().AddListUnknown == 0 || !edit.InsertPaperEntry(entry)) {
+            edit.SelectPaperEntry(UserPaperEntry);
+            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"), paper.Width);
+            WriteIniInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"), paper.Height);
+        }
+    }
+    edit.ApplyPaperSize();
+}
+
+// The fields of the element's kind and its names, geometry at the view scale.
+void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const QString& folder,
+                 int n) {
+    layer.LayerType = e.LayerType;
+    layer.ImgX = AtViewScale(e.ImgX, viewScale);
+    layer.ImgY = AtViewScale(e.ImgY, viewScale);
+    layer.ImgW = AtViewScale(e.ImgW, viewScale);
+    layer.ImgH = AtViewScale(e.ImgH, viewScale);
+    layer.ImgSize = e.ImgSize;
+    // The path a source came from belongs to the page it came from; only an old file
+    // that names it gives one.
+    layer.FileName = e.FileNameL.isEmpty() ? e.LegacyFileName : QString();
+    layer.FileNameL = e.FileNameL.isEmpty() ? FilePartOf(e.LegacyFileName) : e.FileNameL;
+    layer.ImgPosition = e.ImgPosition;
+    layer.CgType = fkBitmap;
+    layer.MetaData = layer.HsPng = layer.HsGif = 0;
+    layer.PreviewValid = 0;
+    layer.ReusePixels = 0;
+    if (e.LayerType == lkImage) {
+        layer.CgType = e.CgType;
+        layer.MetaData = e.MetaData;
+        layer.HsPng = e.HsPng;
+        layer.HsGif = e.HsGif;
+    } else if (e.LayerType == lkText) {
+        layer.Text = e.Text;
+        QFile text(TextFileName(folder, n));
+        layer.Text.TextLines =
+            text.open(QIODevice::ReadOnly) ? TextMemberLines(text.readAll()) : QStringList();
+    } else if (e.LayerType == lkFigure) {
+        layer.Figure = e.Figure;
+    }
+}
+
+// Layer n drawn onto the page picture and its work files written.
+void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n) {
+    TLayer& layer = doc.Layers[n];
+    const TElementSettings settings = ui.Settings();
+    const int w = layer.ImgW, h = layer.ImgH;
+    TBigBitmap bmp;
+    if (layer.LayerType == lkImage) {
+        TJPEGImage jpeg;
+        TMetafile meta;
+        TPNGObject png;
+        TGIFImage gif;
+        jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
+        // A picture that cannot be read is reported by the reader; the layer keeps its
+        // place with what was read.
+        LoadImageFile(&bmp, &jpeg, &meta, &png, &gif, ReopenSourceFileName(folder, n, layer),
+                      [&ui](const QString& message) { ui.ShowError(message); });
+        StoreLayerImage(doc, ui, &bmp, &jpeg, &meta, &png, &gif, n, w, h, lkImage, true,
+                        TStoreMode::Rebuild);
+        doc.DocumentLoaded = 1;
+        return;
+    }
+    QImage* page = ui.PagePicture();
+    if (w > 0 && h > 0) {
+        QImage picture;
+        if (layer.LayerType == lkText) {
+            TTextRenderContext context;
+            context.ViewScale = settings.ViewScale;
+            context.PagePixels = page != nullptr ? page->size() : QSize();
+            RenderTextLayer(doc, context, picture, page, w, h, n, true, trmPage);
+        } else {
+            picture = QImage(w, h, QImage::Format_BGR888);
+            picture.fill(Qt::white);
+            TFigureSources sources;
+            sources.PageImage = page;
+            DrawFigure(doc, picture, 0, 0, w, h, n, 1.0, double(settings.ViewScale), fkStoredLayer,
+                       layer.ImgX, layer.ImgY, sources);
+        }
+        bmp.Assign(picture);
+    }
+    StoreLayerImage(doc, ui, &bmp, nullptr, nullptr, nullptr, nullptr, n, w, h, layer.LayerType,
+                    true, TStoreMode::Rebuild);
+}
+
+void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder) {
+    for (int p = 1; p <= LastLayer; ++p) {
+        int slot = 0;
+        for (int n = 1; n <= LastLayer && slot == 0; ++n)
+            if (doc.Layers[n].Existence == 1 && doc.Layers[n].ImgPosition == p)
+                slot = n;
+        if (slot == 0)
+            break;
+        RecreateLayer(doc, ui, folder, slot);
+        ui.PaintPage();
+        edit.ProcessEvents();
+    }
+}
+
+void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit,
+                           const TEditDataElement& e, const QString& folder) {
+    const TElementSettings settings = ui.Settings();
+    TLayer& working = doc.Layers[0];
+    TakeElement(working, e, settings.ViewScale, folder, 0);
+    if (!working.FileName.isEmpty())
+        doc.CurrentFileName = working.FileName;
+    const QRect bounds(working.ImgX, working.ImgY, working.ImgW, working.ImgH);
+    ui.MoveImage1(bounds.x(), bounds.y());
+    ui.ResizeImage1(bounds.width(), bounds.height());
+
+    switch (working.LayerType) {
+    case lkText:
+        doc.ElementCaption = QStringLiteral("文字レイヤー");
+        ui.SetImage1Visible(false);
+        doc.PickingUp = 1;
+        ui.LoadRichEdit(working.Text, Trunc(working.Text.Font.Height * settings.ViewScale), bounds);
+        doc.PickingUp = 0;
+        ui.SetDocumentCaption(QStringLiteral("文字入力中"));
+        if (working.Text.Vertical == 1)
+            edit.SwitchTextToVertical();
+        break;
+    case lkFigure:
+        doc.ElementCaption = QStringLiteral("図形レイヤー");
+        ui.RenderWorkingElement();
+        ui.SetImage1Visible(true);
+        ui.SetDocumentCaption(QStringLiteral("図形編集中"));
+        ui.RaiseImage1();
+        break;
+    default: {
+        doc.ElementCaption = QStringLiteral("CGレイヤー");
+        TWorkingImage& image = doc.WorkingImage;
+        LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif,
+                      ReopenSourceFileName(folder, 0, working),
+                      [&ui](const QString& message) { ui.ShowError(message); });
+        doc.ImageModified = 0;
+        ui.UpdateSizeCombo();
+        ui.RenderNewWorkingElement();
+        ui.SetImage1Visible(true);
+        ui.RaiseImage1();
+        ui.SetDocumentCaption(working.FileNameL);
+        doc.DocumentLoaded = 1;
+        break;
+    }
+    }
+}
+
+} // namespace
+
+bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName) {
+    if (EditDataBusy)
+        return false;
+    TEditDataBusyFlag busy;
+    ui.ShowAndProcessEvents();
+
+    // The file is checked whole before the page is touched.
+    const QString caption = ui.WindowCaption();
+    ui.SetWindowCaption(OpeningCaption);
+    TBusyCursor cursor(ui);
+    auto refuse = [&](const QString& message) {
+        cursor.End();
+        ui.SetWindowCaption(caption);
+        ui.ShowError(message);
+        return false;
+    };
+    TEditDataFile file;
+    if (!QFileInfo(fileName).isFile())
+        return refuse(LoadFailedMessage);
+    if (!file.OpenForReading(fileName))
+        return refuse(LoadOpenFailedMessage);
+    TEditDataTable table;
+    try {
+        table = ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
+    } catch (const Exception&) {
+        return refuse(LoadFailedMessage);
+    }
+    if (!CheckLayerTable(table) || !HasRequiredMembers(file, table))
+        return refuse(LoadFailedMessage);
+
+    edit.ClearDocument();
+    edit.ProcessEvents();
+    const TElementSettings settings = ui.Settings();
+    const QString& folder = settings.WorkFolder;
+    try {
+        ui.SetWindowCaption(ReadingCaption);
+        UnpackMembers(file, table, folder);
+        file.Close();
+
+        doc.EditDataFileName = QFileInfo(fileName).absoluteFilePath();
+        doc.EditDataVersion = table.SaveVer;
+        const std::int32_t unit = ChoosePrintUnit(table);
+        ApplyPaper(table, edit);
+        doc.WzOkOne = table.WzOkOne == 1 ? 1 : 0;
+        if (doc.WzOkOne == 1) {
+            doc.Wizard = table.Wizard;
+            doc.WzStretchText.clear();
+        }
+
+        for (int n = 1; n <= LastLayer; ++n) {
+            TLayer& layer = doc.Layers[n];
+            const TEditDataElement& e = table.Elements[size_t(n)];
+            layer.Existence = e.Existence;
+            layer.ImgPosition = 0;
+            if (e.Existence == 1)
+                TakeElement(layer, e, settings.ViewScale, folder, n);
+        }
+        edit.BuildPageBackground();
+        RecreateLayers(doc, ui, edit, folder);
+        RestoreWorkingElement(doc, ui, edit, table.Elements[0], folder);
+
+        for (int n = 0; n <= LastLayer; ++n) {
+            TLayer& layer = doc.Layers[n];
+            layer.WzPrint = table.Elements[size_t(n)].WzPrint;
+            // Stored as a bitmap but of JPEG origin: the next save makes it a JPEG again.
+            if (AppOptions().CgRecompress == 1 && IsUsed(table, n) && layer.LayerType == lkImage &&
+                layer.CgType == fkBitmap && IsJpegFileName(layer.FileNameL))
+                layer.CgType = fkJpegChanged;
+        }
+
+        edit.FitPreviewToWindow();
+        ui.UpdateStatusBar();
+        edit.EnableMainControls(true);
+        edit.ApplyPrintUnit(unit);
+        if (doc.Layers[0].LayerType != lkImage)
+            ui.SelectFirstSize();
+        ui.UpdateHiddenLayerMenus();
+        ui.ShowLayerToolbar(true);
+    } catch (const std::exception&) {
+        // The page holds part of the file: it goes, with the file's name, so that no
+        // save can write the part over the whole.
+        cursor.End();
+        ui.ShowError(LoadFailedMessage);
+        edit.ClearDocument();
+        return false;
+    }
+    cursor.End();
+    edit.BringMainWindowToFront();
+    ui.FocusPage();
+    return true;
+}
+
+bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile,
+                          const QString& displayName, QString* written) {
+    if (!QFileInfo(editDataFile).isFile())
+        return false;
+    TEditDataFile file;
+    if (!file.OpenForReading(editDataFile))
+        return false;
+    try {
+        TEditDataTable table =
+            ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
+        for (int n = 0; n <= LastLayer; ++n) {
+            const TEditDataElement& e = table.Elements[size_t(n)];
+            if (!IsUsed(table, n) || e.LayerType != lkImage || e.FileNameL != displayName)
+                continue;
+            // Only the JPEG or the bitmap will do: a picture reopened from the file
+            // starts from its pixels, and an EMF, PNG or GIF element has no bitmap.
+            const bool jpeg = e.CgType != fkBitmap;
+            TEditDataElement stored;
+            stored.CgType = e.CgType;
+            const QString target = ReloadImageFileName(workFolder, jpeg);
+            file.ExtractEditDataStream(ReaderMemberName(stored, n), target, MaxSourceBytes);
+            if (written != nullptr)
+                *written = target;
+            if (AppOptions().CgRecompress == 0)
+                doc.Layers[0].CgType = jpeg ? fkJpeg : fkBitmap;
+            return true;
+        }
+    } catch (const Exception&) {
+        // Unreadable or missing: nothing to reload from.
+    }
+    return false;
+}
+
+bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui) {
+    const QString folder = ui.Settings().WorkFolder;
+    const QString name = doc.Layers[0].FileNameL;
+    QString taken;
+    if (!ExtractEditDataImage(doc, folder, doc.EditDataFileName, name, &taken))
+        return false;
+    const bool opened = ReopenForReload(doc, ui, taken, std::nullopt);
+    DeleteWorkFile(taken);
+    if (!opened)
+        return false;
+    doc.Layers[0].FileName.clear();
+    doc.Layers[0].FileNameL = name;
+    ui.SetDocumentCaption(name);
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Loading an edit-data file: the page is replaced by the file's paper, print unit,
+// wizard layout and elements, the layers re-created bottom to top and the working
+// element last. The file is only read. It is checked (a compound file with a readable
+// layer table and the members its elements need) before the page is cleared; anything
+// that fails after that clears the page again, so no half-loaded page is ever saved
+// over the user's file.
+
+#include "document/elementui.h"
+#include "document/layertable.h"
+#include "editdata/editdataui.h"
+
+#include <QString>
+
+inline const QString LoadOpenFailedMessage =
+    QStringLiteral("セーブファイルのオープンに失敗しました");
+inline const QString LoadFailedMessage = QStringLiteral("ファイル読み込みに失敗しました。");
+
+// Loads fileName over the page. True when the page now holds the file.
+bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName);
+
+// Takes the image element shown as displayName (the lowest such element) out of an
+// edit-data file into TmpKwdImg0.jpg (stored as JPEG) or TmpKwdImg0.bmp in workFolder,
+// for reloading it, and names the file written in written. With CgRecompress 0 the
+// working element takes the stored kind. False when the file, the element or its member
+// is not there or cannot be read; the file is never changed.
+bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile,
+                          const QString& displayName, QString* written = nullptr);
+
+// The reload command's way for a working image whose source lives only in the edit-data
+// file the page came from: the image taken out of that file and opened in its place,
+// keeping its display name and no source path. False when it could not be taken out or
+// opened; the element is then as it was.
+bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui);

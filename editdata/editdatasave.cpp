@@ -1,0 +1,312 @@
+#include "editdata/editdatasave.h"
+
+#include "document/busycursor.h"
+#include "document/workfiles.h"
+#include "editdata/editdatafile.h"
+#include "imaging/imagefiles.h"
+#include "platform/jpegimage.h"
+#include "platform/numeric.h"
+#include "platform/paths.h"
+#include "printing/paper.h"
+#include "settings/appoptions.h"
+#include "settings/appsettings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <array>
+
+namespace {
+
+const QString SaveFailedMessage = QStringLiteral("編集データを保存できませんでした。\r%1");
+const QString PreparingCaption = QStringLiteral("保存の準備中・・");
+const QString SavingCaption = QStringLiteral("データ保存中");
+
+// A failure that ends the save with its message shown.
+class ESaveFailed : public Exception {
+public:
+    using Exception::Exception;
+};
+
+int AtViewScale1(int v, Real viewScale) {
+    return Trunc(v / viewScale);
+}
+
+bool IsUsedImage(const TDocument& doc, int n) {
+    const TLayer& layer = doc.Layers[n];
+    return layer.LayerType == lkImage && (n == 0 || layer.Existence == 1);
+}
+
+TEditDataElement StoredElement(const TLayer& layer, const QRect& bounds, Real viewScale) {
+    TEditDataElement e;
+    e.Existence = 1;
+    e.LayerType = layer.LayerType;
+    e.ImgX = AtViewScale1(bounds.x(), viewScale);
+    e.ImgY = AtViewScale1(bounds.y(), viewScale);
+    e.ImgW = AtViewScale1(bounds.width(), viewScale);
+    e.ImgH = AtViewScale1(bounds.height(), viewScale);
+    e.FileNameL = layer.FileNameL;
+    e.ImgPosition = layer.ImgPosition;
+    e.ImgSize = layer.ImgSize;
+    e.CgType = layer.CgType;
+    e.WzPrint = layer.WzPrint;
+    e.MetaData = layer.MetaData;
+    e.HsPng = layer.HsPng;
+    e.HsGif = layer.HsGif;
+    e.Text = layer.Text;
+    e.Figure = layer.Figure;
+    return e;
+}
+
+void WriteFile(const QString& fileName, const QByteArray& bytes) {
+    if (!WriteWorkFile(fileName, bytes))
+        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) +
+                                                QStringLiteral(" を書き込めません。")));
+}
+
+// The page's layer table, with each text's lines written to its Text<n>.txt.
+TEditDataTable PageTable(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder,
+                         Real viewScale) {
+    TEditDataTable table;
+    table.SaveVer = EditDataVersionWritten;
+    table.CgScale = AppOptions().CgScale;
+    table.PaperSizeName = edit.SelectedPaperEntry();
+    table.PaperSizeUserWidth =
+        ReadIniInteger(SettingsSection, QStringLiteral("PaperSizeUserWidth"), 0);
+    table.PaperSizeUserHeight =
+        ReadIniInteger(SettingsSection, QStringLiteral("PaperSizeUserHeight"), 0);
+    const TPaper paper = ParsePaperEntry(table.PaperSizeName);
+    table.PaperSizeNumber = paper.PaperCode;
+    table.PaperSizeWidth = paper.Width;
+    table.PaperSizeHeight = paper.Height;
+    table.WzOkOne = doc.WzOkOne;
+    table.Wizard = doc.Wizard;
+
+    TEditDataElement& working = table.Elements[0];
+    working = StoredElement(doc.Layers[0], ui.Image1Bounds(), viewScale);
+    if (working.LayerType == lkText) {
+        working.Text.Alignment = ui.RichEditAlignment();
+        working.Text.Font = ui.RichEditFont();
+        WriteFile(TextFileName(folder, 0), TextMemberBytes(ui.RichEditLines()));
+    }
+    for (int n = 1; n <= LastLayer; ++n) {
+        const TLayer& layer = doc.Layers[n];
+        if (layer.Existence != 1)
+            continue;
+        table.Elements[size_t(n)] =
+            StoredElement(layer, QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH), viewScale);
+        if (layer.LayerType == lkText)
+            WriteFile(TextFileName(folder, n), TextMemberBytes(layer.Text.TextLines));
+    }
+    return table;
+}
+
+struct TMember {
+    QString Name;
+    QString File;
+};
+
+QList<TMember> MemberList(const TEditDataTable& table, const QString& folder) {
+    QList<TMember> members{{PageSampleMember, PageSampleFileName(folder)},
+                           {LayerTableMember, LayerTableFileName(folder)}};
+    for (int n = 0; n <= LastLayer; ++n) {
+        const TEditDataElement& e = table.Elements[size_t(n)];
+        if (n != 0 && e.Existence != 1)
+            continue;
+        for (const QString& name : SourceMemberNames(e, n))
+            members.append({name, WorkFileOfMember(folder, name, n)});
+    }
+    return members;
+}
+
+QByteArray ReadWholeFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) +
+                                                QStringLiteral(" を読み込めません。")));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) +
+                                                QStringLiteral(" を読み込めません。")));
+    return bytes;
+}
+
+// The target replaced by a copy of source only once the copy is complete.
+void ReplaceWithCopy(const QString& source, const QString& target) {
+    const QString failed = SaveFailedMessage.arg(target + QStringLiteral(" に書き込めません。"));
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        throw ESaveFailed(failed);
+    QByteArray buffer(4 << 20, Qt::Uninitialized);
+    while (true) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw ESaveFailed(failed);
+        if (got == 0)
+            break;
+        if (out.write(buffer.constData(), got) != got)
+            throw ESaveFailed(failed);
+    }
+    if (!out.commit())
+        throw ESaveFailed(failed);
+}
+
+} // namespace
+
+int RecompressQuality(int largerSide) {
+    static constexpr std::array<std::pair<int, int>, 7> steps{
+        {{1000, 100}, {1600, 96}, {2200, 90}, {2800, 82}, {3400, 72}, {4000, 62}, {4600, 50}}};
+    for (const auto& [below, quality] : steps)
+        if (largerSide < below)
+            return quality;
+    return 30;
+}
+
+bool RecompressLayerJpeg(TDocument& doc, const QString& workFolder, int n) {
+    if (!IsUsedImage(doc, n))
+        return false;
+    TLayer& layer = doc.Layers[n];
+    if (AppOptions().CgRecompress == 0) {
+        if (layer.CgType == fkJpegChanged || layer.CgType == fkJpegChangedSaved)
+            layer.CgType = fkBitmap;
+        return false;
+    }
+    if (layer.CgType == fkJpegChangedSaved) {
+        layer.CgType = fkJpeg;
+        return false;
+    }
+    if (layer.CgType != fkJpegChanged)
+        return false;
+    try {
+        const int quality = RecompressQuality(std::max(layer.OrigWidth, layer.OrigHeight));
+        QImage pixels;
+        if (n == 0) {
+            pixels = doc.WorkingImage.Bmp.View();
+        } else {
+            TBigBitmap bitmap;
+            if (!LoadImageFile(&bitmap, nullptr, nullptr, nullptr, nullptr,
+                               SourceFileName(workFolder, n, TSourceExt::Bmp),
+                               [](const QString&) {}))
+                throw EInvalidGraphic(QStringLiteral("no bitmap"));
+            pixels = bitmap.ToImage();
+        }
+        if (pixels.isNull() || pixels.width() <= 0 || pixels.height() <= 0)
+            throw EInvalidGraphic(QStringLiteral("no pixels"));
+        if (!WriteWorkFile(SourceFileName(workFolder, n, TSourceExt::Jpg),
+                           EncodeJpeg(pixels, quality)))
+            throw EInvalidGraphic(QStringLiteral("not written"));
+        layer.CgType = fkJpeg;
+        return true;
+    } catch (const std::exception&) {
+        // Stored as its bitmap instead; a failed encoding is no failed save.
+        layer.CgType = fkBitmap;
+        return false;
+    }
+}
+
+QString SaveAsFileName(const QString& chosen) {
+    return ExtractFileExt(chosen).isEmpty() ? chosen + EditDataExtension : chosen;
+}
+
+bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& target,
+                  float pageScale) {
+    if (EditDataBusy)
+        return false;
+    TEditDataBusyFlag busy;
+    const TElementSettings settings = ui.Settings();
+    const QString& folder = settings.WorkFolder;
+    const QString saveDat = EditDataWorkFileName(folder);
+    const QString caption = ui.WindowCaption();
+    ui.SetWindowCaption(PreparingCaption);
+    TBusyCursor cursor(ui);
+
+    std::array<TFileKind, ElementCount> kinds{};
+    std::array<bool, ElementCount> encoded{};
+    for (int n = 0; n <= LastLayer; ++n)
+        kinds[size_t(n)] = doc.Layers[n].CgType;
+    // A kind 2 becomes 3 only where this save wrote its JPEG; every other kind, and
+    // every kind after a failure, is what it was.
+    auto restoreKinds = [&](bool saved) {
+        for (int n = 0; n <= LastLayer; ++n) {
+            const TFileKind kind = kinds[size_t(n)];
+            doc.Layers[n].CgType =
+                saved && kind == fkJpegChanged && encoded[size_t(n)] ? fkJpegChangedSaved : kind;
+        }
+    };
+    auto cleanUp = [&] {
+        DeleteWorkFile(saveDat);
+        DeleteWorkFile(LayerTableFileName(folder));
+        DeleteWorkFile(PageSampleFileName(folder));
+    };
+
+    auto fail = [&](const QString& message) {
+        restoreKinds(false);
+        cleanUp();
+        ui.SetWindowCaption(caption);
+        cursor.End();
+        ui.ShowError(message);
+    };
+
+    try {
+        // What an earlier attempt left behind must not become part of this file.
+        cleanUp();
+        RenderPageToFile(doc, edit.PageRenderInput(), pageScale);
+
+        for (int n = 0; n <= LastLayer; ++n)
+            encoded[size_t(n)] = RecompressLayerJpeg(doc, folder, n);
+        if (doc.Layers[0].CgType == fkBitmap && doc.ImageModified == 1) {
+            doc.WorkingImage.Bmp.SaveToFile(SourceFileName(folder, 0, TSourceExt::Bmp));
+            doc.ImageModified = 0;
+        }
+
+        const TEditDataTable table = PageTable(doc, ui, edit, folder, settings.ViewScale);
+        WriteFile(LayerTableFileName(folder), WriteLayerTable(table));
+        const QList<TMember> members = MemberList(table, folder);
+
+        {
+            TEditDataFile file;
+            if (!file.Create(saveDat))
+                throw ESaveFailed(SaveOpenFailedMessage);
+            ui.SetWindowCaption(SavingCaption);
+            for (qsizetype i = 0; i < members.size(); ++i) {
+                ui.SetWindowCaption(SavingCaption +
+                                      QStringLiteral("(%1/%2)").arg(i + 1).arg(members.size()));
+                file.WriteMember(members[i].Name, ReadWholeFile(members[i].File));
+                edit.ProcessEvents();
+            }
+            if (!file.Close())
+                throw ESaveFailed(
+                    SaveFailedMessage.arg(saveDat + QStringLiteral(" に書き込めません。")));
+        }
+        ui.SetWindowCaption(caption);
+        cursor.End();
+        ReplaceWithCopy(saveDat, target);
+    } catch (const ESaveFailed& e) {
+        fail(e.Message());
+        return false;
+    } catch (const Exception& e) {
+        fail(SaveFailedMessage.arg(e.Message()));
+        return false;
+    } catch (const std::exception& e) {
+        fail(SaveFailedMessage.arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    cleanUp();
+    restoreKinds(true);
+
+    doc.EditDataFileName = target;
+    doc.EditDataVersion = EditDataVersionWritten;
+    edit.EnableMainControls(true);
+    switch (doc.Layers[0].LayerType) {
+    case lkText:
+        ui.SetDocumentCaption(QStringLiteral("文字入力中"));
+        break;
+    case lkFigure:
+        ui.SetDocumentCaption(QStringLiteral("図形編集中"));
+        break;
+    default:
+        ui.SetDocumentCaption(doc.Layers[0].FileNameL);
+        break;
+    }
+    return true;
+}

@@ -1,0 +1,550 @@
+// Saving a page and opening it again on the real window: every kind of element comes
+// back, the file reads in an independent reader, a file from an independent writer
+// opens, every road to a .kwd loads it, and nothing else runs while a save or load does.
+#include "app/fontsubstitutes.h"
+#include "app/form1.h"
+#include "document/opening.h"
+#include "document/putdown.h"
+#include "document/workfiles.h"
+#include "editdata/editdatafile.h"
+#include "editdata/editdataload.h"
+#include "editdata/editdatasave.h"
+#include "platform/bmpcodec.h"
+#include "platform/jpegimage.h"
+#include "platform/messagetext.h"
+#include "platform/pngimage.h"
+#include "platform/richedit.h"
+#include "platform/textcodec.h"
+#include "settings/appfolders.h"
+#include "settings/appoptions.h"
+#include "settings/appsettings.h"
+#include "settings/modeflags.h"
+#include "ui_mainwindow.h"
+#include "testapp.h"
+#include "app/errorboxes.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Sha1(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+class EditDataWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureApplication<QApplication>();
+        InstallJapaneseFontSubstitutes();
+    }
+
+    QTemporaryDir appData, runtime, files;
+    TErrorBoxes errors;
+
+    void SetUp() override {
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+    }
+    void TearDown() override {
+        AppFolders() = TAppFolders();
+        AppOptions() = TAppOptions();
+        EditDataBusy = false;
+    }
+
+    QString path(const QString& name) const { return files.filePath(name); }
+    static QImage picture(int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_BGR888);
+        image.fill(colour);
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, x * h / w, Qt::black);
+        return image;
+    }
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QString jpeg(const QString& name, int w, int h, QColor colour) {
+        return write(name, EncodeJpeg(picture(w, h, colour), 85));
+    }
+    QString copyFixture(const QString& relative) {
+        const QString target = path(QFileInfo(relative).fileName());
+        QFile::copy(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/" + relative, target);
+        return target;
+    }
+
+    static TTextAttrs text(QStringList lines, int vertical) {
+        TTextAttrs t;
+        t.TextLines = std::move(lines);
+        t.Alignment = vertical ? 0 : 1;
+        t.Font = TFontAttrs{QStringLiteral("ＭＳ Ｐゴシック"),
+                            std::uint8_t(vertical ? fsBold : fsItalic), -20, 0x0000FF};
+        t.Vertical = vertical;
+        t.EditBackColor = 1;
+        return t;
+    }
+    static void addLayer(TDocument& doc, int n, TLayerKind kind, QRect r) {
+        TLayer& layer = doc.Layers[n];
+        layer.Existence = 1;
+        layer.LayerType = kind;
+        layer.ImgX = r.x(), layer.ImgY = r.y(), layer.ImgW = r.width(), layer.ImgH = r.height();
+        layer.FileNameL.clear();
+        ChangeZOrder(doc.Layers, 1, n);
+    }
+
+    bool saveAs(TForm1& form, const QString& name) {
+        form.SaveDialogOverride = [&](const QString&) { return path(name); };
+        form.S3Click();
+        form.SaveDialogOverride = nullptr;
+        return QFile::exists(SaveAsFileName(path(name)));
+    }
+    bool open(TForm1& form, const QString& file) {
+        form.EditDataOpenDialogOverride = [&](const QString&) { return file; };
+        const bool loaded = form.R10Click();
+        form.EditDataOpenDialogOverride = nullptr;
+        return loaded;
+    }
+};
+
+// The page: an unchanged and a changed JPEG, a bitmap, a PNG, a GIF and an EMF,
+// a horizontal and a vertical text and two figures, on B5 in dots per inch with a wizard
+// layout; saved, read by olefile, and loaded into a window started afresh.
+TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
+    const QString photo = jpeg("photo.jpg", 64, 48, Qt::red);
+    const QString changed = jpeg("changed.jpg", 1200, 900, Qt::green);
+    const QString bitmap = path("pic.bmp");
+    WriteBmp24File(bitmap, picture(30, 20, Qt::blue));
+    const QString png = write("pic.png", EncodePng(picture(24, 24, Qt::yellow)));
+    const QString gif = copyFixture("../fuzz/corpus/gif/transparent.gif");
+    const QString emf = copyFixture("metafile/shapes.emf");
+    const QString saved = path("page.kwd");
+
+    std::array<TLayer, ElementCount> before;
+    QImage pageBefore;
+    QString tableText;
+    {
+        // The command line opens its last name as the working element.
+        TForm1 form({emf, gif, png, bitmap, photo, changed});
+        TDocument& doc = form.Document();
+        ASSERT_EQ(doc.Layers[1].FileNameL, "shapes.emf");
+        ASSERT_EQ(doc.Layers[5].FileNameL, "photo.jpg");
+        QComboBox* papers = form.Controls().ComboBox3;
+        papers->setCurrentIndex(papers->findText(QStringLiteral("B5 182x257mm")));
+        emit papers->activated(papers->currentIndex());
+        ASSERT_EQ(form.Page().Bitmaps.PageImage.width(), 688);
+        form.DPID1Click();
+
+        // The working JPEG changed, as an image operation leaves it.
+        doc.WorkingImage.Bmp.Assign(picture(1200, 900, Qt::cyan));
+        doc.Layers[0].CgType = fkJpegChanged;
+        doc.ImageModified = 1;
+        QFile::remove(SourceFileName(AppFolders().WorkFolder, 0, TSourceExt::Jpg));
+
+        addLayer(doc, 6, lkText, {40, 500, 200, 60});
+        doc.Layers[6].Text = text({QStringLiteral("横書き"), QStringLiteral("二行目")}, 0);
+        addLayer(doc, 7, lkText, {300, 500, 60, 200});
+        doc.Layers[7].Text = text({QStringLiteral("縦書き")}, 1);
+        addLayer(doc, 8, lkFigure, {100, 800, 150, 90});
+        doc.Layers[8].Figure.BoxType = 2;
+        doc.Layers[8].Figure.BoxLine = 1;
+        doc.Layers[8].Figure.BoxPenWidthMm = 1.5;
+        addLayer(doc, 10, lkFigure, {400, 800, 120, 120});
+        doc.Layers[10].Figure.BoxRoundRect = 1;
+        doc.Layers[10].Figure.BoxPaintOp = 3;
+        doc.Layers[10].Figure.BoxBrushTrans = 40;
+        doc.Layers[5].WzPrint = 0;
+        doc.Layers[4].WzPrint = 1;
+        doc.WzOkOne = 1;
+        doc.Wizard = TWizardLayout{3, 0.75, 5, 1, 2, 3, 1, 0, 6, 0};
+        form.RecomposePage();
+
+        EXPECT_FALSE(form.ItemEnabled("Save1"));
+        ASSERT_TRUE(saveAs(form, "page"));
+        EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+        EXPECT_TRUE(form.ItemEnabled("Save1"));
+        EXPECT_TRUE(form.ItemEnabled("Save2"));
+        EXPECT_EQ(doc.EditDataFileName, saved);
+        EXPECT_EQ(doc.Layers[0].CgType, fkJpegChangedSaved);
+        EXPECT_EQ(form.windowTitle(), "page [changed.jpg] - Tovren Layzel");
+
+        // The independent reader: every member, the layer table, each packed member
+        // unpacked by Python's zlib and equal to the work file it was made from.
+        QProcess reader;
+        reader.start("/usr/bin/python3",
+                     {QStringLiteral(KW_EDITDATA_TESTS) + "/kwdlist.py", saved});
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString()
+                                        << "(needs the Debian package python3-olefile)";
+        const QStringList parts = QString::fromUtf8(reader.readAllStandardOutput()).split("\n--\n");
+        ASSERT_EQ(parts.size(), 2);
+        QStringList listed = parts[0].split('\n');
+        const QString work = AppFolders().WorkFolder;
+        QStringList expected;
+        for (const auto& [member, file] : std::initializer_list<std::pair<const char*, QString>>{
+                 {"Img0.jpg", SourceFileName(work, 0, TSourceExt::Jpg)},
+                 {"Img1.emf", SourceFileName(work, 1, TSourceExt::Emf)},
+                 {"Img2.gif", SourceFileName(work, 2, TSourceExt::Gif)},
+                 {"Img3.png", SourceFileName(work, 3, TSourceExt::Png)},
+                 {"Img4.bmp", SourceFileName(work, 4, TSourceExt::Bmp)},
+                 {"Img5.jpg", SourceFileName(work, 5, TSourceExt::Jpg)},
+                 {"Text6.txt", TextFileName(work, 6)},
+                 {"Text7.txt", TextFileName(work, 7)}}) {
+            const QByteArray bytes = ReadFile(file);
+            ASSERT_FALSE(bytes.isEmpty()) << member;
+            expected << QString("%1 %2 %3").arg(member).arg(bytes.size()).arg(Sha1(bytes));
+        }
+        for (const QString& line : listed)
+            if (line.startsWith("Sample.bmp ") || line.startsWith("Save.ini "))
+                expected << line;
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(ReadFile(SourceFileName(work, 5, TSourceExt::Jpg)), ReadFile(photo))
+            << "an unchanged JPEG as loaded";
+        EXPECT_EQ(ReadFile(TextFileName(work, 7)), *ToCp932(QStringLiteral("縦書き\r\n")));
+        tableText = parts[1];
+        EXPECT_TRUE(tableText.startsWith(
+            "[Main]\r\nSaveVer=3\r\nCgScale=1\r\nPaperSizeName=B5 182x257mm\r\n"))
+            << tableText.left(200).toStdString();
+        EXPECT_TRUE(tableText.contains("WzStretch=0.75\r\n"));
+        EXPECT_TRUE(tableText.contains("BoxPenWidthMm0008=1.5\r\n"));
+        EXPECT_TRUE(tableText.contains("FontName0007=ＭＳ Ｐゴシック\r\n"));
+
+        for (int n = 0; n <= LastLayer; ++n)
+            before[size_t(n)] = doc.Layers[n];
+        before[0].ImgX = form.Controls().Image1->x(), before[0].ImgY = form.Controls().Image1->y();
+        before[0].ImgW = form.Controls().Image1->width(),
+        before[0].ImgH = form.Controls().Image1->height();
+        pageBefore = form.Page().Bitmaps.PageImage.copy();
+    }
+
+    TForm1 form({});
+    TDocument& doc = form.Document();
+    ASSERT_TRUE(open(form, saved));
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    EXPECT_EQ(doc.EditDataFileName, saved);
+    EXPECT_EQ(doc.EditDataVersion, 3);
+    EXPECT_EQ(form.Controls().ComboBox3->currentText(), "B5 182x257mm");
+    EXPECT_EQ(doc.WzOkOne, 1);
+    EXPECT_EQ(doc.Wizard, (TWizardLayout{3, 0.75, 5, 1, 2, 3, 1, 0, 6, 0}));
+    EXPECT_EQ(AppOptions().CgScale, 1);
+    for (int n = 1; n <= LastLayer; ++n) {
+        const TLayer& was = before[size_t(n)];
+        const TLayer& is = doc.Layers[n];
+        SCOPED_TRACE(n);
+        ASSERT_EQ(is.Existence, was.Existence);
+        if (was.Existence != 1)
+            continue;
+        EXPECT_EQ(is.LayerType, was.LayerType);
+        EXPECT_EQ(QRect(is.ImgX, is.ImgY, is.ImgW, is.ImgH),
+                  QRect(was.ImgX, was.ImgY, was.ImgW, was.ImgH));
+        EXPECT_EQ(is.ImgSize, was.ImgSize);
+        EXPECT_EQ(is.ImgPosition, was.ImgPosition);
+        EXPECT_EQ(is.FileNameL, was.FileNameL);
+        EXPECT_EQ(is.CgType, was.CgType);
+        EXPECT_EQ(std::tuple(is.MetaData, is.HsPng, is.HsGif),
+                  std::tuple(was.MetaData, was.HsPng, was.HsGif));
+        EXPECT_EQ(is.WzPrint, was.WzPrint);
+        if (was.LayerType == lkText) {
+            EXPECT_EQ(is.Text.TextLines, was.Text.TextLines);
+            EXPECT_EQ(is.Text.Alignment, was.Text.Alignment);
+            EXPECT_EQ(is.Text.Font, was.Text.Font);
+            EXPECT_EQ(is.Text.Vertical, was.Text.Vertical);
+            EXPECT_EQ(is.Text.EditBackColor, was.Text.EditBackColor);
+        }
+        if (was.LayerType == lkFigure) {
+            EXPECT_EQ(is.Figure, was.Figure);
+        }
+    }
+    const TLayer& working = doc.Layers[0];
+    EXPECT_EQ(working.FileNameL, "changed.jpg");
+    EXPECT_EQ(working.CgType, fkJpeg) << "stored as the JPEG this save made";
+    EXPECT_EQ(form.Controls().Image1->geometry(),
+              QRect(before[0].ImgX, before[0].ImgY, before[0].ImgW, before[0].ImgH));
+    EXPECT_EQ(doc.ElementCaption, QStringLiteral("CGレイヤー"));
+    EXPECT_EQ(form.windowTitle(), "page [changed.jpg] - Tovren Layzel");
+    EXPECT_EQ(doc.WorkingImage.Jpeg.Width(), 1200);
+    const QString work = AppFolders().WorkFolder;
+    EXPECT_EQ(ReadFile(SourceFileName(work, 5, TSourceExt::Jpg)), ReadFile(photo));
+    EXPECT_EQ(ReadFile(SourceFileName(work, 3, TSourceExt::Png)), ReadFile(png));
+    EXPECT_EQ(ReadFile(SourceFileName(work, 2, TSourceExt::Gif)), ReadFile(gif));
+    EXPECT_EQ(ReadFile(SourceFileName(work, 1, TSourceExt::Emf)), ReadFile(emf));
+    EXPECT_EQ(ReadBmpFile(SourceFileName(work, 4, TSourceExt::Bmp)), ReadBmpFile(bitmap));
+    EXPECT_EQ(form.Page().Bitmaps.PageImage, pageBefore) << "the page looks as it did";
+    EXPECT_TRUE(form.ItemEnabled("Save1"));
+
+    // Its source lives only in the file now: the reload command takes it from there.
+    EXPECT_TRUE(form.ItemEnabled("ReLoad1"));
+    EXPECT_TRUE(form.ReLoad1Click());
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    EXPECT_EQ(working.FileNameL, "changed.jpg");
+    EXPECT_TRUE(working.FileName.isEmpty());
+    EXPECT_EQ(doc.WorkingImage.Jpeg.Width(), 1200);
+}
+
+// Saved in reduced mode, opened at full scale: every element at twice its held size;
+// a vertical text as the working element comes back into the text box.
+TEST_F(EditDataWindowTest, ReducedModeAndAVerticalTextAsTheWorkingElement) {
+    const QString saved = path("small.kwd");
+    const TTextAttrs vertical = text({QStringLiteral("縦書き"), QStringLiteral("二行目")}, 1);
+    {
+        TForm1 form({});
+        TDocument& doc = form.Document();
+        form.Page().ViewScale = 0.5L;
+        addLayer(doc, 1, lkFigure, {101, 50, 40, 30});
+        doc.Layers[0].LayerType = lkText;
+        doc.Layers[0].Text = vertical;
+        doc.ElementCaption = QStringLiteral("文字レイヤー");
+        form.MoveImage1(20, 30);
+        form.ResizeImage1(60, 100);
+        form.LoadRichEdit(vertical, -10, QRect(20, 30, 60, 100));
+        form.EnableMainControls(true);
+        ASSERT_TRUE(saveAs(form, "small"));
+    }
+    TForm1 form({});
+    TDocument& doc = form.Document();
+    ASSERT_TRUE(open(form, saved));
+    EXPECT_EQ(QRect(doc.Layers[1].ImgX, doc.Layers[1].ImgY, doc.Layers[1].ImgW, doc.Layers[1].ImgH),
+              QRect(202, 100, 80, 60));
+    EXPECT_EQ(doc.ElementCaption, QStringLiteral("文字レイヤー"));
+    EXPECT_EQ(doc.Layers[0].LayerType, lkText);
+    EXPECT_EQ(doc.Layers[0].Text.Vertical, 1);
+    TRichEdit* box = form.Controls().RichEdit1;
+    EXPECT_EQ(box->geometry(), QRect(40, 60, 120, 200));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("縦書き\n二行目"));
+    EXPECT_EQ(form.RichEditFont().Height, -20);
+    EXPECT_EQ(form.RichEditFont().Style, fsBold);
+    EXPECT_EQ(form.windowTitle(), "small [文字入力中] - Tovren Layzel");
+}
+
+// A page written by another program (OLE::Storage_Lite and Perl's zlib; see
+// tests/fixtures/editdata/make_perl_written.pl): CP932, a decimal comma, member names in
+// other cases, a legacy FileName, an empty text.
+TEST_F(EditDataWindowTest, AFileFromAnIndependentWriter) {
+    const QString page = copyFixture("editdata/perl-written.kwd");
+    const QByteArray bytes = ReadFile(page);
+    TForm1 form({page});
+    TDocument& doc = form.Document();
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    EXPECT_EQ(ReadFile(page), bytes) << "reading never changes the file";
+    EXPECT_EQ(doc.EditDataFileName, page);
+    EXPECT_EQ(form.Controls().ComboBox3->currentText(), "B5 182x257mm");
+    EXPECT_EQ(doc.Wizard, (TWizardLayout{3, 0.75, 5, 1, 2, 3, 1, 0, 6, 0}));
+
+    const TLayer& working = doc.Layers[0];
+    EXPECT_EQ(working.LayerType, lkText);
+    EXPECT_EQ(working.Text.Vertical, 1);
+    EXPECT_EQ(working.Text.EditBackColor, 1);
+    EXPECT_EQ(form.Controls().RichEdit1->toPlainText(), QStringLiteral("縦書きの\nテスト"));
+    EXPECT_EQ(form.RichEditFont().Height, -24);
+    EXPECT_EQ(form.Controls().RichEdit1->geometry(), QRect(100, 200, 120, 300));
+
+    struct Expect {
+        int n;
+        TLayerKind kind;
+        QString name;
+        int position;
+        TFileKind cgType;
+    };
+    const Expect layers[] = {{1, lkImage, QStringLiteral("薔薇.jpg"), 2, fkJpeg},
+                             {2, lkImage, "rgb24.bmp", 1, fkBitmap},
+                             {3, lkImage, QStringLiteral("古い絵.bmp"), 7, fkBitmap},
+                             {5, lkImage, "alpha.png", 3, fkBitmap},
+                             {7, lkImage, "shapes.emf", 4, fkBitmap},
+                             {9, lkText, "", 6, fkBitmap},
+                             {12, lkFigure, "", 5, fkBitmap}};
+    for (const Expect& e : layers) {
+        SCOPED_TRACE(e.n);
+        const TLayer& layer = doc.Layers[e.n];
+        EXPECT_EQ(layer.Existence, 1);
+        EXPECT_EQ(layer.LayerType, e.kind);
+        EXPECT_EQ(layer.FileNameL, e.name);
+        EXPECT_EQ(layer.ImgPosition, e.position);
+        EXPECT_EQ(layer.CgType, e.cgType);
+    }
+    EXPECT_EQ(doc.Layers[3].FileName, QStringLiteral("C:\\写真\\古い絵.bmp"));
+    EXPECT_EQ(doc.Layers[1].WzPrint, 0);
+    EXPECT_EQ(doc.Layers[5].HsPng, 1);
+    EXPECT_EQ(doc.Layers[7].MetaData, 1);
+    EXPECT_TRUE(doc.Layers[9].Text.TextLines.isEmpty());
+    EXPECT_EQ(doc.Layers[9].Text.Alignment, 1);
+    const TFigureAttrs& f = doc.Layers[12].Figure;
+    EXPECT_EQ(f.BoxType, 2);
+    EXPECT_EQ(f.BoxPenWidthMm, 1.5);
+    EXPECT_EQ(f.BoxPenColor, 65280u);
+    EXPECT_EQ(f.BoxBrushTrans, 30);
+    EXPECT_EQ(f.BoxPaintOp, 3);
+    for (int n : {1, 2, 5, 7, 9, 12})
+        EXPECT_TRUE(QFile::exists(LayerCacheFileName(AppFolders().WorkFolder, n))) << n;
+    EXPECT_EQ(
+        ReadFile(SourceFileName(AppFolders().WorkFolder, 1, TSourceExt::Jpg)),
+        ReadFile(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/rose-444.jpg"));
+}
+
+// Every road a .kwd comes by loads it; one that loads nothing is no success.
+TEST_F(EditDataWindowTest, EveryRoadLoadsTheFile) {
+    const QString picture = jpeg("a.jpg", 40, 30, Qt::red);
+    const QString saved = path("roads.kwd");
+    {
+        TForm1 form({picture, jpeg("b.jpg", 20, 20, Qt::blue)});
+        ASSERT_TRUE(saveAs(form, "roads"));
+    }
+    const QString list = write("one.lst", saved.toUtf8() + "\r\n");
+    WriteIniString(SettingsSection, "SendFile", saved); // settings of this APPDATA
+    const std::pair<const char*, std::function<void(TForm1&)>> roads[] = {
+        {"menu", [&](TForm1& f) { open(f, saved); }},
+        {"popup",
+         [&](TForm1& f) {
+             f.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+             f.Controls().R11->trigger();
+         }},
+        {"open button",
+         [&](TForm1& f) {
+             f.OpenDialogOverride = [&](const QString&) { return QStringList{saved}; };
+             f.BitBtn4Click();
+         }},
+        {"drop", [&](TForm1& f) { f.WMDropFiles({saved}); }},
+        {"second start", [&](TForm1& f) { f.fxCommRX1CommReceived(saved); }},
+        {"another program", [&](TForm1& f) { f.WMUser(); }},
+        {"list file", [&](TForm1& f) { f.WMDropFiles({list}); }},
+    };
+    for (const auto& [road, take] : roads) {
+        SCOPED_TRACE(road);
+        TForm1 form({});
+        take(form);
+        EXPECT_EQ(form.Document().EditDataFileName, saved);
+        EXPECT_EQ(form.Document().Layers[1].Existence, 1);
+        EXPECT_TRUE(form.Document().PendingEditDataFile.isEmpty());
+    }
+    {
+        TForm1 form({list});
+        EXPECT_EQ(form.Document().EditDataFileName, saved) << "the command line";
+    }
+
+    TForm1 form({picture});
+    errors.Texts.clear();
+    EXPECT_FALSE(OpenImageFile(form.Document(), form, path("missing.kwd")));
+    EXPECT_EQ(errors.Texts, QStringList{MessageText(LoadFailedMessage)});
+    EXPECT_EQ(form.Document().Layers[0].FileNameL, "a.jpg") << "the page is as it was";
+}
+
+TEST_F(EditDataWindowTest, SaveCommands) {
+    const QString photo = jpeg("photo.jpg", 40, 30, Qt::red);
+    const QByteArray photoBytes = ReadFile(photo);
+    TForm1 form({photo});
+    TDocument& doc = form.Document();
+    form.SaveDialogOverride = [&](const QString&) {
+        ADD_FAILURE() << "the overwrite save asks no name";
+        return QString();
+    };
+    form.Controls().Save1->trigger();
+    EXPECT_FALSE(QFile::exists(path("photo.kwd")));
+
+    // A name that already exists is replaced only when the user agrees.
+    QStringList asked;
+    bool agree = false;
+    form.ReplaceQuestionOverride = [&](const QString& name) {
+        asked << name;
+        return agree;
+    };
+    form.SaveDialogOverride = [&](const QString&) { return photo; };
+    form.S3Click();
+    EXPECT_EQ(asked, QStringList{photo});
+    EXPECT_EQ(ReadFile(photo), photoBytes);
+    EXPECT_TRUE(doc.EditDataFileName.isEmpty());
+
+    agree = true;
+    form.SaveDialogOverride = [&](const QString&) { return path("mine"); };
+    form.S3Click();
+    EXPECT_EQ(asked.size(), 1) << "a new name asks nothing";
+    const QString mine = path("mine.kwd");
+    EXPECT_EQ(doc.EditDataFileName, mine);
+
+    // Ctrl+S writes the same file again without a dialog.
+    form.SaveDialogOverride = [&](const QString&) {
+        ADD_FAILURE() << "the overwrite save asks no name";
+        return QString();
+    };
+    QFile::remove(mine);
+    ASSERT_TRUE(form.ItemEnabled("Save1"));
+    EXPECT_EQ(form.Controls().Save1->shortcut(), QKeySequence("Ctrl+S"));
+    form.Controls().Save2->trigger();
+    EXPECT_TRUE(QFile::exists(mine));
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+}
+
+// While a save or load runs, the commands, drops and hand-overs that would change the
+// page or its file under it do nothing.
+TEST_F(EditDataWindowTest, NothingRunsInsideASaveOrLoad) {
+    const QString a = jpeg("a.jpg", 40, 30, Qt::red);
+    const QString b = jpeg("b.jpg", 20, 20, Qt::blue);
+    TForm1 form({a});
+    TDocument& doc = form.Document();
+    form.SaveDialogOverride = [&](const QString&) {
+        ADD_FAILURE() << "no save may start";
+        return QString();
+    };
+    form.EditDataOpenDialogOverride = [&](const QString&) {
+        ADD_FAILURE() << "no load may start";
+        return QString();
+    };
+    EditDataBusy = true;
+    form.Controls().D1->trigger();
+    form.WMDropFiles({b});
+    form.fxCommRX1CommReceived(b);
+    form.Controls().S3->trigger();
+    form.Controls().R10->trigger();
+    form.Controls().DPID1->trigger();
+    form.Open1Click();
+    EXPECT_FALSE(form.close());
+    EditDataBusy = false;
+    EXPECT_EQ(doc.Layers[0].FileNameL, "a.jpg");
+    EXPECT_EQ(GetLayerCount(doc), 1);
+    EXPECT_EQ(AppOptions().CgScale, 0);
+
+    // A click that arrives while a load lets messages run reaches no control of the
+    // window, whatever command it would start.
+    const QString saved = path("busy.kwd");
+    form.SaveDialogOverride = [&](const QString&) { return saved; };
+    form.S3Click();
+    ASSERT_TRUE(QFile::exists(saved));
+    auto* probe = new QPushButton(QStringLiteral("probe"), form.centralWidget());
+    probe->setGeometry(0, 0, 40, 20);
+    probe->show();
+    bool clicked = false;
+    QObject::connect(probe, &QPushButton::clicked, [&] { clicked = true; });
+    auto click = [probe] {
+        const QPointF centre = QRectF(probe->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                probe, new QMouseEvent(type, centre, probe->mapToGlobal(centre), Qt::LeftButton,
+                                       Qt::LeftButton, Qt::NoModifier));
+    };
+    form.EditDataOpenDialogOverride = [&](const QString&) {
+        click();
+        return saved;
+    };
+    EXPECT_TRUE(form.R10Click());
+    EXPECT_FALSE(clicked);
+    click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clicked) << "once the load is done the window takes clicks again";
+}
+
+} // namespace

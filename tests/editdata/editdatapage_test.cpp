@@ -1,0 +1,598 @@
+// Saving and loading a page through the plain routines, with a window that records what
+// it is asked: the kinds a save leaves, failures that must not cost the user's file,
+// and damaged or hostile files that must leave the page cleared or as it was.
+#include "document/deleteall.h"
+#include "document/elementui_fake.h"
+#include "document/opening.h"
+#include "document/workfiles.h"
+#include "editdata/editdatafile.h"
+#include "editdata/editdataload.h"
+#include "editdata/editdatasave.h"
+#include "platform/bmpcodec.h"
+#include "platform/jpegimage.h"
+#include "platform/pngimage.h"
+#include "platform/textcodec.h"
+#include "printing/paper.h"
+#include "settings/appfolders.h"
+#include "settings/appoptions.h"
+#include "settings/appsettings.h"
+#include "testapp.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
+namespace {
+
+class FakeEditDataUi : public TEditDataUi {
+public:
+    FakeEditDataUi(TDocument& doc, FakeElementUi& ui) : doc_(doc), ui_(ui) {}
+    QStringList papers = BuiltInPaperList();
+    int selected = 0;
+    QStringList applied;
+    std::optional<std::int32_t> unit;
+    int clears = 0;
+    bool vertical = false;
+
+    void ProcessEvents() override {}
+    void ClearDocument() override {
+        ++clears;
+        TDeleteAllSettings settings;
+        settings.Folders = &AppFolders();
+        DeleteAll(doc_, ui_, settings);
+    }
+    void EnableMainControls(bool) override {}
+    void BringMainWindowToFront() override {}
+    void FitPreviewToWindow() override {}
+    TPageRenderInput PageRenderInput() const override {
+        TPageRenderInput input;
+        input.WorkFolder = AppFolders().WorkFolder;
+        input.ViewScale = ui_.settings.ViewScale;
+        input.PagePixels = QSize(Trunc(794 * input.ViewScale), Trunc(1123 * input.ViewScale));
+        input.WithWorkingElement = true;
+        input.WorkingBounds = ui_.image1;
+        return input;
+    }
+    QString SelectedPaperEntry() const override { return papers.value(selected); }
+    bool SelectPaperEntry(const QString& entry) override {
+        const qsizetype i = papers.indexOf(entry);
+        if (i < 0)
+            return false;
+        selected = int(i);
+        return true;
+    }
+    bool InsertPaperEntry(const QString& entry) override {
+        if (papers.size() >= MaxPaperEntries)
+            return false;
+        papers.insert(papers.size() - 1, entry);
+        return SelectPaperEntry(entry);
+    }
+    void ApplyPaperSize() override { applied << SelectedPaperEntry(); }
+    void BuildPageBackground() override { ui_.page.fill(Qt::white); }
+    void ApplyPrintUnit(std::int32_t cgScale) override {
+        unit = cgScale;
+        AppOptions().CgScale = cgScale;
+    }
+    void SwitchTextToVertical() override { vertical = true; }
+
+private:
+    TDocument& doc_;
+    FakeElementUi& ui_;
+};
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QImage Picture(int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_BGR888);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray BmpBytes(const QImage& image) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    WriteBmp24(buffer, bgr.width(), bgr.height(),
+               [&bgr](std::int32_t y) { return bgr.constScanLine(y); });
+    return buffer.data();
+}
+
+// Every file below the folder, by its path relative to it.
+QStringList FilesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+class EditDataPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication<QGuiApplication>(); }
+
+    QTemporaryDir appData, program, files;
+    TDocument doc;
+    FakeElementUi ui;
+    FakeEditDataUi edit{doc, ui};
+    QString work;
+
+    void SetUp() override {
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+        ASSERT_TRUE(SetUpAppFolders(AppFolders(), program.filePath("TovrenKW")).isEmpty());
+        ClearWorkFolders();
+        work = AppFolders().WorkFolder;
+        ui.settings.WorkFolder = work;
+        ui.settings.UndoFolder = AppFolders().UndoFolder;
+        AppOptions() = TAppOptions();
+    }
+    void TearDown() override {
+        AppFolders() = TAppFolders();
+        AppOptions() = TAppOptions();
+        qunsetenv("APPDATA");
+    }
+
+    QString file(const QString& name) const { return files.filePath(name); }
+    QString jpeg(const QString& name, int w, int h) {
+        WriteFile(file(name), EncodeJpeg(Picture(w, h, Qt::red), 90));
+        return file(name);
+    }
+    QString bmp(const QString& name, int w, int h) {
+        WriteBmp24File(file(name), Picture(w, h, Qt::blue));
+        return file(name);
+    }
+
+    // An edit-data file from a layer table, members given as their files' bytes, and
+    // members given as the bytes they hold.
+    QString kwd(const QString& name, const QByteArray& table,
+                const QMap<QString, QByteArray>& members = {},
+                const QMap<QString, QByteArray>& raw = {}) {
+        QFile::remove(file(name));
+        TStgManager out;
+        EXPECT_TRUE(out.OpenRoot(file(name)));
+        auto write = [&out](const QString& member, const QByteArray& bytes) {
+            EXPECT_TRUE(out.OpenStream(member));
+            EXPECT_EQ(out.CurrentStream->Write(bytes.constData(), std::int32_t(bytes.size())),
+                      bytes.size());
+        };
+        if (!table.isNull())
+            write(LayerTableMember, TPackedStream::Pack(LayerTableMember, table));
+        for (auto it = members.begin(); it != members.end(); ++it)
+            write(it.key(), TPackedStream::Pack(it.key(), it.value()));
+        for (auto it = raw.begin(); it != raw.end(); ++it)
+            write(it.key(), it.value());
+        EXPECT_TRUE(out.CloseRoot());
+        return file(name);
+    }
+
+    bool save(const QString& target) { return SaveEditData(doc, ui, edit, target, 0.25f); }
+    bool load(const QString& name) { return LoadEditData(doc, ui, edit, name); }
+
+    TEditDataTable tableOf(const QString& path) {
+        TEditDataFile in;
+        EXPECT_TRUE(in.OpenForReading(path));
+        return ReadLayerTable(in.ReadMember(LayerTableMember, MaxLayerTableBytes));
+    }
+    QStringList membersOf(const QString& path) {
+        TStgManager m;
+        EXPECT_TRUE(m.OpenRootReadOnly(path));
+        QStringList names;
+        for (int i = 0; i < m.Root->StreamCount(); ++i)
+            names << m.Root->Streams(i)->Name;
+        names.sort();
+        return names;
+    }
+};
+
+TEST_F(EditDataPageTest, RecompressQuality) {
+    const std::pair<int, int> cases[] = {{999, 100}, {1000, 96}, {1599, 96}, {1600, 90}, {2199, 90},
+                                         {2200, 82}, {2800, 72}, {3399, 72}, {3400, 62}, {3999, 62},
+                                         {4000, 50}, {4599, 50}, {4600, 30}, {20000, 30}};
+    for (const auto& [side, quality] : cases)
+        EXPECT_EQ(RecompressQuality(side), quality) << side;
+}
+
+// A changed JPEG turns from 2 into 3 only when this save wrote its JPEG; one whose
+// encoding failed, or that went as a bitmap, stays 2, so no later save trusts a stale
+// Img<n>.jpg.
+TEST_F(EditDataPageTest, KindsAfterASave) {
+    for (const int recompress : {1, 0}) {
+        SCOPED_TRACE(recompress);
+        AppOptions().CgRecompress = recompress;
+        ASSERT_TRUE(OpenImageFiles(doc, ui,
+                                   {jpeg("w.jpg", 64, 48), bmp("a.bmp", 40, 30),
+                                    bmp("b.bmp", 40, 30), bmp("c.bmp", 40, 30)}));
+        // Layer 1 (c.bmp) changed, from a 1000 x 800 JPEG; layer 2 saved before, with both files;
+        // layer 3 changed but its bitmap unreadable.
+        doc.Layers[1].CgType = fkJpegChanged;
+        doc.Layers[1].OrigWidth = 1000;
+        doc.Layers[1].OrigHeight = 800;
+        doc.Layers[2].CgType = fkJpegChangedSaved;
+        const QByteArray savedJpeg = EncodeJpeg(Picture(40, 30, Qt::green), 70);
+        WriteFile(SourceFileName(work, 2, TSourceExt::Jpg), savedJpeg);
+        doc.Layers[3].CgType = fkJpegChanged;
+        WriteFile(SourceFileName(work, 3, TSourceExt::Bmp), "not a picture");
+
+        const QString target = file(QStringLiteral("kinds%1.kwd").arg(recompress));
+        ASSERT_TRUE(save(target)) << ui.errors.join('|').toStdString();
+        const TEditDataTable stored = tableOf(target);
+        if (recompress == 1) {
+            EXPECT_EQ(doc.Layers[1].CgType, fkJpegChangedSaved);
+            EXPECT_EQ(stored.Elements[1].CgType, fkJpeg);
+            EXPECT_EQ(ReadFile(SourceFileName(work, 1, TSourceExt::Jpg)),
+                      EncodeJpeg(ReadBmpFile(SourceFileName(work, 1, TSourceExt::Bmp)), 96));
+            EXPECT_EQ(stored.Elements[2].CgType, fkJpeg);
+            EXPECT_EQ(membersOf(target), QStringList({"Img0.jpg", "Img1.jpg", "Img2.jpg",
+                                                      "Img3.bmp", "Sample.bmp", "Save.ini"}));
+        } else {
+            EXPECT_EQ(doc.Layers[1].CgType, fkJpegChanged);
+            EXPECT_EQ(stored.Elements[1].CgType, fkBitmap);
+            EXPECT_EQ(stored.Elements[2].CgType, fkBitmap);
+            EXPECT_EQ(membersOf(target), QStringList({"Img0.jpg", "Img1.bmp", "Img2.bmp",
+                                                      "Img3.bmp", "Sample.bmp", "Save.ini"}));
+        }
+        EXPECT_EQ(doc.Layers[2].CgType, fkJpegChangedSaved);
+        EXPECT_EQ(doc.Layers[3].CgType, fkJpegChanged);
+        EXPECT_EQ(stored.Elements[3].CgType, fkBitmap);
+        EXPECT_EQ(doc.Layers[0].CgType, fkJpeg);
+        EXPECT_EQ(doc.EditDataFileName, target);
+        EXPECT_EQ(doc.EditDataVersion, 3);
+        for (const char* left : {"Save.dat", "Save.ini", "Sample.bmp"})
+            EXPECT_FALSE(QFile::exists(work + left)) << left;
+        edit.ClearDocument();
+    }
+}
+
+TEST_F(EditDataPageTest, CaptionCountsEveryMember) {
+    // Two image layers and a text as the working element.
+    ASSERT_TRUE(OpenImageFiles(doc, ui,
+                               {bmp("a.bmp", 20, 20), bmp("b.bmp", 20, 20), bmp("c.bmp", 20, 20)}));
+    doc.Layers[0].LayerType = lkText;
+    doc.ElementCaption = QStringLiteral("文字レイヤー");
+    ASSERT_TRUE(save(file("count.kwd")));
+    QStringList progress;
+    for (const QString& c : ui.captions)
+        if (c.startsWith(QStringLiteral("データ保存中(")))
+            progress << c;
+    EXPECT_EQ(progress, QStringList({"データ保存中(1/5)", "データ保存中(2/5)", "データ保存中(3/5)",
+                                     "データ保存中(4/5)", "データ保存中(5/5)"}));
+    EXPECT_EQ(membersOf(file("count.kwd")),
+              QStringList({"Img1.bmp", "Img2.bmp", "Sample.bmp", "Save.ini", "Text0.txt"}));
+    EXPECT_EQ(ui.windowCaption, QStringLiteral("Tovren Layzel"))
+        << "the caption before the save is back";
+}
+
+// A Save.dat left by an earlier failure never lends its streams to the next save, and a
+// save that fails leaves the old file, the kinds and the work folder as they were.
+TEST_F(EditDataPageTest, LeftoversAndFailuresCostNothing) {
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {jpeg("w.jpg", 30, 30), bmp("a.bmp", 30, 30)}));
+    {
+        TEditDataFile stale;
+        ASSERT_TRUE(stale.Create(EditDataWorkFileName(work)));
+        stale.WriteMember("Img77.bmp", QByteArray(5000, 's'));
+        ASSERT_TRUE(stale.Close());
+    }
+    const QString target = file("page.kwd");
+    ASSERT_TRUE(save(target));
+    EXPECT_EQ(membersOf(target), QStringList({"Img0.jpg", "Img1.bmp", "Sample.bmp", "Save.ini"}));
+    const QByteArray before = ReadFile(target);
+
+    doc.Layers[1].CgType = fkJpegChanged;
+    doc.Layers[1].OrigWidth = 30;
+    QFile::remove(SourceFileName(work, 1, TSourceExt::Bmp));
+    doc.EditDataFileName = QStringLiteral("elsewhere.kwd");
+    EXPECT_FALSE(save(target));
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].contains(QStringLiteral("Img1.bmp"))) << ui.errors[0].toStdString();
+    EXPECT_EQ(ReadFile(target), before);
+    EXPECT_EQ(doc.Layers[1].CgType, fkJpegChanged);
+    EXPECT_EQ(doc.EditDataFileName, QStringLiteral("elsewhere.kwd"));
+    for (const char* left : {"Save.dat", "Save.ini", "Sample.bmp"})
+        EXPECT_FALSE(QFile::exists(work + left)) << left;
+    EXPECT_EQ(ui.busyDepth, 0);
+
+    // A target that cannot be written: one error, nothing else changes.
+    QFile::copy(file("a.bmp"), SourceFileName(work, 1, TSourceExt::Bmp));
+    ui.errors.clear();
+    EXPECT_FALSE(save(file("no/such/folder/page.kwd")));
+    EXPECT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(doc.Layers[1].CgType, fkJpegChanged);
+}
+
+TEST_F(EditDataPageTest, SaveAsName) {
+    EXPECT_EQ(SaveAsFileName("/d/page"), "/d/page.kwd");
+    EXPECT_EQ(SaveAsFileName("/d/page.jpg"), "/d/page.jpg");
+    EXPECT_EQ(SaveAsFileName("/d.x/page"), "/d.x/page.kwd");
+}
+
+// The view scale rules: geometry goes to the file at view scale 1 and comes back at the
+// scale in force.
+TEST_F(EditDataPageTest, GeometryFollowsTheViewScale) {
+    const std::tuple<Real, Real, int, int> cases[] = {{0.5L, 1.0L, 202, 202},
+                                                      {1.0L, 0.5L, 101, 50}};
+    for (const auto& [saveScale, loadScale, stored, loaded] : cases) {
+        SCOPED_TRACE(double(saveScale));
+        edit.ClearDocument();
+        ui.settings.ViewScale = saveScale;
+        ASSERT_TRUE(OpenImageFiles(doc, ui, {jpeg("w.jpg", 30, 30), bmp("a.bmp", 30, 30)}));
+        doc.Layers[1].ImgX = 101;
+        const QString target = file("scale.kwd");
+        ASSERT_TRUE(save(target));
+        EXPECT_EQ(tableOf(target).Elements[1].ImgX, stored);
+        ui.settings.ViewScale = loadScale;
+        ASSERT_TRUE(load(target)) << ui.errors.join('|').toStdString();
+        EXPECT_EQ(doc.Layers[1].ImgX, loaded);
+    }
+}
+
+struct DamagedCase {
+    const char* what;
+    QByteArray table;
+    QMap<QString, QByteArray> members;
+    QMap<QString, QByteArray> raw;
+    bool pageKept; // refused before the page was touched
+};
+
+// A damaged or hostile file gets its message and leaves the page as it was when the
+// damage shows before the page is cleared, or cleared (without the file's name) when it
+// shows later; never a half page, never a file outside the work folder.
+TEST_F(EditDataPageTest, DamagedFiles) {
+    const QByteArray imageLayer =
+        "[Main]\r\nExistence0001=1\r\nImgW0001=10\r\nImgH0001=10\r\nImgPosition0001=1\r\n";
+    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    // The first key of a name counts: element 0 and layer 4 are images, the rest of
+    // no kind anyone knows.
+    QByteArray manyKeys = "[Main]\r\nLayerType0000=0\r\nLayerType0004=0\r\n";
+    for (int n = 0; n < 10000; ++n) {
+        const QByteArray k = QByteArray::number(n).rightJustified(4, '0');
+        manyKeys += "Existence" + k + "=1\r\nLayerType" + k + "=9\r\n";
+    }
+    const QByteArray broken = QByteArray::fromHex("4000000078017878787878");
+    const QByteArray bomb = QByteArray::fromHex("ffffff7f78") + QByteArray(100, '\0');
+
+    const DamagedCase cases[] = {
+        {"no layer table", QByteArray(), {{"Img0.bmp", tiny}}, {}, true},
+        {"a layer table that does not inflate",
+         QByteArray(),
+         {{"Img0.bmp", tiny}},
+         {{"Save.ini", bomb}},
+         true},
+        {"working element of no known kind", "[Main]\r\nLayerType0000=5\r\n", {}, {}, true},
+        {"a layer's bitmap missing", imageLayer, {{"Img0.bmp", tiny}}, {}, true},
+        {"the working element's bitmap missing", "[Main]\r\n", {}, {}, true},
+        {"a bitmap that does not inflate",
+         imageLayer,
+         {{"Img0.bmp", tiny}},
+         {{"Img1.bmp", broken}},
+         false},
+        {"a bitmap member of no bytes",
+         imageLayer,
+         {{"Img0.bmp", tiny}},
+         {{"Img1.bmp", ""}},
+         false},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenImageFiles(doc, ui, {jpeg("w.jpg", 30, 30), bmp("keep.bmp", 30, 30)}));
+        doc.EditDataFileName = QStringLiteral("before.kwd");
+        ui.errors.clear();
+        EXPECT_FALSE(load(kwd("damaged.kwd", c.table, c.members, c.raw)));
+        EXPECT_EQ(ui.errors, QStringList{LoadFailedMessage});
+        if (c.pageKept) {
+            EXPECT_EQ(doc.Layers[1].Existence, 1);
+            EXPECT_EQ(doc.Layers[1].FileNameL, "keep.bmp");
+            EXPECT_EQ(doc.EditDataFileName, "before.kwd");
+        } else {
+            EXPECT_EQ(doc.Layers[1].Existence, 0);
+            EXPECT_TRUE(doc.ElementCaption.isEmpty());
+            EXPECT_TRUE(doc.EditDataFileName.isEmpty());
+        }
+        EXPECT_EQ(ui.busyDepth, 0);
+        edit.ClearDocument();
+    }
+
+    // Not a compound file, and no file at all.
+    WriteFile(file("text.kwd"), "just text, long enough to be a file");
+    EXPECT_FALSE(load(file("text.kwd")));
+    EXPECT_FALSE(load(file("missing.kwd")));
+    EXPECT_EQ(ui.errors.mid(ui.errors.size() - 2),
+              QStringList({LoadOpenFailedMessage, LoadFailedMessage}));
+
+    // Keys for ten thousand layers: only the page's 103 elements are ever read.
+    ui.errors.clear();
+    EXPECT_TRUE(load(kwd("many.kwd", manyKeys, {{"Img0.bmp", tiny}, {"Img4.bmp", tiny}})))
+        << ui.errors.join('|').toStdString();
+    EXPECT_EQ(doc.Layers[4].Existence, 1);
+    EXPECT_EQ(doc.Layers[5].Existence, 0);
+}
+
+// Absurd numbers are kept within the page's limits; a missing JPEG or text is an empty
+// file that the reader reports; member names that would be paths are never used.
+TEST_F(EditDataPageTest, HostileValuesAndNames) {
+    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    const QByteArray table =
+        "[Main]\r\nLayerType0000=0\r\nImgW0000=99999999\r\nImgH0000=-5\r\n"
+        "Existence0001=1\r\nCgType0001=7\r\nImgW0001=16\r\nImgH0001=16\r\nImgPosition0001=1\r\n"
+        "FileNameL0001=gone.jpg\r\n"
+        "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-2000000\r\nImgW0002=40\r\n"
+        "ImgH0002=20\r\nImgPosition0002=2\r\n";
+    ASSERT_TRUE(load(kwd("absurd.kwd", table, {{"Img0.bmp", tiny}})));
+    EXPECT_EQ(ui.errors, QStringList{"Img1.jpgは開けません。"});
+    EXPECT_EQ(ui.image1.size(), QSize(MaxStoredLength, 0));
+    EXPECT_EQ(doc.Layers[1].CgType, fkJpeg);
+    EXPECT_EQ(doc.Layers[2].Text.Font.Height, -16);
+    EXPECT_TRUE(doc.Layers[2].Text.TextLines.isEmpty());
+
+    const QString before = QDir(appData.path()).absolutePath();
+    const QStringList outside = FilesBelow(files.path());
+    ui.errors.clear();
+    const QString hostile = QStringLiteral(KW_EDITDATA_FIXTURES) + "/perl-hostile.kwd";
+    const bool loaded = load(hostile);
+    EXPECT_TRUE(loaded) << ui.errors.join('|').toStdString();
+    EXPECT_EQ(FilesBelow(files.path()), outside);
+    for (const QString& f : FilesBelow(before))
+        EXPECT_TRUE(f.startsWith("Tovren/")) << f.toStdString();
+    EXPECT_FALSE(QFile::exists("/tmp/escape.txt"));
+    EXPECT_FALSE(QFile::exists(QDir(work).filePath("../escape.txt")));
+}
+
+struct PaperCase {
+    const char* what;
+    QByteArray keys;
+    std::int32_t addListUnknown;
+    QString selected;
+    QSize userSize; // the settings' user size afterwards
+};
+
+TEST_F(EditDataPageTest, Papers) {
+    const PaperCase cases[] = {
+        {"known", "PaperSizeName=B5 182x257mm", 0, "B5 182x257mm", {0, 0}},
+        {"legacy number", "PaperSizeNumber=DMPAPER_A5_ROTATED", 0, "A5横 210x148mm", {0, 0}},
+        {"unknown, added", "PaperSizeName=葉書大 105x148mm", 1, "葉書大 105x148mm", {0, 0}},
+        {"unknown, as the user size",
+         "PaperSizeName=葉書大 105x148mm",
+         0,
+         "ユーザー定義",
+         {105, 148}},
+        {"absurd", "PaperSizeName=X 99999x99999mm", 1, "A4 210x297mm", {0, 0}},
+        {"not parsable", "PaperSizeName=Letter", 1, "A4 210x297mm", {0, 0}},
+        {"user size",
+         "PaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=90\r\nPaperSizeUserHeight=55",
+         0,
+         "ユーザー定義",
+         {90, 55}},
+        {"user size of none",
+         "PaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=0",
+         0,
+         "A4 210x297mm",
+         {0, 0}},
+        {"a control character in the name",
+         "PaperSizeName=A\tB 100x100mm",
+         1,
+         "A4 210x297mm",
+         {0, 0}},
+    };
+    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    for (const PaperCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppOptions().AddListUnknown = c.addListUnknown;
+        WriteIniInteger(SettingsSection, "PaperSizeUserWidth", 0);
+        WriteIniInteger(SettingsSection, "PaperSizeUserHeight", 0);
+        edit.papers = BuiltInPaperList();
+        const QByteArray table =
+            *ToCp932(QStringLiteral("[Main]\r\n") + QString::fromUtf8(c.keys) + "\r\n");
+        ASSERT_TRUE(load(kwd("paper.kwd", table, {{"Img0.bmp", tiny}})))
+            << ui.errors.join('|').toStdString();
+        EXPECT_EQ(edit.SelectedPaperEntry(), c.selected);
+        EXPECT_EQ(edit.applied.constLast(), c.selected);
+        EXPECT_EQ(QSize(ReadIniInteger(SettingsSection, "PaperSizeUserWidth", -1),
+                        ReadIniInteger(SettingsSection, "PaperSizeUserHeight", -1)),
+                  c.userSize);
+        if (c.addListUnknown == 1 && c.selected.startsWith(QStringLiteral("葉書大"))) {
+            EXPECT_EQ(edit.papers[edit.papers.size() - 2], c.selected);
+        }
+    }
+}
+
+// Layers are re-created up to the first missing position; the others stay in the table
+// with their files but are not drawn.
+TEST_F(EditDataPageTest, PositionsAndKinds) {
+    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    QByteArray table =
+        "[Main]\r\nSaveVer=3\r\nCgScale=1\r\nLayerType0000=2\r\nImgW0000=30\r\nImgH0000=30\r\n";
+    const std::pair<int, int> positions[] = {{1, 1}, {2, 2}, {3, 4}, {4, 0}};
+    for (const auto& [n, p] : positions) {
+        const QByteArray k = QByteArray::number(n).rightJustified(4, '0');
+        table += "Existence" + k + "=1\r\nImgW" + k + "=4\r\nImgH" + k + "=4\r\nFileNameL" + k +
+                 "=p" + QByteArray::number(n) + ".JPG\r\n";
+        if (p != 0)
+            table += "ImgPosition" + k + "=" + QByteArray::number(p) + "\r\n";
+    }
+    const QMap<QString, QByteArray> members{
+        {"Img1.bmp", tiny}, {"Img2.bmp", tiny}, {"Img3.bmp", tiny}, {"Img4.bmp", tiny}};
+    for (const int recompress : {1, 0}) {
+        AppOptions().CgRecompress = recompress;
+        AppOptions().LoadFileSetScale = recompress;
+        AppOptions().CgScale = 0;
+        AppOptions().CgDefaultSize = "100%";
+        ASSERT_TRUE(load(kwd("positions.kwd", table, members)))
+            << ui.errors.join('|').toStdString();
+        for (int n = 1; n <= 4; ++n) {
+            EXPECT_EQ(doc.Layers[n].Existence, 1) << n;
+            EXPECT_EQ(QFile::exists(LayerCacheFileName(work, n)), n <= 2) << n;
+            EXPECT_TRUE(QFile::exists(SourceFileName(work, n, TSourceExt::Bmp))) << n;
+            EXPECT_EQ(doc.Layers[n].CgType, recompress == 1 ? fkJpegChanged : fkBitmap) << n;
+        }
+        EXPECT_EQ(doc.ElementCaption, QStringLiteral("図形レイヤー"));
+        EXPECT_EQ(doc.EditDataVersion, 3);
+        EXPECT_EQ(edit.unit, recompress == 1 ? 1 : 0)
+            << "LoadFileSetScale decides whether the file's unit counts";
+        EXPECT_EQ(AppOptions().CgDefaultSize, recompress == 1 ? "96dpi" : "100%");
+    }
+}
+
+TEST_F(EditDataPageTest, ImageForReloading) {
+    const QByteArray jpegBytes = EncodeJpeg(Picture(8, 8, Qt::green), 80);
+    const QString path = kwd(
+        "reload.kwd",
+        "[Main]\r\nFileNameL0000=w.png\r\nHsPng0000=1\r\nExistence0003=1\r\n"
+        "FileNameL0003=photo.jpg\r\nCgType0003=1\r\nExistence0004=1\r\nFileNameL0004=photo.jpg\r\n",
+        {{"Img0.Png", EncodePng(Picture(8, 8, Qt::red))}, {"Img3.jpg", jpegBytes}});
+    const QByteArray before = ReadFile(path);
+    AppOptions().CgRecompress = 0;
+    EXPECT_TRUE(ExtractEditDataImage(doc, work, path, "photo.jpg"));
+    EXPECT_EQ(ReadFile(ReloadImageFileName(work, true)), jpegBytes);
+    EXPECT_EQ(doc.Layers[0].CgType, fkJpeg);
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, "w.png"))
+        << "a PNG element has no bitmap member";
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, "nobody.jpg"));
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, file("missing.kwd"), "photo.jpg"));
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+// A working image whose source lives only in the edit-data file is reloaded from it:
+// the stored picture in the same place, the display name kept, no source path, no
+// temporary file left.
+TEST_F(EditDataPageTest, ReloadingFromTheEditDataFile) {
+    const QByteArray stored = EncodeJpeg(Picture(40, 30, Qt::green), 80);
+    const QString path =
+        kwd("reload.kwd",
+            "[Main]\r\nSaveVer=3\r\nFileNameL0000=photo.jpg\r\nCgType0000=1\r\nImgX0000=50\r\n"
+            "ImgY0000=60\r\nImgW0000=40\r\nImgH0000=30\r\n",
+            {{"Img0.jpg", stored}});
+    ASSERT_TRUE(load(path));
+    ASSERT_TRUE(doc.Layers[0].FileName.isEmpty());
+    WriteFile(SourceFileName(work, 0, TSourceExt::Jpg), "changed since");
+    ui.image1.moveTo(70, 80);
+    EXPECT_TRUE(ReloadWorkingElementFromEditData(doc, ui));
+    EXPECT_EQ(ReadFile(SourceFileName(work, 0, TSourceExt::Jpg)), stored);
+    EXPECT_EQ(doc.Layers[0].FileNameL, "photo.jpg");
+    EXPECT_TRUE(doc.Layers[0].FileName.isEmpty());
+    EXPECT_EQ(ui.image1.topLeft(), QPoint(70, 80)) << "it stays where it is";
+    EXPECT_EQ(ui.captions.constLast(), "photo.jpg");
+    EXPECT_FALSE(QFile::exists(ReloadImageFileName(work, true)));
+
+    // An element the file does not hold as a picture to reload: nothing changes.
+    doc.Layers[0].FileNameL = QStringLiteral("other.jpg");
+    EXPECT_FALSE(ReloadWorkingElementFromEditData(doc, ui));
+    EXPECT_EQ(doc.Layers[0].FileNameL, "other.jpg");
+    EXPECT_FALSE(doc.ElementCaption.isEmpty());
+}
+
+} // namespace
