@@ -145,6 +145,7 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     ConnectPreviewCommands();
     ConnectClipboardCommands();
     ConnectReloadCommands();
+    ConnectOptionsCommands();
     ConnectKeyboard();
     ConnectCombinedPreviewCommands();
 

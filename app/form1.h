@@ -381,6 +381,12 @@ public:
     // What the page picture of the combined preview and of saving needs of the window.
     TPageRenderInput PageRenderInput() const;
 
+    // -- The options dialog (form1options.cpp)
+    // "詳細設定(&O)" (O5): the options dialog; on OK its values are written and the page is
+    // redrawn as far as the changed settings need it.
+    void O5Click();
+    void ConnectOptionsCommands();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -415,8 +415,7 @@ TFontAttrs TForm1::RichEditFont() const {
     const QFont f = ui->RichEdit1->font();
     TFontAttrs attrs;
     attrs.Name = f.family();
-    attrs.Style = std::uint8_t((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) |
-                               (f.underline() ? fsUnderline : 0) | (f.strikeOut() ? fsStrikeOut : 0));
+    attrs.Style = FontStyleOf(f);
     attrs.Height = unscaledFontHeight_;
     attrs.Color = ToColorRef(ui->RichEdit1->textColor());
     return attrs;

@@ -100,7 +100,8 @@ void RecomposePage() {
     settings.RecomposeThreshold = page.RecomposeThreshold;
     settings.ReloadSourcesOnRecompose = page.ReloadSourcesOnRecompose;
     settings.ViewScale = page.ViewScale;
-    TPageLayerRenderer renderer(page.ViewScale, QSize(form.PageModel().PixelWidth(), form.PageModel().PixelHeight()));
+    TPageLayerRenderer renderer(page.ViewScale, QSize(form.PageModel().PixelWidth(), form.PageModel().PixelHeight()),
+                                &form);
     try {
         RecomposePage(form.Document(), page.Bitmaps, renderer, settings);
     } catch (const Exception& e) {

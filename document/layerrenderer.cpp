@@ -2,9 +2,16 @@
 
 #include "document/figuredraw.h"
 #include "document/layersources.h"
+#include "document/putdown.h"
 #include "document/textrender.h"
+#include "document/workfiles.h"
+#include "imaging/imagefiles.h"
+#include "platform/errors.h"
 
+#include <QLoggingCategory>
 #include <QPainter>
+
+Q_LOGGING_CATEGORY(lcLayerRenderer, "tovren.recompose.reload", QtWarningMsg)
 
 void TPageLayerRenderer::DrawTransparentLayer(TDocument& doc, int n, QImage& b) {
     QPainter painter(&b);
@@ -26,4 +33,25 @@ void TPageLayerRenderer::DrawFigure(TDocument& doc, int n, QImage& b, const QIma
                  sources);
 }
 
-void TPageLayerRenderer::ReloadPlainImage(TDocument&, int) {}
+void TPageLayerRenderer::ReloadPlainImage(TDocument& doc, int n) {
+    if (!ui_)
+        return;
+    TLayer& layer = doc.Layers[n];
+    const QString file = ReopenSourceFileName(ui_->Settings().WorkFolder, n, layer);
+    TBigBitmap bmp;
+    TJPEGImage jpeg;
+    // A work file that went missing is no news for the user: the page still shows the
+    // layer as it was.
+    QString failure;
+    const auto keep = [&failure](const QString& message) { failure = message; };
+    try {
+        if (!LoadImageFile(&bmp, &jpeg, nullptr, nullptr, nullptr, file, keep)) {
+            qCWarning(lcLayerRenderer) << "layer" << n << "not reloaded:" << failure;
+            return;
+        }
+        StoreLayerImage(doc, *ui_, &bmp, &jpeg, nullptr, nullptr, nullptr, n, layer.ImgW, layer.ImgH, lkImage, false,
+                        TStoreMode::Rebuild);
+    } catch (const Exception& e) {
+        qCWarning(lcLayerRenderer) << "layer" << n << "not reloaded:" << e.Message();
+    }
+}

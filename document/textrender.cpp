@@ -39,6 +39,11 @@ QFont FontOfAttrs(const TFontAttrs& attrs) {
     return font;
 }
 
+std::uint8_t FontStyleOf(const QFont& f) {
+    return std::uint8_t((f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
+                        (f.strikeOut() ? fsStrikeOut : 0));
+}
+
 TTextLayerPlan PlanTextLayer(const TDocument& doc, const TTextRenderContext& context, const QImage* background,
                              int w, int h, int slot, int mode) {
     const TLayer& layer = doc.Layers[slot];

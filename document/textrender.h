@@ -55,6 +55,8 @@ struct TTextLayerPlan {
 
 // The face and style of an element's font (its size is set where it is drawn).
 QFont FontOfAttrs(const TFontAttrs& attrs);
+// A font's style as the one byte TFontAttrs keeps (TFontStyleBit).
+std::uint8_t FontStyleOf(const QFont& font);
 
 // `background` is the page picture the layer's background comes from, or nullptr.
 // KwdSaveZoom is read from the settings each time mode 2 plans.
