@@ -8,7 +8,7 @@
 #include "app/mainstate.h"
 #include "settings/modeflags.h"
 #include "app/pageview.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "app/programmain.h"
 #include "app/toolicons.h"
 #include "document/deleteall.h"

@@ -3,7 +3,6 @@
 #include "form1.h"
 
 #include "app/pageview.h"
-#include "app/placeholders.h"
 #include "app/previewwindow.h"
 #include "document/imageoperation.h"
 #include "document/pagebitmaps.h"

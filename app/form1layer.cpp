@@ -8,7 +8,7 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "app/pageview.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "document/forms/formbx2.h"
 #include "document/layercommands.h"
 #include "document/putdown.h"

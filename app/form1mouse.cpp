@@ -5,7 +5,7 @@
 #include "form1.h"
 
 #include "app/pageview.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "app/toolicons.h"
 #include "document/figuredraw.h"
 #include "document/pagedisplay.h"

@@ -8,7 +8,7 @@
 #include "app/form1.h"
 #include "settings/modeflags.h"
 #include "app/pageview.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "app/toolicons.h"
 #include "document/opening.h"
 #include "document/figuredraw.h"

@@ -4,7 +4,6 @@
 #include "form1.h"
 
 #include "app/mainstate.h"
-#include "app/placeholders.h"
 #include "document/reload.h"
 #include "document/splitsave.h"
 #include "editdata/editdataload.h"

@@ -3,7 +3,7 @@
 #include "form1.h"
 
 #include "settings/modeflags.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "platform/canvasrules.h"
 #include "platform/fontdialog.h"
 #include "platform/richedit.h"

@@ -5,7 +5,7 @@
 
 #include "app/mainstate.h"
 #include "app/pageview.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "document/putdown.h"
 #include "platform/messagetext.h"
 #include "settings/appfolders.h"

@@ -7,7 +7,6 @@
 #include "app/form1.h"
 #include "settings/modeflags.h"
 #include "app/pageview.h"
-#include "app/placeholders.h"
 #include "app/supportlibrary.h"
 #include "document/figuredraw.h"
 #include "document/layerrenderer.h"

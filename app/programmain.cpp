@@ -5,7 +5,7 @@
 #include "app/form1.h"
 #include "app/handover.h"
 #include "settings/modeflags.h"
-#include "app/placeholders.h"
+#include "app/previewwindow.h"
 #include "platform/messagechannel.h"
 #include "platform/namedmutex.h"
 #include "platform/registry.h"

@@ -5,7 +5,6 @@
 #include "app/form1.h"
 #include "app/handover.h"
 #include "settings/modeflags.h"
-#include "app/placeholders.h"
 #include "app/programmain.h"
 #include "app/toolicons.h"
 #include "platform/graphicformats.h"

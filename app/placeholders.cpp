@@ -1,1 +1,0 @@
-#include "placeholders.h"
