@@ -123,6 +123,16 @@ bool CreateDir(const QString& folder) {
     return ::mkdir(QFile::encodeName(withoutTrailingSlash(folder)).constData(), 0700) == 0 || DirectoryExists(folder);
 }
 
+bool CreateDirPath(const QString& folder) {
+    const QString path = withoutTrailingSlash(folder);
+    if (path.isEmpty() || DirectoryExists(path))
+        return !path.isEmpty();
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && !CreateDirPath(path.left(slash)))
+        return false;
+    return CreateDir(path);
+}
+
 namespace {
 // The entry of folder that name denotes: name itself when it exists, else the first entry
 // (in name order) equal to it without regard to case; empty when there is none.

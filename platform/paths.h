@@ -43,6 +43,8 @@ bool DirectoryWritable(const QString& folder);
 // Creates one folder level (its parent must exist), readable by the user only; true
 // when the folder exists afterwards. An existing folder is left as it is.
 bool CreateDir(const QString& folder);
+// The folder and every missing folder above it, each readable by the user only.
+bool CreateDirPath(const QString& folder);
 
 // The long form of a path as the disk stores it: made absolute and clean, and each part
 // spelled as its folder holds it. A part is looked up as Windows looks names up, without

@@ -52,7 +52,12 @@ void emptyFolder(const fs::path& folder) {
 QString SetUpAppFolders(TAppFolders& folders, const QString& programFile) {
     folders.ProgramFolder = ExtractFilePath(programFile);
 
-    folders.SettingsFolder = IncludeTrailingPathDelimiter(AppDataFolder()) + QStringLiteral("Tovren/");
+    // A new account may have no configuration folder yet (Windows always has its
+    // application-data folder): it is made, as every program that keeps settings there does.
+    const QString appData = AppDataFolder();
+    if (!DirectoryExists(appData))
+        CreateDirPath(appData);
+    folders.SettingsFolder = IncludeTrailingPathDelimiter(appData) + QStringLiteral("Tovren/");
     folders.SettingsFolderReady = CreateDir(folders.SettingsFolder);
     copyWhenMissing(folders.ProgramFolder + QStringLiteral("Tovren.ini"),
                     folders.SettingsFolder + QStringLiteral("Tovren.ini"));

@@ -53,8 +53,22 @@ TEST_F(AppFoldersTest, FoldersAreNamedAndTheFirstSettingsAreCopied) {
     EXPECT_EQ(IniFile(folders.SettingsFileName).ReadInteger("TovrenKW", "UndoMax", 0), 10);
 }
 
+// A new account's configuration folder may not exist yet: it is made, private.
+TEST_F(AppFoldersTest, AMissingConfigurationFolderIsMade) {
+    const QString config = appdata.path() + "/home/.config";
+    qputenv("APPDATA", config.toUtf8());
+    EXPECT_TRUE(setUp().isEmpty());
+    EXPECT_TRUE(folders.SettingsFolderReady);
+    EXPECT_EQ(folders.SettingsFolder, config + "/Tovren/");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(config).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
 TEST_F(AppFoldersTest, ASettingsFolderThatCannotBeMadeIsReportedAndNothingIsCleared) {
-    qputenv("APPDATA", (appdata.path() + "/no/such/parent").toUtf8());
+    // A file stands where a folder above the settings would go.
+    writeFile(appdata.filePath("blocked"), "");
+    qputenv("APPDATA", (appdata.path() + "/blocked/config").toUtf8());
     const QString message = setUp();
     EXPECT_FALSE(folders.SettingsFolderReady);
     EXPECT_TRUE(message.contains(folders.SettingsFolder));
