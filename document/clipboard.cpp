@@ -251,6 +251,7 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
     working.OrigWidth = w;
     working.OrigHeight = h;
     working.FileName = working.FileNameL = ClipboardSourceName;
+    working.EditDataMember = -1;
     working.WzPrint = -1;
     doc.ElementCaption = ClipboardSourceName;
     doc.CurrentFileName = ClipboardSourceName;

@@ -53,6 +53,7 @@ void DeleteAll(TDocument& doc, TDocumentUi& ui, const TDeleteAllSettings& settin
     for (int n = 0; n <= LastLayer; ++n) {
         TLayer& layer = doc.Layers[n];
         layer.WzPrint = -1;
+        layer.EditDataMember = -1;
         ResetFigureAttrs(doc, n);
         layer.CgType = fkBitmap;
         layer.MetaData = layer.HsPng = layer.HsGif = 0;

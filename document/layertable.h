@@ -116,6 +116,9 @@ struct TLayer {
     TCornerMap Corners;
     TUndoHistory Undo;
     std::int32_t WzPrint = -1;   // place in the wizard's order, 0-based; -1 none
+    // The element number the image is stored under in the edit-data file the page came
+    // from or went to; -1 when it is not stored there. Names may repeat, numbers do not.
+    std::int32_t EditDataMember = -1;
     std::int32_t OrigWidth = 0, OrigHeight = 0;
     TTextAttrs Text;
     TFigureAttrs Figure;

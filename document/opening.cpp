@@ -216,6 +216,7 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
         }
         working.FileName = fileName;
         working.FileNameL = ExtractFileName(GetLongFileName(fileName));
+        working.EditDataMember = -1;
         // The new element exists from here on (its view is rendered below).
         doc.ElementCaption = fileName;
     }
@@ -336,6 +337,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         layer.LayerType = lkImage;
         layer.FileName = file;
         layer.FileNameL = ExtractFileName(GetLongFileName(file));
+        layer.EditDataMember = -1;
         layer.PreviewValid = 0;
 
         ChangeZOrder(doc.Layers, 6, s);

@@ -102,6 +102,7 @@ int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
     default: {
         layer.FileName = working.FileName;
         layer.FileNameL = working.FileNameL;
+        layer.EditDataMember = working.EditDataMember;
         layer.WzPrint = working.WzPrint;
         layer.Corners = working.Corners;
         for (int k = 1; k <= UndoLimit(settings); ++k) {
@@ -403,6 +404,7 @@ void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {
         ui.SetImage1Visible(true);
         working.FileName = layer.FileName;
         working.FileNameL = layer.FileNameL;
+        working.EditDataMember = layer.EditDataMember;
         working.WzPrint = layer.WzPrint;
         working.Corners = layer.Corners;
         working.OrigWidth = layer.OrigWidth;

@@ -132,6 +132,7 @@ void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const
     // that names it gives one.
     layer.FileName = e.FileNameL.isEmpty() ? e.LegacyFileName : QString();
     layer.FileNameL = e.FileNameL.isEmpty() ? FilePartOf(e.LegacyFileName) : e.FileNameL;
+    layer.EditDataMember = e.LayerType == lkImage ? n : -1;
     layer.ImgPosition = e.ImgPosition;
     layer.CgType = fkBitmap;
     layer.MetaData = layer.HsPng = layer.HsGif = 0;
@@ -350,8 +351,10 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     return true;
 }
 
-bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile,
+bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile, int member,
                           const QString& displayName, QString* written) {
+    if (member < 0 || member > LastLayer)
+        return false;
     if (!QFileInfo(editDataFile).isFile())
         return false;
     TEditDataFile file;
@@ -360,23 +363,23 @@ bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QStri
     try {
         TEditDataTable table =
             ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
-        for (int n = 0; n <= LastLayer; ++n) {
-            const TEditDataElement& e = table.Elements[size_t(n)];
-            if (!IsUsed(table, n) || e.LayerType != lkImage || e.FileNameL != displayName)
-                continue;
-            // Only the JPEG or the bitmap will do: a picture reopened from the file
-            // starts from its pixels, and an EMF, PNG or GIF element has no bitmap.
-            const bool jpeg = e.CgType != fkBitmap;
-            TEditDataElement stored;
-            stored.CgType = e.CgType;
-            const QString target = ReloadImageFileName(workFolder, jpeg);
-            file.ExtractEditDataStream(ReaderMemberName(stored, n), target, MaxSourceBytes);
-            if (written != nullptr)
-                *written = target;
-            if (AppOptions().CgRecompress == 0)
-                doc.Layers[0].CgType = jpeg ? fkJpeg : fkBitmap;
-            return true;
-        }
+        // The element stored under the number; its name must still be the one shown, or
+        // the file was changed since the page came from it.
+        const TEditDataElement& e = table.Elements[size_t(member)];
+        if (!IsUsed(table, member) || e.LayerType != lkImage || e.FileNameL != displayName)
+            return false;
+        // Only the JPEG or the bitmap will do: a picture reopened from the file starts
+        // from its pixels, and an EMF, PNG or GIF element has no bitmap.
+        const bool jpeg = e.CgType != fkBitmap;
+        TEditDataElement stored;
+        stored.CgType = e.CgType;
+        const QString target = ReloadImageFileName(workFolder, jpeg);
+        file.ExtractEditDataStream(ReaderMemberName(stored, member), target, MaxSourceBytes);
+        if (written != nullptr)
+            *written = target;
+        if (AppOptions().CgRecompress == 0)
+            doc.Layers[0].CgType = jpeg ? fkJpeg : fkBitmap;
+        return true;
     } catch (const Exception&) {
         // Unreadable or missing: nothing to reload from.
     }
@@ -386,8 +389,9 @@ bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QStri
 bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui) {
     const QString folder = ui.Settings().WorkFolder;
     const QString name = doc.Layers[0].FileNameL;
+    const int member = doc.Layers[0].EditDataMember;
     QString taken;
-    if (!ExtractEditDataImage(doc, folder, doc.EditDataFileName, name, &taken))
+    if (!ExtractEditDataImage(doc, folder, doc.EditDataFileName, member, name, &taken))
         return false;
     const bool opened = ReopenForReload(doc, ui, taken, std::nullopt);
     DeleteWorkFile(taken);
@@ -395,6 +399,7 @@ bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui) {
         return false;
     doc.Layers[0].FileName.clear();
     doc.Layers[0].FileNameL = name;
+    doc.Layers[0].EditDataMember = member;
     ui.SetDocumentCaption(name);
     return true;
 }

@@ -19,12 +19,13 @@ inline const QString LoadFailedMessage = QStringLiteral("ファイル読み込�
 // Loads fileName over the page. True when the page now holds the file.
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName);
 
-// Takes the image element shown as displayName (the lowest such element) out of an
-// edit-data file into TmpKwdImg0.jpg (stored as JPEG) or TmpKwdImg0.bmp in workFolder,
-// for reloading it, and names the file written in written. With CgRecompress 0 the
-// working element takes the stored kind. False when the file, the element or its member
-// is not there or cannot be read; the file is never changed.
-bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile,
+// Takes the image element stored under element number member, shown as displayName, out
+// of an edit-data file into TmpKwdImg0.jpg (stored as JPEG) or TmpKwdImg0.bmp in
+// workFolder, for reloading it, and names the file written in written. With CgRecompress
+// 0 the working element takes the stored kind. False when the file, the element (or its
+// name no longer matches) or its member is not there or cannot be read; the file is
+// never changed.
+bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile, int member,
                           const QString& displayName, QString* written = nullptr);
 
 // The reload command's way for a working image whose source lives only in the edit-data

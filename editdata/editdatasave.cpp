@@ -296,6 +296,11 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
 
     doc.EditDataFileName = target;
     doc.EditDataVersion = EditDataVersionWritten;
+    // Every image is now stored under its own element number in that file.
+    for (int n = 0; n <= LastLayer; ++n) {
+        TLayer& layer = doc.Layers[n];
+        layer.EditDataMember = layer.LayerType == lkImage && (n == 0 || layer.Existence == 1) ? n : -1;
+    }
     edit.EnableMainControls(true);
     switch (doc.Layers[0].LayerType) {
     case lkText:

@@ -350,9 +350,15 @@ TEST_F(OpeningTest, PickUpSwapsTheElementsAndTheirFiles) {
     ASSERT_TRUE(OpenImageFile(doc, ui, b, b));
     doc.Layers[1].Undo.Entries[1] = TUndoEntry{7, QStringLiteral("反転"), TCornerMap{}};
     doc.Layers[1].Undo.Position = 1;
+    EXPECT_EQ(doc.Layers[0].EditDataMember, -1) << "an opened file is no edit-data member";
+    // As after a load: each element knows where the edit-data file keeps its picture.
+    doc.Layers[0].EditDataMember = 5;
+    doc.Layers[1].EditDataMember = 6;
     ui.calls.clear();
 
     ASSERT_TRUE(SelectLayer(doc, ui, 1));
+    EXPECT_EQ(doc.Layers[0].EditDataMember, 6);
+    EXPECT_EQ(doc.Layers[2].EditDataMember, 5);
     // b went down into slot 2, a came up with its fields and files.
     EXPECT_EQ(doc.Layers[1].Existence, 0);
     EXPECT_EQ(doc.Layers[1].ImgPosition, 0);

@@ -253,6 +253,9 @@ TEST_F(EditDataPageTest, KindsAfterASave) {
         EXPECT_EQ(doc.Layers[0].CgType, fkJpeg);
         EXPECT_EQ(doc.EditDataFileName, target);
         EXPECT_EQ(doc.EditDataVersion, 3);
+        // Each image is now that file's member under its own number.
+        for (int n = 0; n <= 3; ++n)
+            EXPECT_EQ(doc.Layers[n].EditDataMember, n) << n;
         for (const char* left : {"Save.dat", "Save.ini", "Sample.bmp"})
             EXPECT_FALSE(QFile::exists(work + left)) << left;
         edit.ClearDocument();
@@ -547,22 +550,30 @@ TEST_F(EditDataPageTest, PositionsAndKinds) {
     }
 }
 
+// Two photos of the same name: each comes back from its own element number.
 TEST_F(EditDataPageTest, ImageForReloading) {
-    const QByteArray jpegBytes = EncodeJpeg(Picture(8, 8, Qt::green), 80);
+    const QByteArray green = EncodeJpeg(Picture(8, 8, Qt::green), 80);
+    const QByteArray blue = EncodeJpeg(Picture(8, 8, Qt::blue), 80);
     const QString path = kwd(
         "reload.kwd",
         "[Main]\r\nFileNameL0000=w.png\r\nHsPng0000=1\r\nExistence0003=1\r\n"
-        "FileNameL0003=photo.jpg\r\nCgType0003=1\r\nExistence0004=1\r\nFileNameL0004=photo.jpg\r\n",
-        {{"Img0.Png", EncodePng(Picture(8, 8, Qt::red))}, {"Img3.jpg", jpegBytes}});
+        "FileNameL0003=photo.jpg\r\nCgType0003=1\r\nExistence0004=1\r\nFileNameL0004=photo.jpg\r\n"
+        "CgType0004=1\r\n",
+        {{"Img0.Png", EncodePng(Picture(8, 8, Qt::red))}, {"Img3.jpg", green}, {"Img4.jpg", blue}});
     const QByteArray before = ReadFile(path);
     AppOptions().CgRecompress = 0;
-    EXPECT_TRUE(ExtractEditDataImage(doc, work, path, "photo.jpg"));
-    EXPECT_EQ(ReadFile(ReloadImageFileName(work, true)), jpegBytes);
+    EXPECT_TRUE(ExtractEditDataImage(doc, work, path, 4, "photo.jpg"));
+    EXPECT_EQ(ReadFile(ReloadImageFileName(work, true)), blue);
+    EXPECT_TRUE(ExtractEditDataImage(doc, work, path, 3, "photo.jpg"));
+    EXPECT_EQ(ReadFile(ReloadImageFileName(work, true)), green);
     EXPECT_EQ(doc.Layers[0].CgType, fkJpeg);
-    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, "w.png"))
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, 0, "w.png"))
         << "a PNG element has no bitmap member";
-    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, "nobody.jpg"));
-    EXPECT_FALSE(ExtractEditDataImage(doc, work, file("missing.kwd"), "photo.jpg"));
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, 3, "nobody.jpg"))
+        << "the file no longer holds the element shown";
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, 5, "photo.jpg"));
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, path, -1, "photo.jpg"));
+    EXPECT_FALSE(ExtractEditDataImage(doc, work, file("missing.kwd"), 3, "photo.jpg"));
     EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -589,6 +600,7 @@ TEST_F(EditDataPageTest, ReloadingFromTheEditDataFile) {
     EXPECT_FALSE(QFile::exists(ReloadImageFileName(work, true)));
 
     // An element the file does not hold as a picture to reload: nothing changes.
+    EXPECT_EQ(doc.Layers[0].EditDataMember, 0);
     doc.Layers[0].FileNameL = QStringLiteral("other.jpg");
     EXPECT_FALSE(ReloadWorkingElementFromEditData(doc, ui));
     EXPECT_EQ(doc.Layers[0].FileNameL, "other.jpg");
