@@ -2,7 +2,6 @@
 // test stands in for the other program: it puts pictures and file lists on the desktop
 // clipboard in the formats other programs use, and reads back what the window copied.
 
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "document/clipboard.h"
 #include "document/opening.h"
@@ -11,9 +10,8 @@
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 #include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,14 +54,9 @@ QString fixture(const char* name) {
     return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
 }
 
-class ClipboardWindowTest : public ::testing::Test {
+class ClipboardWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
     QTimer answerer;
@@ -71,9 +64,7 @@ protected:
     bool answerNo = false;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        WindowTest::SetUp();
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -89,8 +80,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
 
     QString png(const QString& name, int w, int h, QColor colour) {
