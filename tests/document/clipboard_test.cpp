@@ -68,12 +68,6 @@ protected:
         TClipboardContent content = ReadClipboardContent(mime.get());
         return PasteClipboardPicture(doc, ui, content);
     }
-    int usedLayers() const {
-        int count = 0;
-        for (int n = 1; n <= LastLayer; ++n)
-            count += doc.Layers[n].Existence;
-        return count;
-    }
 };
 
 TEST(MetafilePict, ExtentsAre26Point4HundredthsOfAMillimetreToThePixel) {

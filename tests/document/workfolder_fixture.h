@@ -43,4 +43,11 @@ protected:
         f.write(bytes);
         return f.fileName();
     }
+    // The layers in use, counted apart from the document's own count.
+    int usedLayers() const {
+        int count = 0;
+        for (int n = 1; n <= LastLayer; ++n)
+            count += doc.Layers[n].Existence;
+        return count;
+    }
 };
