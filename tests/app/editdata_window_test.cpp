@@ -19,6 +19,7 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
 #include "windowtest.h"
 #include "app/errorboxes.h"
 
@@ -35,11 +36,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString Sha1(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
