@@ -18,6 +18,7 @@
 #include "ui_form3.h"
 #include "ui_formop.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -42,11 +43,6 @@ QImage solid(int w, int h, QColor colour) {
     QImage image(w, h, QImage::Format_BGR888);
     image.fill(colour);
     return image;
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Messages as the error box shows them.
@@ -214,7 +210,7 @@ protected:
 TEST_F(OptionsWindowTest, CancelWritesNothingEvenAfterEdits) {
     storeUserPaper();
     start();
-    const QByteArray before = bytesOf(settingsFile());
+    const QByteArray before = ReadFile(settingsFile());
     const QStringList papers = itemsOf(ui->ComboBox3);
     options(false, [](TFormOp& dialog) {
         const Ui::TFormOp& c = dialog.Controls();
@@ -226,7 +222,7 @@ TEST_F(OptionsWindowTest, CancelWritesNothingEvenAfterEdits) {
         c.BitBtn7->click();
         EXPECT_EQ(itemsOf(c.ListBox1), BuiltInPaperList());
     });
-    EXPECT_EQ(bytesOf(settingsFile()), before);
+    EXPECT_EQ(ReadFile(settingsFile()), before);
     EXPECT_EQ(itemsOf(ui->ComboBox3), papers);
     EXPECT_EQ(ui->ComboBox3->currentText(), kUserPaper);
     EXPECT_EQ(AppOptions().SmoothZoom, 1);

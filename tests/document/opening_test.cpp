@@ -44,7 +44,7 @@ TEST_F(OpeningTest, OnePictureBecomesTheWorkingElementAtThePrintableAreasCorner)
     EXPECT_EQ(ui.image1, QRect(13, 11, 400, 300)); // 100 % at view scale 1
     EXPECT_TRUE(ui.image1Visible);
     EXPECT_EQ(w.ImgSize, "100%");
-    EXPECT_EQ(FileBytes(inWork("Img0.jpg")), FileBytes(path));
+    EXPECT_EQ(ReadFile(inWork("Img0.jpg")), ReadFile(path));
     EXPECT_EQ(usedLayers(), 0);
     EXPECT_EQ(ui.busyDepth, 0);
     EXPECT_TRUE(ui.errors.isEmpty());
@@ -206,11 +206,11 @@ TEST_F(OpeningTest, ListFiles) {
 
 TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {
     ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("a.jpg", 64, 64)));
-    const QByteArray bytes = FileBytes(inWork("Img0.jpg"));
+    const QByteArray bytes = ReadFile(inWork("Img0.jpg"));
     // The put-down moves Img0.jpg away before the new work copy is written.
     ASSERT_TRUE(OpenImageFile(doc, ui, inWork("Img0.jpg")));
-    EXPECT_EQ(FileBytes(inWork("Img0.jpg")), bytes);
-    EXPECT_EQ(FileBytes(inWork("Img1.jpg")), bytes);
+    EXPECT_EQ(ReadFile(inWork("Img0.jpg")), bytes);
+    EXPECT_EQ(ReadFile(inWork("Img1.jpg")), bytes);
 }
 
 // A damaged JPEG is refused at open and the page stays as it was; the next open puts
@@ -225,7 +225,7 @@ TEST_F(OpeningTest, ADamagedJpegLeavesThePageAsItWas) {
     EXPECT_EQ(doc.Layers[0].FileName, good);
     EXPECT_EQ(doc.CurrentFileName, good);
     EXPECT_EQ(usedLayers(), 0);
-    EXPECT_EQ(FileBytes(inWork("Img0.jpg")), FileBytes(good));
+    EXPECT_EQ(ReadFile(inWork("Img0.jpg")), ReadFile(good));
 
     ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("next.jpg")));
     EXPECT_EQ(usedLayers(), 1);
