@@ -6,6 +6,7 @@
 #include "platform/richedit.h"
 #include "ui_formbx2.h"
 #include "ui_mainwindow.h"
+#include "errorboxes.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -29,24 +30,17 @@ namespace {
 // texts kept; the next other dialog is handed to `onDialog`.
 class LayerWindowTest : public WindowTest {
 protected:
-    QStringList messages;
-    std::function<void(QDialog*)> onDialog;
     // Two timers: a dialog handled in one may open error boxes, which the other answers
     // (a timer does not fire again while its own handler runs).
-    QTimer answerer, boxAnswerer;
+    TErrorBoxes errorBoxes;
+    QStringList& messages = errorBoxes.Texts;
+    std::function<void(QDialog*)> onDialog;
+    QTimer answerer;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 
     void SetUp() override {
         WindowTest::SetUp();
-        boxAnswerer.setInterval(5);
-        QObject::connect(&boxAnswerer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
-            }
-        });
-        boxAnswerer.start();
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
