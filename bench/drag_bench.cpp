@@ -4,8 +4,6 @@
 // layers are composed once before the drag and never during it.
 // Prints "<case> <milliseconds>" (the median of 200 steps).
 
-#include "settings/appfolders.h"
-#include "document/layerrenderer.h"
 #include "document/pagedisplay.h"
 #include "document/pagemouse.h"
 #include "document/recompose.h"
@@ -16,21 +14,15 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    AppFolders().WorkFolder = dir.path() + QLatin1Char('/');
-
-    TDocument doc;
-    TPageBitmaps page;
-    SetUpThirtyLayers(doc, page);
-    TPageLayerRenderer renderer(1, BenchA4);
-    RecomposePage(doc, page, renderer, {});
+    TThirtyLayerPage bench;
+    TPageBitmaps& page = bench.page;
+    RecomposePage(bench.doc, page, bench.renderer, {});
 
     // The mouse-down: the 1000 x 750 element rendered once from its source.
     TBigBitmap source(1000, 750);

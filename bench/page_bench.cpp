@@ -1,8 +1,6 @@
 // The page: building the background for a paper and recomposing a page of layers.
 // Prints "<case> <milliseconds>".
 
-#include "settings/appfolders.h"
-#include "document/layerrenderer.h"
 #include "document/recompose.h"
 #include "printing/pagebackground.h"
 
@@ -10,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -37,12 +34,10 @@ int main(int argc, char** argv) {
     background("background-a4", QSize(794, 1123));
     background("background-2000mm", QSize(7559, 7559));
 
-    QTemporaryDir dir;
-    AppFolders().WorkFolder = dir.path() + QLatin1Char('/');
-    TDocument doc;
-    TPageBitmaps page;
-    SetUpThirtyLayers(doc, page);
-    TPageLayerRenderer renderer(1, BenchA4);
+    TThirtyLayerPage bench;
+    TDocument& doc = bench.doc;
+    TPageBitmaps& page = bench.page;
+    TPageLayerRenderer& renderer = bench.renderer;
     timeCase("recompose-a4-30-layers", [&] { RecomposePage(doc, page, renderer, {}); });
     for (int n = 1; n <= 30; ++n)
         doc.Layers[n].ReusePixels = 1;

@@ -1,18 +1,21 @@
 #pragma once
 // The page the page benchmarks share: an A4 page at view scale 1 with twenty photographs
 // taken from their caches and ten half-transparent figures drawn again, their caches
-// written to the work folder the caller has set.
+// written to a temporary work folder of the page's own.
 
+#include "document/layerrenderer.h"
 #include "document/layertable.h"
 #include "document/pagebitmaps.h"
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
 #include "printing/pagebackground.h"
+#include "settings/appfolders.h"
 
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QTemporaryDir>
 
 inline constexpr QSize BenchA4(794, 1123);
 
@@ -38,3 +41,17 @@ inline void SetUpThirtyLayers(TDocument& doc, TPageBitmaps& page) {
         }
     }
 }
+
+// The thirty layers in a temporary work folder, made the program's work folder, and the
+// renderer that composes them.
+struct TThirtyLayerPage {
+    QTemporaryDir work;
+    TDocument doc;
+    TPageBitmaps page;
+    TPageLayerRenderer renderer{1, BenchA4};
+
+    TThirtyLayerPage() {
+        AppFolders().WorkFolder = work.path() + QLatin1Char('/');
+        SetUpThirtyLayers(doc, page);
+    }
+};

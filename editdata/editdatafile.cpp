@@ -1,5 +1,6 @@
 #include "editdata/editdatafile.h"
 
+#include "document/wizardkeys.h"
 #include "document/workfiles.h"
 #include "platform/inifile.h"
 #include "platform/textcodec.h"
@@ -205,19 +206,10 @@ QByteArray WriteLayerTable(const TEditDataTable& table) {
     out.Write(QStringLiteral("PaperSizeWidth"), table.PaperSizeWidth);
     out.Write(QStringLiteral("PaperSizeHeight"), table.PaperSizeHeight);
     out.Write(QStringLiteral("WzOkOne"), table.WzOkOne);
-    if (table.WzOkOne == 1) {
-        const TWizardLayout& w = table.Wizard;
-        out.Write(QStringLiteral("WzRow"), w.WzRow);
-        out.Write(QStringLiteral("WzStretch"), FormatStoredReal(w.WzStretch));
-        out.Write(QStringLiteral("WzHeader"), w.WzHeader);
-        out.Write(QStringLiteral("WzHeaderLeft"), w.WzHeaderLeft);
-        out.Write(QStringLiteral("WzDownSpace"), w.WzDownSpace);
-        out.Write(QStringLiteral("WzRightSpace"), w.WzRightSpace);
-        out.Write(QStringLiteral("WzCenter"), w.WzCenter);
-        out.Write(QStringLiteral("WzCenterColumn"), w.WzCenterColumn);
-        out.Write(QStringLiteral("WzBaseSpace"), w.WzBaseSpace);
-        out.Write(QStringLiteral("WzRowCollect"), w.WzRowCollect);
-    }
+    if (table.WzOkOne == 1)
+        WriteWizardLayout(
+            table.Wizard, FormatStoredReal(table.Wizard.WzStretch),
+            [&out](const QString& key, const QString& text) { out.Write(key, text); });
     WriteElement(out, table.Elements[0], 0);
     for (int n = 1; n <= LastLayer; ++n)
         if (table.Elements[size_t(n)].Existence == 1)
@@ -243,19 +235,10 @@ TEditDataTable ReadLayerTable(const QByteArray& bytes) {
         ini.ReadString(s, QStringLiteral("PaperSizeNumber"), QStringLiteral("DMPAPER_A4"));
     table.WzOkOne = ini.ReadInteger(s, QStringLiteral("WzOkOne"), 0);
     if (table.WzOkOne == 1) {
-        TWizardLayout& w = table.Wizard;
-        w.WzRow = ini.ReadInteger(s, QStringLiteral("WzRow"), 2);
-        w.WzStretch =
-            ParseStoredReal(ini.ReadString(s, QStringLiteral("WzStretch"), QStringLiteral("0.5")))
-                .value_or(0.5);
-        w.WzHeader = ini.ReadInteger(s, QStringLiteral("WzHeader"), 0);
-        w.WzHeaderLeft = ini.ReadInteger(s, QStringLiteral("WzHeaderLeft"), 0);
-        w.WzDownSpace = ini.ReadInteger(s, QStringLiteral("WzDownSpace"), 0);
-        w.WzRightSpace = ini.ReadInteger(s, QStringLiteral("WzRightSpace"), 0);
-        w.WzCenter = ini.ReadInteger(s, QStringLiteral("WzCenter"), 0);
-        w.WzCenterColumn = ini.ReadInteger(s, QStringLiteral("WzCenterColumn"), 0);
-        w.WzBaseSpace = ini.ReadInteger(s, QStringLiteral("WzBaseSpace"), 4);
-        w.WzRowCollect = ini.ReadInteger(s, QStringLiteral("WzRowCollect"), 1);
+        // A stretch that is not a number reads as its default; the other values stand.
+        table.Wizard = *ReadWizardLayout(ini, s, [](const QString& text) {
+            return std::optional<double>(ParseStoredReal(text).value_or(0.5));
+        });
     }
     for (int n = 0; n <= LastLayer; ++n) {
         TEditDataElement& e = table.Elements[size_t(n)];

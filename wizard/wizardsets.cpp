@@ -1,5 +1,6 @@
 #include "wizard/wizardsets.h"
 
+#include "document/wizardkeys.h"
 #include "document/workfiles.h"
 #include "platform/inifile.h"
 
@@ -55,16 +56,11 @@ bool TWizardSets::Exists(const QString& name) const { return !IniFile(fileName_)
 
 bool TWizardSets::Write(const QString& name, const TWizardLayout& layout) const {
     IniFile ini(fileName_);
-    bool ok = ini.WriteInteger(name, QStringLiteral("WzRow"), layout.WzRow);
-    ok = ini.WriteString(name, QStringLiteral("WzStretch"), FormatWizardStretch(layout.WzStretch)) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzHeader"), layout.WzHeader) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzHeaderLeft"), layout.WzHeaderLeft) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzDownSpace"), layout.WzDownSpace) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzRightSpace"), layout.WzRightSpace) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzCenter"), layout.WzCenter) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzCenterColumn"), layout.WzCenterColumn) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzBaseSpace"), layout.WzBaseSpace) && ok;
-    ok = ini.WriteInteger(name, QStringLiteral("WzRowCollect"), layout.WzRowCollect) && ok;
+    bool ok = true;
+    WriteWizardLayout(layout, FormatWizardStretch(layout.WzStretch),
+                      [&](const QString& key, const QString& text) {
+                          ok = ini.WriteString(name, key, text) && ok;
+                      });
     return ok;
 }
 
@@ -72,23 +68,11 @@ TWizardSets::TRead TWizardSets::Read(const QString& name, TWizardLayout& layout)
     const IniFile ini(fileName_);
     if (ini.ReadSection(name).isEmpty())
         return TRead::Missing;
-    // Read into a copy: a damaged value must not leave the others half applied.
-    TWizardLayout read;
-    read.WzRow = ini.ReadInteger(name, QStringLiteral("WzRow"), 2);
-    const std::optional<double> stretch =
-        ParseWizardStretch(ini.ReadString(name, QStringLiteral("WzStretch"), QStringLiteral("0.5")));
-    if (!stretch)
+    // Read whole before anything changes: a damaged value must not leave the others half applied.
+    const std::optional<TWizardLayout> read = ReadWizardLayout(ini, name, ParseWizardStretch);
+    if (!read)
         return TRead::Damaged;
-    read.WzStretch = *stretch;
-    read.WzHeader = ini.ReadInteger(name, QStringLiteral("WzHeader"), 0);
-    read.WzHeaderLeft = ini.ReadInteger(name, QStringLiteral("WzHeaderLeft"), 0);
-    read.WzDownSpace = ini.ReadInteger(name, QStringLiteral("WzDownSpace"), 0);
-    read.WzRightSpace = ini.ReadInteger(name, QStringLiteral("WzRightSpace"), 0);
-    read.WzCenter = ini.ReadInteger(name, QStringLiteral("WzCenter"), 0);
-    read.WzCenterColumn = ini.ReadInteger(name, QStringLiteral("WzCenterColumn"), 0);
-    read.WzBaseSpace = ini.ReadInteger(name, QStringLiteral("WzBaseSpace"), 4);
-    read.WzRowCollect = ini.ReadInteger(name, QStringLiteral("WzRowCollect"), 1);
-    layout = read;
+    layout = *read;
     return TRead::Loaded;
 }
 

@@ -2,7 +2,6 @@
 // test stands in for the other program: it puts pictures and file lists on the desktop
 // clipboard in the formats other programs use, and reads back what the window copied.
 
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "document/clipboard.h"
 #include "document/opening.h"
@@ -11,9 +10,9 @@
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 #include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "testfiles.h"
+#include "windowtest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,23 +46,13 @@ QImage solid(int w, int h, QColor colour) {
     return image;
 }
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString fixture(const char* name) {
     return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
 }
 
-class ClipboardWindowTest : public ::testing::Test {
+class ClipboardWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
     QTimer answerer;
@@ -71,9 +60,7 @@ protected:
     bool answerNo = false;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        WindowTest::SetUp();
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -89,8 +76,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
 
     QString png(const QString& name, int w, int h, QColor colour) {
@@ -208,7 +194,7 @@ TEST_F(ClipboardWindowTest, AMetafileOutAndBackIn) {
     const TMetafile& meta = form->Document().WorkingImage.Meta;
     ASSERT_EQ(form->Document().Layers[0].MetaData, 1);
     ui->Copy1->trigger();
-    EXPECT_EQ(clipboard()->data("image/x-emf"), bytesOf(shapes));
+    EXPECT_EQ(clipboard()->data("image/x-emf"), ReadFile(shapes));
     EXPECT_EQ(DecodeMetafilePict(clipboard()->data(MetafilePictMimeType)),
               MetafilePictFor(meta.Width(), meta.Height()));
     EXPECT_EQ(DecodePng(clipboard()->data("image/png")).size(), QSize(meta.Width(), meta.Height()));
@@ -217,8 +203,8 @@ TEST_F(ClipboardWindowTest, AMetafileOutAndBackIn) {
     const TDocument& doc = form->Document();
     EXPECT_EQ(doc.ElementCaption, "クリップボード");
     EXPECT_EQ(doc.Layers[0].MetaData, 1);
-    EXPECT_EQ(bytesOf(TWorkFiles::Img(0, ".emf")), bytesOf(shapes));
-    EXPECT_EQ(bytesOf(TWorkFiles::Img(1, ".emf")), bytesOf(shapes));
+    EXPECT_EQ(ReadFile(TWorkFiles::Img(0, ".emf")), ReadFile(shapes));
+    EXPECT_EQ(ReadFile(TWorkFiles::Img(1, ".emf")), ReadFile(shapes));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
@@ -258,8 +244,8 @@ TEST_F(ClipboardWindowTest, OpenInWindow) {
     const QString folder = AppFolders().WorkFolder;
     EXPECT_EQ(viewer.opened, (QList<QUrl>{QUrl::fromLocalFile(folder + "TovrenKwdTemp.jpg"),
                                           QUrl::fromLocalFile(folder + "TovrenKwdTemp.png")}));
-    EXPECT_EQ(bytesOf(folder + "TovrenKwdTemp.jpg"), bytesOf(photo));
-    EXPECT_EQ(bytesOf(folder + "TovrenKwdTemp.png"), bytesOf(leaf));
+    EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.jpg"), ReadFile(photo));
+    EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.png"), ReadFile(leaf));
 }
 
 // Split and save into a folder that already holds one of the names: asked once, No leaves
@@ -283,8 +269,8 @@ TEST_F(ClipboardWindowTest, SplitAndSave) {
     ui->N40->trigger();
     EXPECT_EQ(messages, (QStringList{"a.pngが重複しています。\n上書きしますか？",
                                      "2枚の画像をコピーしました。\nクリップボード / b.jpg"}));
-    EXPECT_EQ(bytesOf(out.filePath("a.png")), "mine");
-    EXPECT_EQ(bytesOf(out.filePath("b.jpg")), bytesOf(b));
+    EXPECT_EQ(ReadFile(out.filePath("a.png")), "mine");
+    EXPECT_EQ(ReadFile(out.filePath("b.jpg")), ReadFile(b));
     EXPECT_EQ(ReadBmpFile(out.filePath("クリップボード.bmp")).size(), QSize(8, 8));
 
     messages.clear();

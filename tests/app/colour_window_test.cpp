@@ -1,4 +1,3 @@
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "document/workfiles.h"
 #include "imaging/formcl.h"
@@ -7,7 +6,7 @@
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "errorboxes.h"
-#include "testapp.h"
+#include "windowtest.h"
 #include "ui_formcl.h"
 #include "ui_mainwindow.h"
 
@@ -24,28 +23,17 @@ namespace {
 
 // The main window started with one picture, every error box answered at once and its
 // text kept.
-class ColourWindowTest : public ::testing::Test {
+class ColourWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     TErrorBoxes errorBoxes;
     QStringList& messages = errorBoxes.Texts;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 
-    void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-    }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
 
     // Blue rising to the right, red downwards: every turn and every colour change shows.

@@ -1,14 +1,11 @@
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "platform/bmpcodec.h"
 #include "platform/inifile.h"
 #include "platform/nkprinter.h"
-#include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "errorboxes.h"
-#include "testapp.h"
+#include "windowtest.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -21,24 +18,17 @@
 
 namespace {
 
-class CombinedPreviewTest : public ::testing::Test {
+class CombinedPreviewTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     TErrorBoxes errorBoxes;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        WindowTest::SetUp();
         qputenv(TNkPrinter::PdfDpiVariable, "100");
         qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(pictures.filePath("page.pdf")));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
         QImage image(120, 80, QImage::Format_BGR888);
         image.fill(QColor(20, 160, 40));
         ASSERT_TRUE(WriteBmp24File(pictures.filePath("p.bmp"), image));
@@ -50,10 +40,8 @@ protected:
         form.reset();
         qunsetenv(TNkPrinter::PdfDpiVariable);
         qunsetenv(TNkPrinter::PdfFileVariable);
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
-    IniFile settings() const { return IniFile(appData.path() + "/Tovren/Tovren.ini"); }
 };
 
 TEST_F(CombinedPreviewTest, ShowsTheFinishedPageAndGoesBackToEditing) {

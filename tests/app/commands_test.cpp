@@ -1,8 +1,5 @@
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
-#include "settings/appfolders.h"
-#include "settings/appoptions.h"
-#include "testapp.h"
+#include "windowtest.h"
 #include "ui_mainwindow.h"
 
 #include <QAbstractButton>
@@ -35,23 +32,7 @@ int OwnReceivers(const QAction* action) {
     return own;
 }
 
-class CommandsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-    QTemporaryDir appData, runtime;
-    void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-    }
-    void TearDown() override {
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
-    }
-};
+class CommandsTest : public WindowTest {};
 
 // Every menu item, popup item and button that the window's form names runs a handler:
 // a command that does nothing when chosen is a fault, not a feature.

@@ -1,7 +1,6 @@
 // Saving a page and opening it again on the real window: every kind of element comes
 // back, the file reads in an independent reader, a file from an independent writer
 // opens, every road to a .kwd loads it, and nothing else runs while a save or load does.
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "document/opening.h"
 #include "document/putdown.h"
@@ -20,7 +19,8 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "testfiles.h"
+#include "windowtest.h"
 #include "app/errorboxes.h"
 
 #include <QApplication>
@@ -37,33 +37,17 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString Sha1(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 
-class EditDataWindowTest : public ::testing::Test {
+class EditDataWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, files;
+    QTemporaryDir files;
     TErrorBoxes errors;
 
-    void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-    }
     void TearDown() override {
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
         EditDataBusy = false;
     }
 

@@ -1,12 +1,9 @@
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "platform/bmpcodec.h"
 #include "platform/richedit.h"
-#include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "settings/modeflags.h"
 #include "errorboxes.h"
-#include "testapp.h"
+#include "windowtest.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -23,22 +20,15 @@
 
 namespace {
 
-class KeyboardWindowTest : public ::testing::Test {
+class KeyboardWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     TErrorBoxes errorBoxes;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        WindowTest::SetUp();
         QImage image(60, 40, QImage::Format_BGR888);
         image.fill(QColor(200, 40, 40));
         ASSERT_TRUE(WriteBmp24File(pictures.filePath("p.bmp"), image));
@@ -50,8 +40,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
 
     // A key as the user presses it: to whatever has the focus.

@@ -1,7 +1,4 @@
-#include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "settings/modeflags.h"
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "document/forms/formbx2.h"
 #include "platform/fontdialog.h"
@@ -9,7 +6,8 @@
 #include "platform/richedit.h"
 #include "ui_formbx2.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "errorboxes.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,34 +28,19 @@ namespace {
 
 // The main window on a fresh settings folder. Error boxes are answered at once and their
 // texts kept; the next other dialog is handed to `onDialog`.
-class LayerWindowTest : public ::testing::Test {
+class LayerWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime;
-    QStringList messages;
-    std::function<void(QDialog*)> onDialog;
     // Two timers: a dialog handled in one may open error boxes, which the other answers
     // (a timer does not fire again while its own handler runs).
-    QTimer answerer, boxAnswerer;
+    TErrorBoxes errorBoxes;
+    QStringList& messages = errorBoxes.Texts;
+    std::function<void(QDialog*)> onDialog;
+    QTimer answerer;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-        boxAnswerer.setInterval(5);
-        QObject::connect(&boxAnswerer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
-            }
-        });
-        boxAnswerer.start();
+        WindowTest::SetUp();
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -71,8 +54,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
     void start(Real viewScale = 1) {
         form = std::make_unique<TForm1>(QStringList());
@@ -80,7 +62,6 @@ protected:
         form->Page().ViewScale = viewScale;
     }
     TDocument& doc() { return form->Document(); }
-    IniFile settings() const { return IniFile(appData.path() + "/Tovren/Tovren.ini"); }
     int usedLayers() const {
         int count = 0;
         for (int n = 1; n <= LastLayer; ++n)

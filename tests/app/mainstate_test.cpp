@@ -2,6 +2,7 @@
 #include "app/mainstate.h"
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"
+#include "settings/settingsfile_fixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -43,13 +44,9 @@ TEST(LayerToolbar, StaysOnThePage) {
 
 namespace {
 
-class StartupPaperTest : public ::testing::Test {
+// The user-defined size is read through the program's settings file.
+class StartupPaperTest : public SettingsFileTest {
 protected:
-    QTemporaryDir dir;
-    IniFile ini{dir.filePath("Tovren.ini")};
-    // The user-defined size is read through the program's settings file.
-    void SetUp() override { AppFolders().SettingsFileName = ini.FileName(); }
-    void TearDown() override { AppFolders() = TAppFolders(); }
     void set(const QString& key, const QString& value) { ini.WriteString(SettingsSection, key, value); }
     QString get(const QString& key) { return ini.ReadString(SettingsSection, key, "<none>"); }
 };

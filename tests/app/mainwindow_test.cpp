@@ -1,4 +1,3 @@
-#include "settings/appfolders.h"
 #include "settings/appsettings.h"
 #include "app/editmodemenus.h"
 #include "app/fontsubstitutes.h"
@@ -13,7 +12,7 @@
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
 #include "errorboxes.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,30 +29,20 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData;
-    QTemporaryDir runtime;
     QString settingsFolder;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        WindowTest::SetUp();
         settingsFolder = appData.path() + "/Tovren/";
-        QDir().mkpath(settingsFolder + "KW/Temp/Undo");
         PrintRunning = WizardRunning = ResizeMode = false;
     }
     void TearDown() override {
-        AppFolders() = TAppFolders();
+        WindowTest::TearDown();
         PrintRunning = WizardRunning = ResizeMode = false;
     }
 
-    IniFile settings() const { return IniFile(settingsFolder + "Tovren.ini"); }
     QString stored(const char* key) const { return settings().ReadString(SettingsSection, key, "<none>"); }
     void touch(const QString& file) const {
         QFile f(file);

@@ -1,6 +1,5 @@
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "settings/modeflags.h"
 #include "document/putdown.h"
@@ -12,7 +11,7 @@
 #include "platform/registry.h"
 #include "printing/sizecombo.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,24 +23,9 @@
 
 namespace {
 
-class OpeningWindowTest : public ::testing::Test {
+class OpeningWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
-
-    void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-    }
-    void TearDown() override {
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
-    }
+    QTemporaryDir pictures;
 
     static QImage picture(int w, int h) {
         QImage image(w, h, QImage::Format_BGR888);

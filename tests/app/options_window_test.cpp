@@ -2,7 +2,6 @@
 // what a Cancel leaves alone, and the paper list, size list and number fields as the
 // user works them. A timer answers each modal window in turn as the test lines them up.
 
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/formop.h"
 #include "document/workfiles.h"
@@ -13,14 +12,14 @@
 #include "platform/messagetext.h"
 #include "printing/paper.h"
 #include "printing/sizecombo.h"
-#include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
 #include "support/form3.h"
 #include "ui_form3.h"
 #include "ui_formop.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "testfiles.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,11 +43,6 @@ QImage solid(int w, int h, QColor colour) {
     QImage image(w, h, QImage::Format_BGR888);
     image.fill(colour);
     return image;
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Messages as the error box shows them.
@@ -77,14 +71,9 @@ const QString kUserPaper = QStringLiteral("Mine 120x80mm");
 // The page frame's colour and where its left edge lies on an A4 page.
 const QColor kFrame(160, 160, 255);
 
-class OptionsWindowTest : public ::testing::Test {
+class OptionsWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
     QTimer answerer;
@@ -102,9 +91,7 @@ protected:
     QSet<QWidget*> working;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        WindowTest::SetUp();
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -143,12 +130,10 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(' ').toStdString();
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
 
     QString settingsFile() const { return appData.path() + "/Tovren/Tovren.ini"; }
-    IniFile settings() const { return IniFile(settingsFile()); }
     // The stored paper list with the user's paper, shown on the page at start.
     void storeUserPaper() {
         IniFile ini = settings();
@@ -225,7 +210,7 @@ protected:
 TEST_F(OptionsWindowTest, CancelWritesNothingEvenAfterEdits) {
     storeUserPaper();
     start();
-    const QByteArray before = bytesOf(settingsFile());
+    const QByteArray before = ReadFile(settingsFile());
     const QStringList papers = itemsOf(ui->ComboBox3);
     options(false, [](TFormOp& dialog) {
         const Ui::TFormOp& c = dialog.Controls();
@@ -237,7 +222,7 @@ TEST_F(OptionsWindowTest, CancelWritesNothingEvenAfterEdits) {
         c.BitBtn7->click();
         EXPECT_EQ(itemsOf(c.ListBox1), BuiltInPaperList());
     });
-    EXPECT_EQ(bytesOf(settingsFile()), before);
+    EXPECT_EQ(ReadFile(settingsFile()), before);
     EXPECT_EQ(itemsOf(ui->ComboBox3), papers);
     EXPECT_EQ(ui->ComboBox3->currentText(), kUserPaper);
     EXPECT_EQ(AppOptions().SmoothZoom, 1);

@@ -5,7 +5,6 @@
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
 #include "app/toolicons.h"
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/pageview.h"
 #include "settings/modeflags.h"
@@ -14,7 +13,7 @@
 #include "platform/inifile.h"
 #include "platform/pngimage.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -52,14 +51,9 @@ bool near(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
 }
 
-class PageMouseWindowTest : public ::testing::Test {
+class PageMouseWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     std::unique_ptr<TForm1> form;
     const Ui::TForm1* ui = nullptr;
     QTimer answerer;
@@ -69,9 +63,7 @@ protected:
     QStringList menusOpened;
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        WindowTest::SetUp();
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -90,8 +82,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
 
     // A picture of one colour: a PNG is drawn over the page beneath it, a BMP as it is.

@@ -1,4 +1,3 @@
-#include "settings/appfolders.h"
 #include "settings/appsettings.h"
 #include "settings/appoptions.h"
 #include "app/form1.h"
@@ -9,7 +8,7 @@
 #include "platform/messagetext.h"
 #include "printing/pagebackground.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,17 +32,11 @@ Rgb rgbOf(const QImage& image, int x, int y) {
 
 // The main window on a fresh settings folder, with every error box answered at once and
 // its text kept, and every other dialog cancelled.
-class PageViewTest : public ::testing::Test {
+class PageViewTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-    }
-
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        WindowTest::SetUp();
         settingsFolder = appData.path() + "/Tovren/";
-        QDir().mkpath(settingsFolder + "KW/Temp/Undo");
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -57,10 +50,9 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
+        WindowTest::TearDown();
     }
 
-    IniFile settings() const { return IniFile(settingsFolder + "Tovren.ini"); }
     // Started with the printer geometry of a machine without a printer, whatever
     // printer this one has, so the printable frame is known to the pixel.
     void start() {
@@ -80,7 +72,6 @@ protected:
     }
     QImage shown() { return ui->PaintBox1->grab().toImage(); }
 
-    QTemporaryDir appData, runtime;
     QString settingsFolder;
     QTimer answerer;
     QStringList messages;

@@ -1,4 +1,3 @@
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/pageview.h"
 #include "app/previewwindow.h"
@@ -7,10 +6,9 @@
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 #include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "settings/appsettings.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,26 +21,9 @@
 
 namespace {
 
-class PreviewReducedTest : public ::testing::Test {
+class PreviewReducedTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures;
-
-    void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-    }
-    void TearDown() override {
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
-    }
-
-    IniFile settings() const { return IniFile(appData.path() + "/Tovren/Tovren.ini"); }
+    QTemporaryDir pictures;
 
     QString picture(const QString& name, int w, int h, QColor colour) {
         QImage image(w, h, QImage::Format_BGR888);

@@ -6,10 +6,8 @@
 #include "app/form1.h"
 #include "platform/bmpcodec.h"
 #include "platform/nkprinter.h"
-#include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "settings/modeflags.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,9 +64,12 @@ QStringList pdfsIn(const QStringList& folders) {
     return files;
 }
 
-class PrintCupsTest : public ::testing::Test {
+class PrintCupsTest : public WindowTest {
 protected:
-    QTemporaryDir appData, runtime, pictures;
+    // The application is made in SetUp, once CUPS_SERVER names the tests' server.
+    static void SetUpTestSuite() {}
+
+    QTemporaryDir pictures;
 
     void SetUp() override {
         const QString server = qEnvironmentVariable("KW_TEST_CUPS_SERVER");
@@ -84,13 +85,7 @@ protected:
         InstallJapaneseFontSubstitutes();
         if (!QPrinterInfo::availablePrinterNames().contains(kQueue))
             GTEST_SKIP() << "cupsd at " << server.toStdString() << " does not list the queue " << kQueue.toStdString();
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
-    }
-    void TearDown() override {
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::SetUp();
     }
 };
 

@@ -2,7 +2,6 @@
 // selection of the support library, the job on the PDF printer at 600 dpi, and the PDF
 // read back with poppler's tools.
 
-#include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "document/workfiles.h"
 #include "imaging/smoothstretch.h"
@@ -15,7 +14,7 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -69,14 +68,9 @@ QRect inkNear(const QImage& page, const QRect& expected) {
     return box;
 }
 
-class PrintWindowTest : public ::testing::Test {
+class PrintWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EnsureApplication<QApplication>();
-        InstallJapaneseFontSubstitutes();
-    }
-
-    QTemporaryDir appData, runtime, pictures, output;
+    QTemporaryDir pictures, output;
     std::unique_ptr<TForm1> form;
     QStringList messages, dialogs;
     QTimer answerer;
@@ -86,11 +80,9 @@ protected:
     QString pdf() const { return output.filePath("page.pdf"); }
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        WindowTest::SetUp();
         qputenv(TNkPrinter::PdfDpiVariable, "600");
         qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(pdf()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
         progress.act = &whilePrinting;
         // Whatever printers this machine has, these tests print to the PDF printer.
         ASSERT_TRUE(NkPrinter().SetPrinterName(TNkPrinter::PdfPrinterName));
@@ -112,8 +104,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
         qunsetenv(TNkPrinter::PdfFileVariable);
         qunsetenv(TNkPrinter::PdfDpiVariable);
     }

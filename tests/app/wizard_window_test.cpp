@@ -5,12 +5,11 @@
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 #include "settings/appfolders.h"
-#include "settings/appoptions.h"
 #include "settings/modeflags.h"
 #include "wizard/formwz.h"
 #include "ui_formwz.h"
 #include "ui_mainwindow.h"
-#include "testapp.h"
+#include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,11 +26,9 @@ namespace {
 
 // The main window with pictures on the command line. While the wizard runs, a timer
 // hands its dialog to the test's step once and answers every message box.
-class WizardWindowTest : public ::testing::Test {
+class WizardWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() { EnsureApplication<QApplication>(); }
-
-    QTemporaryDir appData, runtime, pictures;
+    QTemporaryDir pictures;
     QTimer answerer;
     QStringList messages;
     std::function<void(TFormWz&)> step;
@@ -39,9 +36,7 @@ protected:
     TWizardData seen; // the dialog's data when the step ran
 
     void SetUp() override {
-        qputenv("APPDATA", QFile::encodeName(appData.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QDir().mkpath(appData.path() + "/Tovren/KW/Temp/Undo");
+        WindowTest::SetUp();
         answerer.setInterval(5);
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -59,8 +54,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        AppFolders() = TAppFolders();
-        AppOptions() = TAppOptions();
+        WindowTest::TearDown();
     }
     QString jpeg(const QString& name, int w, int h, QColor colour) {
         QImage image(w, h, QImage::Format_BGR888);

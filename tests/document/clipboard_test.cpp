@@ -68,12 +68,6 @@ protected:
         TClipboardContent content = ReadClipboardContent(mime.get());
         return PasteClipboardPicture(doc, ui, content);
     }
-    int usedLayers() const {
-        int count = 0;
-        for (int n = 1; n <= LastLayer; ++n)
-            count += doc.Layers[n].Existence;
-        return count;
-    }
 };
 
 TEST(MetafilePict, ExtentsAre26Point4HundredthsOfAMillimetreToThePixel) {
@@ -273,7 +267,7 @@ TEST_F(ClipboardTest, APastedMetafileKeepsItsFile) {
     const TLayer& w = doc.Layers[0];
     EXPECT_EQ(w.MetaData, 1);
     EXPECT_EQ(w.CgType, fkBitmap);
-    EXPECT_EQ(FileBytes(ui.settings.WorkFolder + "Img0.emf"), emf);
+    EXPECT_EQ(ReadFile(ui.settings.WorkFolder + "Img0.emf"), emf);
     EXPECT_EQ(QSize(doc.WorkingImage.Bmp.Width(), doc.WorkingImage.Bmp.Height()), QSize(100, 50));
     EXPECT_EQ(ui.image1.size(), QSize(100, 50));
 }
@@ -290,7 +284,7 @@ TEST_F(ClipboardTest, TheInitialPercentIsAtLeastOne) {
 TEST_F(ClipboardTest, RefusedPastesChangeNothing) {
     const QString a = pngFile("a.png", Qt::green);
     ASSERT_TRUE(OpenImageFile(doc, ui, a, a));
-    const QByteArray source = FileBytes(ui.settings.WorkFolder + "Img0.png");
+    const QByteArray source = ReadFile(ui.settings.WorkFolder + "Img0.png");
     auto wideEmf = std::make_unique<QMimeData>();
     wideEmf->setData(EmfMimeType, emptyEmf(54200, 1000)); // 2048 pixels wide
 
@@ -307,7 +301,7 @@ TEST_F(ClipboardTest, RefusedPastesChangeNothing) {
         EXPECT_EQ(doc.ElementCaption, a) << c.what;
         EXPECT_EQ(doc.Layers[0].HsPng, 1) << c.what;
         EXPECT_EQ(usedLayers(), 0) << c.what;
-        EXPECT_EQ(FileBytes(ui.settings.WorkFolder + "Img0.png"), source) << c.what;
+        EXPECT_EQ(ReadFile(ui.settings.WorkFolder + "Img0.png"), source) << c.what;
     }
 
     // At the limit of 102 elements.

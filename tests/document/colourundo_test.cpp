@@ -3,7 +3,7 @@
 #include "document/putdown.h"
 #include "document/undohistory.h"
 #include "document/workfiles.h"
-#include "elementui_fake.h"
+#include "workfolder_fixture.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
@@ -18,18 +18,8 @@
 namespace {
 
 // A working element opened from a real file, with its work folder and undo folder.
-class ColourUndoTest : public ::testing::Test {
+class ColourUndoTest : public WorkFolderTest {
 protected:
-    QTemporaryDir work, files;
-    TDocument doc;
-    FakeElementUi ui;
-
-    void SetUp() override {
-        ui.settings.WorkFolder = work.path() + "/";
-        QDir(work.path()).mkdir("Undo");
-        ui.settings.UndoFolder = work.path() + "/Undo/";
-    }
-
     // 3 x 2 pixels, each its own colour, so that every turn shows.
     static QImage Picture() {
         QImage image(3, 2, QImage::Format_BGR888);

@@ -2,7 +2,7 @@
 #include "document/layercommands.h"
 #include "document/opening.h"
 #include "document/putdown.h"
-#include "elementui_fake.h"
+#include "workfolder_fixture.h"
 #include "platform/bmpcodec.h"
 
 #include <QDir>
@@ -52,17 +52,8 @@ TEST(LayerCommands, DuplicateOffsetAtBothScales) {
     EXPECT_EQ(DuplicateOffset(0.5L), 5);
 }
 
-class LayerCommandsTest : public ::testing::Test {
+class LayerCommandsTest : public WorkFolderTest {
 protected:
-    QTemporaryDir work;
-    TDocument doc;
-    FakeElementUi ui;
-
-    void SetUp() override {
-        ui.settings.WorkFolder = work.path() + "/";
-        QDir(work.path()).mkdir("Undo");
-        ui.settings.UndoFolder = work.path() + "/Undo/";
-    }
     // A figure layer told apart by its fill colour, at slot n and position z.
     TLayer& figure(int n, int z, QRect r, std::uint32_t colour) {
         TLayer& l = doc.Layers[n];

@@ -4,7 +4,7 @@
 #include "document/pagedisplay.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
-#include "elementui_fake.h"
+#include "workfolder_fixture.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
@@ -16,51 +16,19 @@
 
 namespace {
 
-class OpeningTest : public ::testing::Test {
+class OpeningTest : public WorkFolderTest {
 protected:
-    QTemporaryDir work, files;
-    TDocument doc;
-    FakeElementUi ui;
-
-    void SetUp() override {
-        ui.settings.WorkFolder = work.path() + "/";
-        QDir(work.path()).mkdir("Undo");
-        ui.settings.UndoFolder = work.path() + "/Undo/";
-    }
-
-    static QImage picture(int w, int h, QColor colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
-        return image;
-    }
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = files.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
     QString jpeg(const QString& name, int w = 400, int h = 300) {
-        return write(name, EncodeJpeg(picture(w, h, Qt::blue), 80));
+        return write(name, EncodeJpeg(SolidPicture(w, h, Qt::blue), 80));
     }
     QString bmp(const QString& name, int w = 200, int h = 100) {
         const QString path = files.filePath(name);
-        EXPECT_TRUE(WriteBmp24File(path, picture(w, h, Qt::red)));
+        EXPECT_TRUE(WriteBmp24File(path, SolidPicture(w, h, Qt::red)));
         return path;
     }
-    QString png(const QString& name) { return write(name, EncodePng(picture(50, 40, Qt::green))); }
+    QString png(const QString& name) { return write(name, EncodePng(SolidPicture(50, 40, Qt::green))); }
     QString inWork(const QString& name) const { return work.filePath(name); }
     bool exists(const QString& name) const { return QFile::exists(work.filePath(name)); }
-    static QByteArray bytesOf(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    int usedLayers() const {
-        int count = 0;
-        for (int n = 1; n <= LastLayer; ++n)
-            count += doc.Layers[n].Existence;
-        return count;
-    }
 };
 
 TEST_F(OpeningTest, OnePictureBecomesTheWorkingElementAtThePrintableAreasCorner) {
@@ -76,7 +44,7 @@ TEST_F(OpeningTest, OnePictureBecomesTheWorkingElementAtThePrintableAreasCorner)
     EXPECT_EQ(ui.image1, QRect(13, 11, 400, 300)); // 100 % at view scale 1
     EXPECT_TRUE(ui.image1Visible);
     EXPECT_EQ(w.ImgSize, "100%");
-    EXPECT_EQ(bytesOf(inWork("Img0.jpg")), bytesOf(path));
+    EXPECT_EQ(ReadFile(inWork("Img0.jpg")), ReadFile(path));
     EXPECT_EQ(usedLayers(), 0);
     EXPECT_EQ(ui.busyDepth, 0);
     EXPECT_TRUE(ui.errors.isEmpty());
@@ -238,11 +206,11 @@ TEST_F(OpeningTest, ListFiles) {
 
 TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {
     ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("a.jpg", 64, 64)));
-    const QByteArray bytes = bytesOf(inWork("Img0.jpg"));
+    const QByteArray bytes = ReadFile(inWork("Img0.jpg"));
     // The put-down moves Img0.jpg away before the new work copy is written.
     ASSERT_TRUE(OpenImageFile(doc, ui, inWork("Img0.jpg")));
-    EXPECT_EQ(bytesOf(inWork("Img0.jpg")), bytes);
-    EXPECT_EQ(bytesOf(inWork("Img1.jpg")), bytes);
+    EXPECT_EQ(ReadFile(inWork("Img0.jpg")), bytes);
+    EXPECT_EQ(ReadFile(inWork("Img1.jpg")), bytes);
 }
 
 // A damaged JPEG is refused at open and the page stays as it was; the next open puts
@@ -257,7 +225,7 @@ TEST_F(OpeningTest, ADamagedJpegLeavesThePageAsItWas) {
     EXPECT_EQ(doc.Layers[0].FileName, good);
     EXPECT_EQ(doc.CurrentFileName, good);
     EXPECT_EQ(usedLayers(), 0);
-    EXPECT_EQ(bytesOf(inWork("Img0.jpg")), bytesOf(good));
+    EXPECT_EQ(ReadFile(inWork("Img0.jpg")), ReadFile(good));
 
     ASSERT_TRUE(OpenImageFile(doc, ui, jpeg("next.jpg")));
     EXPECT_EQ(usedLayers(), 1);
@@ -308,7 +276,7 @@ TEST_F(OpeningTest, PutDownTakesTheLowestFreeSlotAndGoesOnTop) {
     doc.Layers[0].Undo.Entries[2] = step;
     doc.Layers[0].Undo.Position = 2;
     doc.Layers[0].WzPrint = 4;
-    WriteBmp24File(inWork("Wz0.bmp"), picture(5, 4, Qt::red)); // as the view's rendering leaves it
+    WriteBmp24File(inWork("Wz0.bmp"), SolidPicture(5, 4, Qt::red)); // as the view's rendering leaves it
     EXPECT_EQ(PutDownWorkingElement(doc, ui), 2);
     const TLayer& layer = doc.Layers[2];
     EXPECT_EQ(layer.ImgPosition, 3);

@@ -132,7 +132,7 @@ TEST_F(ReloadTest, TheCopyForTheViewer) {
     ASSERT_TRUE(OpenImageFile(doc, ui, photo, photo));
     const QString folder = ui.settings.WorkFolder;
     EXPECT_EQ(CopyWorkingElementForWindow(doc, folder), folder + "TovrenKwdTemp.jpg");
-    EXPECT_EQ(FileBytes(folder + "TovrenKwdTemp.jpg"), FileBytes(photo));
+    EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.jpg"), ReadFile(photo));
 
     doc.WorkingImage.Bmp.Assign(SolidPicture(40, 30, Qt::yellow));
     doc.Layers[0].CgType = fkJpegChanged;
@@ -144,7 +144,7 @@ TEST_F(ReloadTest, TheCopyForTheViewer) {
     const QString leaf = write("leaf.png", EncodePng(SolidPicture(10, 10, Qt::green)));
     ASSERT_TRUE(OpenImageFile(doc, ui, leaf, leaf));
     EXPECT_EQ(CopyWorkingElementForWindow(doc, folder), folder + "TovrenKwdTemp.png");
-    EXPECT_EQ(FileBytes(folder + "TovrenKwdTemp.png"), FileBytes(leaf));
+    EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.png"), ReadFile(leaf));
 
     // No copy: no older picture is left under the name either.
     QFile::remove(folder + "Img0.png");

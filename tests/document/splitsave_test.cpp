@@ -1,6 +1,7 @@
 #include "document/splitsave.h"
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(SplitSave, ExtensionByKindTheLaterFlagWinning) {
     struct Case { TFileKind cgType; int meta, png, gif; const char* ext; };
@@ -110,11 +106,11 @@ TEST_F(SplitSaveRun, EachNameOnceInElementOrder) {
     element(10, "gone.bmp", "bmp", "BMP10"); // the name failed before, so it is tried again
 
     EXPECT_EQ(run(), (QStringList{"leaf.png", "photo.jpg", "クリップボード", "..\\..\\evil.gif", "gone.bmp"}));
-    EXPECT_EQ(bytesOf(target("leaf.png")), "PNG0");
-    EXPECT_EQ(bytesOf(target("photo.jpg")), "JPG1");
-    EXPECT_EQ(bytesOf(target("クリップボード.bmp")), "BMP3");
-    EXPECT_EQ(bytesOf(target("evil.gif")), "GIF8");
-    EXPECT_EQ(bytesOf(target("gone.bmp")), "BMP10");
+    EXPECT_EQ(ReadFile(target("leaf.png")), "PNG0");
+    EXPECT_EQ(ReadFile(target("photo.jpg")), "JPG1");
+    EXPECT_EQ(ReadFile(target("クリップボード.bmp")), "BMP3");
+    EXPECT_EQ(ReadFile(target("evil.gif")), "GIF8");
+    EXPECT_EQ(ReadFile(target("gone.bmp")), "BMP10");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 5);
     EXPECT_EQ(errors, QStringList{ImgFileName(folder(), 9, ".bmp") + "が存在しません"});
     EXPECT_TRUE(questions.isEmpty());
@@ -133,13 +129,13 @@ TEST_F(SplitSaveRun, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     answer = false;
     EXPECT_EQ(run(), QStringList{"leaf.png"});
     EXPECT_EQ(questions, QStringList{"photo.jpgが重複しています。\r上書きしますか？"});
-    EXPECT_EQ(bytesOf(target("photo.jpg")), "OLD");
+    EXPECT_EQ(ReadFile(target("photo.jpg")), "OLD");
 
     questions.clear();
     answer = true;
     EXPECT_EQ(run(), (QStringList{"photo.jpg", "leaf.png"}));
     EXPECT_EQ(questions.size(), 2); // leaf.png exists now too
-    EXPECT_EQ(bytesOf(target("photo.jpg")), "NEW");
+    EXPECT_EQ(ReadFile(target("photo.jpg")), "NEW");
 }
 
 // The working picture's changes exist only in its bitmap: a changed JPEG has no Img0.bmp

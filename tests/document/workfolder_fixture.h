@@ -4,6 +4,7 @@
 
 #include "document/layertable.h"
 #include "elementui_fake.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -17,11 +18,6 @@ inline QImage SolidPicture(int w, int h, QColor colour) {
     QImage image(w, h, QImage::Format_BGR888);
     image.fill(colour);
     return image;
-}
-
-inline QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class WorkFolderTest : public ::testing::Test {
@@ -42,5 +38,12 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return f.fileName();
+    }
+    // The layers in use, counted apart from the document's own count.
+    int usedLayers() const {
+        int count = 0;
+        for (int n = 1; n <= LastLayer; ++n)
+            count += doc.Layers[n].Existence;
+        return count;
     }
 };

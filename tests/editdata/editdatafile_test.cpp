@@ -234,6 +234,16 @@ TEST(LayerTable, ReaderDefaultsAndLegacyKeys) {
     }
 }
 
+// Unlike a setting set, a page is not refused for its wizard stretch: the stretch falls
+// back to 0.5 and the other nine values are kept.
+TEST(LayerTable, AStretchThatIsNoNumberTakesItsDefaultAlone) {
+    for (const char* stretch : {"abc", "inf", ""}) {
+        const TEditDataTable t = ReadLayerTable(QByteArray("[Main]\r\nWzOkOne=1\r\nWzRow=3\r\n") +
+                                                "WzStretch=" + stretch + "\r\nWzBaseSpace=6\r\n");
+        EXPECT_EQ(t.Wizard, (TWizardLayout{3, 0.5, 0, 0, 0, 0, 0, 0, 6, 1})) << stretch;
+    }
+}
+
 // What a file may hold is brought within what the program can use.
 TEST(LayerTable, CheckKeepsValuesWithinTheirRanges) {
     TEditDataTable t = ReadLayerTable(

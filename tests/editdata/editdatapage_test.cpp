@@ -17,6 +17,7 @@
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
 #include "testapp.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -86,17 +87,6 @@ private:
     TDocument& doc_;
     FakeElementUi& ui_;
 };
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QImage Picture(int w, int h, QColor colour) {
     QImage image(w, h, QImage::Format_BGR888);

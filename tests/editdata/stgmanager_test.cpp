@@ -1,6 +1,7 @@
 #include "editdata/stgmanager.h"
 
 #include "platform/textcodec.h"
+#include "testfiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -10,11 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray ReadAll(TStrmObject* stream) {
     stream->Seek(0, 0);

@@ -1,4 +1,5 @@
 #include "platform/storage.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,6 @@ QByteArray Pattern(int size, int seed) {
     for (int i = 0; i < size; ++i)
         bytes[i] = char((i * 31 + seed) % 253);
     return bytes;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 QByteArray ReadStream(IStorage& storage, const QString& name) {

@@ -1,18 +1,13 @@
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"
 #include "printing/paper.h"
+#include "settings/settingsfile_fixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-class PaperTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    IniFile ini{dir.filePath("Tovren.ini")};
-    void SetUp() override { AppFolders().SettingsFileName = ini.FileName(); }
-    void TearDown() override { AppFolders() = TAppFolders(); }
-};
+class PaperTest : public SettingsFileTest {};
 } // namespace
 
 TEST_F(PaperTest, EntriesParseFromTheirEnd) {

@@ -2,6 +2,7 @@
 #include "settings/appsettings.h"
 #include "printing/pagebackground.h"
 #include "printing/paperapply.h"
+#include "settings/settingsfile_fixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,15 +25,14 @@ public:
     void SelectPaperEntry(const QString& entry) override { calls << QStringLiteral("select ") + entry; }
 };
 
-class PaperApplyTest : public testing::Test {
+class PaperApplyTest : public SettingsFileTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        AppFolders().SettingsFileName = ini.FileName();
+        SettingsFileTest::SetUp();
         settings.TopMarginMm = 3.033888888888889L;
         settings.LeftMarginMm = 3.457222222222222L;
     }
-    void TearDown() override { AppFolders() = TAppFolders(); }
 
     std::optional<TAppliedPaper> apply(const QString& entry) { return ApplyPaperSize(entry, ui, model, settings); }
     QString storedName() const { return ini.ReadString(SettingsSection, "PaperSizeName", "-"); }
@@ -41,8 +41,6 @@ protected:
         ini.WriteInteger(SettingsSection, "PaperSizeUserHeight", h);
     }
 
-    QTemporaryDir dir;
-    IniFile ini{dir.filePath("Tovren.ini")};
     FakePaperUi ui;
     TQuickRep model;
     TPaperFrameSettings settings;

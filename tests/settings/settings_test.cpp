@@ -1,5 +1,6 @@
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"
+#include "settings/settingsfile_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,13 +8,7 @@
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    IniFile ini{dir.filePath("Tovren.ini")};
-    void SetUp() override { AppFolders().SettingsFileName = ini.FileName(); }
-    void TearDown() override { AppFolders() = TAppFolders(); }
-};
+class SettingsTest : public SettingsFileTest {};
 
 } // namespace
 
