@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -109,8 +110,14 @@ protected:
             return false;
         }
         const QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return true;
+        // A window system delivers input to the box's own window first, which hands it
+        // on to the box's widgets.
+        if (const auto* window = qobject_cast<const QWindow*>(watched))
+            return window != modal->windowHandle();
         const auto* widget = qobject_cast<const QWidget*>(watched);
-        return !(modal && widget && (widget == modal || modal->isAncestorOf(widget)));
+        return !(widget && (widget == modal || modal->isAncestorOf(widget)));
     }
 };
 

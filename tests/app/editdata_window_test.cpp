@@ -23,6 +23,7 @@
 #include "windowtest.h"
 #include "app/errorboxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -529,6 +531,39 @@ TEST_F(EditDataWindowTest, NothingRunsInsideASaveOrLoad) {
     click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(clicked) << "once the load is done the window takes clicks again";
+}
+
+// Input from the window system reaches a box through the box's own window; the box that
+// a load shows must take the user's click and key there, or the load never ends. No
+// other answerer runs here.
+class EditDataBoxTest : public WindowTest {};
+
+TEST_F(EditDataBoxTest, TheUserAnswersTheBoxOfALoad) {
+    QTemporaryDir files;
+    const QString broken = files.filePath("broken.kwd");
+    WriteFile(broken, QByteArray(3000, 'x'));
+    const std::pair<const char*, std::function<void(QMessageBox&)>> answers[] = {
+        {"click on OK",
+         [](QMessageBox& box) {
+             QAbstractButton* ok = box.button(QMessageBox::Ok);
+             QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, ok->mapTo(&box, ok->rect().center()));
+         }},
+        {"Return", [](QMessageBox& box) { QTest::keyClick(box.windowHandle(), Qt::Key_Return); }},
+    };
+    for (const auto& [how, answer] : answers) {
+        SCOPED_TRACE(how);
+        bool answered = false;
+        TErrorBoxes boxes([&](QMessageBox& box) {
+            box.activateWindow();
+            answer(box);
+            answered = !box.isVisible();
+        });
+        TForm1 form({});
+        form.EditDataOpenDialogOverride = [&](const QString&) { return broken; };
+        EXPECT_FALSE(form.R10Click());
+        EXPECT_EQ(boxes.Texts, QStringList{MessageText(LoadOpenFailedMessage)});
+        EXPECT_TRUE(answered);
+    }
 }
 
 } // namespace
