@@ -196,21 +196,31 @@ void EnlargeRows(const std::uint8_t* __restrict a, const std::uint8_t* __restric
     }
 }
 
+// Row y of a picture sourceHeight rows high enlarged to targetHeight rows, `bytes` wide,
+// from the source rows that row(k) gives. The whole picture and a band of it take their
+// rows from here alike, so a band is byte for byte the rows of the whole.
+template <typename SourceRow>
+void EnlargeHeightRow(std::int32_t sourceHeight, std::int32_t targetHeight, std::int32_t y, const SourceRow& row,
+                      std::uint8_t* out, std::int64_t bytes) {
+    const std::int32_t last = sourceHeight - 1;
+    const CubicTap tap = EnlargeTap(sourceHeight, targetHeight, y);
+    if (tap.identity) {
+        std::memcpy(out, row(std::clamp(tap.base + 1, 0, last)), static_cast<std::size_t>(bytes));
+        return;
+    }
+    const std::uint8_t* r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = row(std::clamp(tap.base + i, 0, last));
+    EnlargeRows(r[0], r[1], r[2], r[3], out, bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
+}
+
 void EnlargeHeight(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
     progress.Report(50);
-    const std::int32_t last = s.Height - 1;
     const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
+    const auto row = [&s](std::int32_t k) { return s.Row(k); };
     ForRowBlocks(t.Height, bytes, [&](std::int32_t begin, std::int32_t end, bool first) {
         for (std::int32_t y = begin; y < end; ++y) {
-            const CubicTap tap = EnlargeTap(s.Height, t.Height, y);
-            if (tap.identity) {
-                std::memcpy(t.Row(y), s.Row(std::clamp(tap.base + 1, 0, last)), static_cast<std::size_t>(bytes));
-            } else {
-                const std::uint8_t* r[4];
-                for (int i = 0; i < 4; ++i)
-                    r[i] = s.Row(std::clamp(tap.base + i, 0, last));
-                EnlargeRows(r[0], r[1], r[2], r[3], t.Row(y), bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
-            }
+            EnlargeHeightRow(s.Height, t.Height, y, row, t.Row(y), bytes);
             if (first)
                 progress.ReportStep(y + 1, end, 50);
         }
@@ -285,21 +295,30 @@ void FinishRows(const std::uint32_t* __restrict inner, const std::uint8_t* __res
     }
 }
 
+// The row of a height reduction that covers the source rows of sp, `bytes` wide, from the
+// rows that row(k) gives; inner is room for `bytes` sums. Shared by the whole picture and
+// a band of it, as EnlargeHeightRow is.
+template <typename SourceRow>
+void ReduceHeightRow(const Span& sp, const SourceRow& row, std::vector<std::uint32_t>& inner, std::uint8_t* out,
+                     std::int64_t bytes, std::uint32_t norm) {
+    std::fill(inner.begin(), inner.end(), 0u);
+    for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
+        AddRow(inner.data(), row(k), bytes);
+    // A bottom edge without coverage is not read (it may be one past the last row).
+    const std::uint8_t* bottom = sp.rightWeight != 0 ? row(sp.right) : row(sp.left);
+    FinishRows(inner.data(), row(sp.left), sp.leftWeight, bottom, sp.rightWeight, out, bytes, norm);
+}
+
 void ReduceHeight(const TBgrConstView& s, const TBgrView& t, ProgressClock& progress) {
     progress.Report(0);
     const std::uint32_t norm = ReduceNorm(s.Height, t.Height);
     const std::vector<Span> spans = ReduceSpans(s.Height, t.Height);
     const std::int64_t bytes = 3 * static_cast<std::int64_t>(t.Width);
+    const auto row = [&s](std::int32_t k) { return s.Row(k); };
     ForRowBlocks(t.Height, bytes * (s.Height / t.Height), [&](std::int32_t begin, std::int32_t end, bool first) {
         std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
         for (std::int32_t y = begin; y < end; ++y) {
-            const Span& sp = spans[y];
-            std::fill(inner.begin(), inner.end(), 0u);
-            for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
-                AddRow(inner.data(), s.Row(k), bytes);
-            // A bottom edge without coverage is not read (it may be one past the last row).
-            const std::uint8_t* bottom = sp.rightWeight != 0 ? s.Row(sp.right) : s.Row(sp.left);
-            FinishRows(inner.data(), s.Row(sp.left), sp.leftWeight, bottom, sp.rightWeight, t.Row(y), bytes, norm);
+            ReduceHeightRow(spans[y], row, inner, t.Row(y), bytes, norm);
             if (first)
                 progress.ReportStep(y + 1, end, 50);
         }
@@ -611,30 +630,13 @@ void SmoothStretchBand(const TBgrConstView& source, std::int32_t targetWidth, st
         for (std::int32_t y = firstRow; y <= lastRow; ++y)
             std::memcpy(band.Row(y - firstRow), at(y), static_cast<std::size_t>(bytes));
     } else if (source.Height < targetHeight) {
-        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
-            const CubicTap tap = EnlargeTap(source.Height, targetHeight, y);
-            if (tap.identity) {
-                std::memcpy(band.Row(y - firstRow), at(std::clamp(tap.base + 1, 0, lastSource)),
-                            static_cast<std::size_t>(bytes));
-                continue;
-            }
-            const std::uint8_t* r[4];
-            for (int i = 0; i < 4; ++i)
-                r[i] = at(std::clamp(tap.base + i, 0, lastSource));
-            EnlargeRows(r[0], r[1], r[2], r[3], band.Row(y - firstRow), bytes, tap.w[0], tap.w[1], tap.w[2], tap.w[3]);
-        }
+        for (std::int32_t y = firstRow; y <= lastRow; ++y)
+            EnlargeHeightRow(source.Height, targetHeight, y, at, band.Row(y - firstRow), bytes);
     } else {
         const std::uint32_t norm = ReduceNorm(source.Height, targetHeight);
         std::vector<std::uint32_t> inner(static_cast<std::size_t>(bytes));
-        for (std::int32_t y = firstRow; y <= lastRow; ++y) {
-            const Span& sp = spans[size_t(y)];
-            std::fill(inner.begin(), inner.end(), 0u);
-            for (std::int32_t k = sp.left + 1; k < sp.right; ++k)
-                AddRow(inner.data(), at(k), bytes);
-            const std::uint8_t* bottom = sp.rightWeight != 0 ? at(sp.right) : at(sp.left);
-            FinishRows(inner.data(), at(sp.left), sp.leftWeight, bottom, sp.rightWeight, band.Row(y - firstRow), bytes,
-                       norm);
-        }
+        for (std::int32_t y = firstRow; y <= lastRow; ++y)
+            ReduceHeightRow(spans[size_t(y)], at, inner, band.Row(y - firstRow), bytes, norm);
     }
 }
 
