@@ -1,11 +1,13 @@
 #include "imaging/spis.h"
 
+#include "platform/loadlibrary.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/textcodec.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -44,8 +46,10 @@ QString MaskPartExtension(const QString& part) {
 // TSPI
 
 TSPI::TSPI(const QString& fileName) {
-    // RTLD_NOW: a library with unresolved symbols is refused here, not halfway through a call.
-    module_ = dlopen(QFile::encodeName(fileName).constData(), RTLD_NOW | RTLD_LOCAL);
+    // A name relative to the current folder is taken from there, as the loader takes a
+    // name with a folder in it; a library with unresolved symbols is refused here, not
+    // halfway through a call.
+    module_ = LoadLibrary(QFileInfo(fileName).absoluteFilePath());
     if (!module_)
         throw ESPIFOpenErrorSPI(fileName);
     fileName_ = fileName;
@@ -64,12 +68,9 @@ TSPI::TSPI(const QString& fileName) {
     getFile_ = reinterpret_cast<SpiGetFileFn>(GetProc("GetFile"));
 }
 
-TSPI::~TSPI() {
-    if (module_)
-        dlclose(module_);
-}
+TSPI::~TSPI() { FreeLibrary(module_); }
 
-void* TSPI::GetProc(const char* name) const { return dlsym(module_, name); }
+void* TSPI::GetProc(const char* name) const { return GetProcAddress(module_, name); }
 
 void TSPI::CheckProc(const void* proc, const char* name) const {
     if (!proc)
