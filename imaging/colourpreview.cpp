@@ -169,7 +169,9 @@ QImage BuildColourSample(const QImage& sourceImage, int maxWidth, int maxHeight,
                         3 * std::size_t(sw));
     } else if (percent < 100) {
         if (source.width() <= 40000 && source.height() <= 40000 && scaledWidth >= 2 && scaledHeight >= 2) {
-            QImage reduced = source.copy();
+            // The stretch only reads the picture and puts a new one in its place: a shared
+            // copy is enough.
+            QImage reduced = source;
             SmoothStretch(reduced, scaledWidth, scaledHeight);
             const QPoint origin((reduced.width() - sw) / 2, (reduced.height() - sh) / 2);
             for (int row = 0; row < sh; ++row)
