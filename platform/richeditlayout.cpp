@@ -65,8 +65,8 @@ int TRichEditLayout::LineAt(QPointF point) const {
     if (vertical_) {
         // Column i covers (right(i) - step, right(i)]; the first column's right edge is
         // where the underline shift leaves it.
-        const qreal first = VerticalColumnRight(font_, width_, 0);
-        const int step = VerticalColumnRight(font_, width_, 0) - VerticalColumnRight(font_, width_, 1);
+        const int first = VerticalColumnRight(font_, width_, 0);
+        const int step = first - VerticalColumnRight(font_, width_, 1);
         return static_cast<int>(std::floor((first - point.x()) / std::max(step, 1)));
     }
     return static_cast<int>(std::floor(point.y() / lineStep_));
