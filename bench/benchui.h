@@ -5,8 +5,11 @@
 #include "document/elementui.h"
 #include "platform/jpegimage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 #include <cmath>
 #include <cstdio>
 
@@ -89,4 +92,17 @@ inline QByteArray Photo(int seed) {
         }
     }
     return EncodeJpeg(source, 90);
+}
+
+// count photos (seeds 0 ..) written into folder as photo00.jpg, photo01.jpg, ...; their
+// paths in that order, or none when one could not be written.
+inline QStringList WritePhotos(const QString& folder, int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QFile f(QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        if (!f.open(QIODevice::WriteOnly) || f.write(Photo(i)) < 0)
+            return {};
+        names << f.fileName();
+    }
+    return names;
 }

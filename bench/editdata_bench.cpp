@@ -62,14 +62,9 @@ int main(int argc, char** argv) {
     qputenv("APPDATA", QFile::encodeName(appData.path()));
     if (!SetUpAppFolders(AppFolders(), program.filePath(QStringLiteral("TovrenKW"))).isEmpty())
         return 1;
-    QStringList names;
-    for (int i = 0; i < 31; ++i) {
-        QFile f(files.filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(Photo(i));
-        names << f.fileName();
-    }
+    const QStringList names = WritePhotos(files.path(), 31);
+    if (names.isEmpty())
+        return 1;
     const QString target = files.filePath(QStringLiteral("page.kwd"));
     qint64 bestSave = -1, bestLoad = -1;
     for (int run = 0; run < 2; ++run) {

@@ -8,21 +8,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 
 int main() {
     QTemporaryDir files;
-    QStringList names;
-    for (int i = 0; i < 20; ++i) {
-        QFile f(files.filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(Photo(i));
-        names << f.fileName();
-    }
+    const QStringList names = WritePhotos(files.path(), 20);
+    if (names.isEmpty())
+        return 1;
     qint64 best = -1;
     for (int run = 0; run < 2; ++run) {
         QTemporaryDir work;

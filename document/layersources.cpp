@@ -94,8 +94,8 @@ void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, in
     png.Draw(painter, QRect(left, top, width, height));
 }
 
-void PrintPngLayer(QPainter& printer, const TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x,
-                   int y, int width, int height, int bandRows) {
+void PrintPngLayer(QPainter& printer, TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x, int y,
+                   int width, int height, int bandRows, bool keepInWork) {
     CheckSize(width, height);
     TPNGObject png;
     png.LoadFromFile(TWorkFiles::Img(n, QStringLiteral(".png")));
@@ -108,17 +108,21 @@ void PrintPngLayer(QPainter& printer, const TBigBitmap* printWorkBitmap, QPoint 
     printer.setRenderHint(QPainter::SmoothPixmapTransform, false);  // COLORONCOLOR
     for (int top = 0; top < height; top += rows) {
         const int count = std::min(rows, height - top);
+        const QRect inWork(x - printWorkOrigin.x(), y + top - printWorkOrigin.y(), width, count);
+        const QRect inBand(0, 0, width, count);
         composed.View().fill(Qt::white);
         if (printWorkBitmap != nullptr)
-            composed.Canvas().CopyRect(QRect(0, 0, width, count), *printWorkBitmap,
-                                       QRect(x - printWorkOrigin.x(), y + top - printWorkOrigin.y(), width, count));
+            composed.Canvas().CopyRect(inBand, *printWorkBitmap, inWork);
         {
             QPainter painter(&composed.View());
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.setClipRect(QRect(0, 0, width, count));
+            painter.setClipRect(inBand);
             png.Draw(painter, QRect(0, -top, width, height));
         }
-        printer.drawImage(QPoint(x, y + top), composed.View(), QRect(0, 0, width, count));
+        printer.drawImage(QPoint(x, y + top), composed.View(), inBand);
+        // Only the part inside the work bitmap goes back: the rest of the band was white.
+        if (keepInWork && printWorkBitmap != nullptr)
+            printWorkBitmap->Canvas().CopyRect(inWork, composed, inBand);
     }
     printer.restore();
 }

@@ -35,6 +35,8 @@ void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, in
 // Prints PNG layer n at printer position (x, y), width x height printer pixels, over
 // what the print work bitmap (whose top-left lies at workOrigin on the printer page)
 // holds under it. Without a work bitmap the PNG is composed over white. bandRows >= 1:
-// composed and printed that many rows at a time.
-void PrintPngLayer(QPainter& printer, const TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x,
-                   int y, int width, int height, int bandRows = 0);
+// composed and printed that many rows at a time. keepInWork: each composed band also
+// goes back into the work bitmap, which then holds the PNG as DrawPngLayerBig would draw
+// it there, without the file being read a second time.
+void PrintPngLayer(QPainter& printer, TBigBitmap* printWorkBitmap, QPoint printWorkOrigin, int n, int x, int y,
+                   int width, int height, int bandRows = 0, bool keepInWork = false);

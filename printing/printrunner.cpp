@@ -125,15 +125,19 @@ private:
     bool printTransparent(int n, const QRect& r, bool overlapped) {
         if (r.width() <= 0 || r.height() <= 0)
             return true;
+        const bool toWork = overlapped && job_.WorkBitmap != nullptr;
         try {
-            if (doc_.Layers[n].HsPng == 1)
+            if (doc_.Layers[n].HsPng == 1) {
+                // The bands it prints are already composed over the work bitmap: they go
+                // back there as they are, and the file is read once.
                 PrintPngLayer(*job_.Printer, job_.WorkBitmap, job_.WorkOrigin, n, r.x(), r.y(), r.width(), r.height(),
-                              BandRowsFor(bandRows_, r.height()));
-            else
-                DrawTransparentLayer(doc_, *job_.Printer, n, r.x(), r.y(), r.width(), r.height());
+                              BandRowsFor(bandRows_, r.height()), toWork);
+                return !ui_.CheckPrintAbort();
+            }
+            DrawTransparentLayer(doc_, *job_.Printer, n, r.x(), r.y(), r.width(), r.height());
             if (ui_.CheckPrintAbort())
                 return false;
-            if (overlapped && job_.WorkBitmap != nullptr)
+            if (toWork)
                 DrawTransparentLayerBig(doc_, *job_.WorkBitmap, n, r.x() - job_.WorkOrigin.x(),
                                         r.y() - job_.WorkOrigin.y(), r.width(), r.height());
         } catch (const Exception&) {

@@ -158,3 +158,29 @@ TEST_F(LayerSources, PrintedPngComposedOverTheWorkBitmap) {
     }
     EXPECT_EQ(banded, whole);
 }
+
+// Kept in the work bitmap, the printed bands leave there what drawing the PNG into it
+// gives, wherever the layer lies on it (also partly off it) and whatever the bands.
+TEST_F(LayerSources, PrintedPngKeptInTheWorkBitmapAsDrawnThere) {
+    const TPNGObject png = WritePng(6);
+    struct Case {
+        int x, y, w, h, bandRows;
+    };
+    for (const Case c : {Case{20, 20, 6, 4, 0}, Case{12, 30, 47, 31, 7}, Case{-8, -5, 90, 70, 9}, Case{40, 50, 3, 2, 1},
+                         Case{30, -12, 120, 17, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " bands " << c.bandRows);
+        TBigBitmap kept(80, 60), drawn(80, 60);
+        for (TBigBitmap* work : {&kept, &drawn})
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 80; ++x)
+                    work->View().setPixel(x, y, qRgb(x * 3, y * 4, 90));
+        const QPoint origin(5, 5);
+        QImage paper = Filled(300, 200, Qt::white);
+        {
+            QPainter printer(&paper);
+            PrintPngLayer(printer, &kept, origin, 6, c.x, c.y, c.w, c.h, c.bandRows, true);
+        }
+        DrawPngLayerBig(drawn, 6, c.x - origin.x(), c.y - origin.y(), c.w, c.h);
+        EXPECT_EQ(kept.View(), drawn.View());
+    }
+}
