@@ -18,22 +18,11 @@
 
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 
 namespace {
-
-// Runs the clean-up when it leaves scope, however that happens.
-template <typename F> class TCleanUp {
-public:
-    explicit TCleanUp(F f) : f_(std::move(f)) {}
-    ~TCleanUp() { f_(); }
-    TCleanUp(const TCleanUp&) = delete;
-    TCleanUp& operator=(const TCleanUp&) = delete;
-
-private:
-    F f_;
-};
 
 // The page takes the keys again once start-up is over.
 void FocusPageWhenStarted(TForm1& form) {
@@ -154,7 +143,7 @@ void TForm1::RunColourTool(TImageOperation mode) {
     int result = QDialog::Rejected;
     {
         // The page and the element's view come back however the dialog ends.
-        TCleanUp restore([this, &pages] {
+        const auto restore = qScopeGuard([this, &pages] {
             ui->Image1->show();
             ui->Image1->update();
             // It describes a shown element only: the refresh after OK left it empty.

@@ -144,9 +144,9 @@ void TForm1::S3Click() {
         SaveToCurrentFile = false;
         return;
     }
-    const std::int32_t zoom =
-        std::clamp(ReadIniInteger(SettingsSection, QStringLiteral("KwdSaveZoom"), 100), 1, 400);
-    WriteIniInteger(SettingsSection, QStringLiteral("KwdSaveZoom"), zoom);
+    // Brought into the key's range and written back, also when the dialog is cancelled.
+    IniFile settings(AppFolders().SettingsFileName);
+    const std::int32_t zoom = ReadStartupInteger(settings, "KwdSaveZoom");
     const float pageScale = float(zoom / 100.0L);
 
     QString target;

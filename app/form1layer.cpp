@@ -35,7 +35,7 @@ public:
                                                      QColorDialog::DontUseNativeDialog);
         if (!chosen.isValid())
             return std::nullopt;
-        return Rgb(std::uint8_t(chosen.red()), std::uint8_t(chosen.green()), std::uint8_t(chosen.blue()));
+        return ToColorRef(chosen);
     }
     void RedrawFigureArea() override { redraw_(); }
 

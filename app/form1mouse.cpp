@@ -192,8 +192,7 @@ TTextRenderContext TForm1::TextBoxContext(const QRect& bounds) const {
     context.Box.Font = RichEditFont();
     context.Box.Font.Height = Trunc(unscaledFontHeight_ * page_.ViewScale);
     context.Box.Alignment = RichEditAlignment();
-    const QColor back = ui->RichEdit1->palette().color(QPalette::Base);
-    context.Box.Color = Rgb(std::uint8_t(back.red()), std::uint8_t(back.green()), std::uint8_t(back.blue()));
+    context.Box.Color = ToColorRef(ui->RichEdit1->palette().color(QPalette::Base));
     return context;
 }
 

@@ -15,6 +15,7 @@
 #include "document/textrender.h"
 #include "document/workfiles.h"
 #include "imaging/spis.h"
+#include "platform/canvasrules.h"
 #include "platform/graphicformats.h"
 #include "platform/nkprinter.h"
 #include "printing/paper.h"
@@ -34,11 +35,6 @@
 namespace {
 
 TSizeUnits Units() { return AppOptions().CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent; }
-
-std::uint32_t ToColorRef(const QColor& c) {
-    return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16;
-}
-QColor FromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
 } // namespace
 
@@ -435,7 +431,7 @@ void TForm1::LoadRichEdit(const TTextAttrs& text, std::int32_t scaledFontHeight,
     const QSignalBlocker blocker(edit);
     edit->setPlainText(text.TextLines.join(QLatin1Char('\n')));
     edit->setFont(RichEditFontOf(text.Font, scaledFontHeight));
-    edit->setTextColor(FromColorRef(text.Font.Color));
+    edit->setTextColor(ToQColor(text.Font.Color));
     unscaledFontHeight_ = text.Font.Height;
     SetEditBackColor(text.EditBackColor);
     if (text.Vertical == 1) {

@@ -10,6 +10,7 @@
 #include "settings/appoptions.h"
 #include "ui_mainwindow.h"
 
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 namespace {
@@ -55,10 +56,8 @@ void TForm1::O5Click() {
     form.reset();
     if (smoothZoomChanged) {
         // Set around this one recomposition only, whatever becomes of it.
-        struct TReloadOnce {
-            bool& Flag;
-            ~TReloadOnce() { Flag = false; }
-        } reload{page_.ReloadSourcesOnRecompose = true};
+        page_.ReloadSourcesOnRecompose = true;
+        const auto reloadOnce = qScopeGuard([this] { page_.ReloadSourcesOnRecompose = false; });
         ::RecomposePage();
         ::RenderWorkingElement();
         FitPreviewToWindow();

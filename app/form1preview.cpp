@@ -5,14 +5,11 @@
 
 #include "app/previewwindow.h"
 #include "document/forms/formpv.h"
-#include "platform/textcodec.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
-
-#include <QTextEdit>
 
 namespace {
 

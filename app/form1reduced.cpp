@@ -12,8 +12,6 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 
-#include <QTextEdit>
-
 namespace {
 
 const QString ReducedSuffix = QStringLiteral(" [縮小モード]");

@@ -4,6 +4,7 @@
 
 #include "settings/modeflags.h"
 #include "app/previewwindow.h"
+#include "document/textrender.h"
 #include "platform/canvasrules.h"
 #include "platform/fontdialog.h"
 #include "platform/richedit.h"
@@ -23,11 +24,7 @@ const QColor DarkEditBack(0x20, 0x50, 0xA0);
 QFont TForm1::RichEditFontOf(const TFontAttrs& attrs, std::int32_t scaledHeight) {
     // A face that is not installed is drawn with what fontconfig puts in its place; the
     // name stays the one given.
-    QFont f(attrs.Name);
-    f.setBold(attrs.Style & fsBold);
-    f.setItalic(attrs.Style & fsItalic);
-    f.setUnderline(attrs.Style & fsUnderline);
-    f.setStrikeOut(attrs.Style & fsStrikeOut);
+    QFont f = FontOfAttrs(attrs);
     if (scaledHeight != 0)
         f.setPixelSize(std::abs(scaledHeight));
     return f;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace {
@@ -80,10 +81,8 @@ void TForm1::ConnectWizardCommands() {
 
 void TForm1::W1Click() {
     // Also an error that escapes the dialog must not leave the hand-over shut out.
-    struct TRunning {
-        TRunning() { WizardRunning = true; }
-        ~TRunning() { WizardRunning = false; }
-    } running;
+    WizardRunning = true;
+    const auto running = qScopeGuard([] { WizardRunning = false; });
 
     TWizardData data;
     MarkWizardImages(data, document_);

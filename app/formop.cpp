@@ -189,8 +189,7 @@ void TFormOp::Button1Click() {
     font_.Style = FontStyleOf(chosen);
     if (const std::int32_t height = dialog.SelectedHeight(); height != 0)
         font_.Height = height;
-    const QColor c = dialog.SelectedColor();
-    font_.Color = Rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+    font_.Color = ToColorRef(dialog.SelectedColor());
     ShowFont();
 }
 

@@ -23,6 +23,9 @@ constexpr COLORREF Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
 inline QColor ToQColor(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+inline COLORREF ToColorRef(const QColor& c) {
+    return Rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+}
 
 // Ternary raster operation codes; the operation's truth table is bits 16..23, indexed
 // by (pattern << 2) | (source << 1) | destination for every bit of every byte.
