@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 
@@ -55,14 +56,6 @@ private:
     QString folder_;
     int failuresBefore_;
     static inline int depth_ = 0;
-};
-
-class TOpeningSeveralFlag {
-public:
-    TOpeningSeveralFlag() { OpeningSeveral = true; }
-    ~TOpeningSeveralFlag() { OpeningSeveral = false; }
-    TOpeningSeveralFlag(const TOpeningSeveralFlag&) = delete;
-    TOpeningSeveralFlag& operator=(const TOpeningSeveralFlag&) = delete;
 };
 
 struct TKindFlags {
@@ -279,7 +272,8 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
 bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     if (files.isEmpty())
         return false;
-    TOpeningSeveralFlag several;
+    OpeningSeveral = true;
+    const auto several = qScopeGuard([] { OpeningSeveral = false; });
     ui.ShowAndProcessEvents();
 
     const TElementSettings settings = ui.Settings();
