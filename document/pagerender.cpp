@@ -98,12 +98,7 @@ QImage RenderPage(TDocument& doc, const TPageRenderInput& input, float scale) {
     context.Box = input.WorkingText;
     context.Box.Bounds = input.WorkingBounds;
 
-    for (int z = 1; z <= LastLayer; ++z) {
-        const int n = SlotAtPosition(doc.Layers, z);
-        if (n < 0)
-            break;
-        if (n == 0)
-            continue;
+    for (const int n : LayersBottomToTop(doc.Layers)) {
         const TLayer& layer = doc.Layers[n];
         DrawElement(doc, input, context, page, n,
                     place(QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH)), scale);
