@@ -126,6 +126,12 @@ struct TLayer {
     std::int32_t ReusePixels = 0;  // 1 = next recomposition copies this layer's pixels
 };
 
+// An image whose source is a metafile, PNG or GIF: it is drawn from that source over
+// what lies beneath it.
+inline bool HasTransparentSource(const TLayer& layer) {
+    return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1;
+}
+
 class TLayerTable {
 public:
     // n must be 0..102.

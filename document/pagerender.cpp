@@ -23,10 +23,6 @@ QSize BmpSize(const QString& fileName) {
     return info ? QSize(info->Width, info->Height) : QSize();
 }
 
-bool IsTransparentImage(const TLayer& layer) {
-    return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1;
-}
-
 // Element n drawn onto the page picture in (x, y, w, h). A source that cannot be drawn
 // leaves the element out; the layer's own work files tell of it when the page is used.
 void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRenderContext& context,
@@ -47,7 +43,7 @@ void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRende
                        double(scale), fkDirect, 0, 0);
             return;
         case lkImage:
-            if (IsTransparentImage(layer)) {
+            if (HasTransparentSource(layer)) {
                 QPainter painter(&page);
                 DrawTransparentLayer(doc, painter, n, r.x(), r.y(), r.width(), r.height());
                 return;

@@ -207,7 +207,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
     QImage picture;
     if (kind == lkText || kind == lkFigure) {
         picture = bmp ? bmp->ToImage() : QImage();
-    } else if (layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1) {
+    } else if (HasTransparentSource(layer)) {
         picture = QImage(width, height, QImage::Format_BGR888);
         picture.fill(Qt::white);
         QPainter painter(&picture);
