@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
 // Metafile types other programs use besides the ones this program writes.
 const std::array<QString, 4> MetafileMimeTypes{EmfMimeType, WmfMimeType, QStringLiteral("image/emf"),
                                                QStringLiteral("image/wmf")};

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
 const QString SlotLimitMessage = QStringLiteral("ファイル数が上限に達しました。\r読み込みを停止します。");
 // Opening several files fills only these slots; the last three stay for later elements.
 constexpr int LastSlotForSeveral = 99;

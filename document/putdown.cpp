@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
-
 // A picture of width x height drawn from a source at size, smooth; nothing for an
 // empty target or source.
 QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
