@@ -111,15 +111,6 @@ QSize SourceSize(const TWorkingImage& image, bool jpeg) {
     return jpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height()) : QSize(image.Bmp.Width(), image.Bmp.Height());
 }
 
-TSizeUnits UnitsOf(const TElementSettings& settings) {
-    return settings.CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
-}
-
-// The initial print percent; never below 1, so that a placed size and its text exist.
-std::int32_t InitialPercent(const TElementSettings& settings, QSize source) {
-    return std::max(GetInitialPercent(InitialSizeInput(settings, source.width(), source.height())), 1);
-}
-
 int PlacedLength(int pixels, std::int32_t percent, Real viewScale) {
     return Trunc(pixels * (percent / 100.0L) * viewScale);
 }
@@ -247,7 +238,7 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
         const QRect placed = ui.Image1Bounds();
         const QSize source = SourceSize(doc.WorkingImage, working.CgType == fkJpeg);
         working.ImgSize = PlacedSizeText(placed.width(), placed.height(), source.width(), source.height(),
-                                         settings.ViewScale, UnitsOf(settings));
+                                         settings.ViewScale, SizeUnitsOf(settings));
         ui.UpdateSizeCombo();
         ui.ApplyPositionChoice();
         ui.SetDocumentCaption(working.FileNameL);
@@ -325,7 +316,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         layer.Existence = 1;
         const int w = PlacedLength(source.width(), p, settings.ViewScale);
         const int h = PlacedLength(source.height(), p, settings.ViewScale);
-        layer.ImgSize = SizeTextForPercent(p, UnitsOf(settings));
+        layer.ImgSize = SizeTextForPercent(p, SizeUnitsOf(settings));
         ui.InsertSizeText(layer.ImgSize);
         layer.LayerType = lkImage;
         layer.FileName = file;

@@ -59,6 +59,14 @@ TInitialSizeInput InitialSizeInput(const TElementSettings& settings, int w, int 
     return in;
 }
 
+std::int32_t InitialPercent(const TElementSettings& settings, QSize source) {
+    return std::max(GetInitialPercent(InitialSizeInput(settings, source.width(), source.height())), 1);
+}
+
+TSizeUnits SizeUnitsOf(const TElementSettings& settings) {
+    return settings.CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
+}
+
 int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
     if (doc.ElementCaption.isEmpty())
         return -1;
