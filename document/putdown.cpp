@@ -31,11 +31,6 @@ QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp,
     return target;
 }
 
-void SaveBitmap(const QImage& image, const QString& fileName) {
-    if (!image.isNull())
-        WriteCacheBitmap(fileName, image);
-}
-
 } // namespace
 
 int FirstFreeSlot(const TLayerTable& layers) {
@@ -199,7 +194,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
             else
                 thumbnail = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(w * (p / 100.0L) / 2),
                                              Trunc(h * (p / 100.0L) / 2));
-            SaveBitmap(thumbnail, ThumbnailFileName(folder, n));
+            WriteCacheBitmap(ThumbnailFileName(folder, n), thumbnail);
         } else if (mode == TStoreMode::PutDown) {
             MoveWorkFile(ThumbnailFileName(folder, 0), ThumbnailFileName(folder, n));
         }
@@ -229,7 +224,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
     } else {
         const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(width / settings.ViewScale),
                                              Trunc(height / settings.ViewScale));
-        SaveBitmap(full, PlacedBitmapFileName(folder, n));
+        WriteCacheBitmap(PlacedBitmapFileName(folder, n), full);
         if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty())
             ResampleBitmap(picture, width, height, full, true, settings.SmoothZoom);
         else
@@ -245,7 +240,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(layer.ImgX, layer.ImgY, picture);
     }
-    SaveBitmap(picture, LayerCacheFileName(folder, n));
+    WriteCacheBitmap(LayerCacheFileName(folder, n), picture);
 }
 
 bool RectsClear(const QRect& a, const QRect& b) {
