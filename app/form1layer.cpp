@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
-
 // The figure dialog's window: the error box, the colour dialog and the page.
 class TFigureDialogWindow final : public TFigureDialogHost {
 public:

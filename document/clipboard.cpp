@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
 // Metafile types other programs use besides the ones this program writes.
 const std::array<QString, 4> MetafileMimeTypes{EmfMimeType, WmfMimeType, QStringLiteral("image/emf"),
                                                QStringLiteral("image/wmf")};
@@ -233,17 +232,12 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
         WriteWorkFile(SourceFileName(settings.WorkFolder, 0, TSourceExt::Emf), image.Meta.Data());
     } else {
         working.MetaData = 0;
-        try {
-            image.Bmp.SaveToFile(SourceFileName(settings.WorkFolder, 0, TSourceExt::Bmp));
-        } catch (const Exception&) {
-            // As with an opened picture: the drawing reports the missing source later.
-        }
+        SaveSourceBitmap(image.Bmp, SourceFileName(settings.WorkFolder, 0, TSourceExt::Bmp));
     }
     doc.ImageModified = 0;
 
     const int w = image.Bmp.Width(), h = image.Bmp.Height();
-    // At least 1 %, so that the element has a size and its size text a value.
-    const std::int32_t p = std::max(GetInitialPercent(InitialSizeInput(settings, w, h)), 1);
+    const std::int32_t p = InitialPercent(settings, QSize(w, h));
     ui.ResizeImage1(Trunc(Real(w) * p / 100 * settings.ViewScale), Trunc(Real(h) * p / 100 * settings.ViewScale));
     ui.MoveImage1(settings.PrintableArea.left(), settings.PrintableArea.top());
 
@@ -259,7 +253,7 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
     ui.RenderNewWorkingElement();
     ui.SetDocumentCaption(ClipboardSourceName);
 
-    working.ImgSize = SizeTextForPercent(p, settings.CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent);
+    working.ImgSize = SizeTextForPercent(p, SizeUnitsOf(settings));
     ui.InsertSizeText(working.ImgSize);
     ui.SelectSizeText(working.ImgSize);
     ui.ApplyPositionChoice();

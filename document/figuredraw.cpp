@@ -5,21 +5,16 @@
 #include "platform/canvasrules.h"
 #include "platform/numeric.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
 
 // FigureDrawing is 1 for as long as a drawing runs, also when it ends by an exception.
-class TFigureDrawingFlag {
-public:
-    explicit TFigureDrawingFlag(TDocument& doc) : doc_(doc) { doc_.FigureDrawing = 1; }
-    ~TFigureDrawingFlag() { doc_.FigureDrawing = 0; }
-    TFigureDrawingFlag(const TFigureDrawingFlag&) = delete;
-    TFigureDrawingFlag& operator=(const TFigureDrawingFlag&) = delete;
-
-private:
-    TDocument& doc_;
-};
+[[nodiscard]] auto MarkFigureDrawing(TDocument& doc) {
+    doc.FigureDrawing = 1;
+    return qScopeGuard([&doc] { doc.FigureDrawing = 0; });
+}
 
 // The figure's shape once the rectangle is known: inset by half the pen, squared for
 // squares and circles, with the pen, brush and corner it is drawn with.
@@ -103,7 +98,7 @@ void BlendFigureFill(const TDocument& doc, TBigBitmap& target, const TBigBitmap&
 
 void DrawFigure(TDocument& doc, QImage& canvas, int x, int y, int width, int height, int slot, double,
                 double zoom, int kind, int srcX, int srcY, const TFigureSources& sources) {
-    TFigureDrawingFlag drawing(doc);
+    const auto drawing = MarkFigureDrawing(doc);
     if (canvas.isNull())
         return;
     if (canvas.format() != QImage::Format_BGR888)
@@ -155,7 +150,7 @@ void DrawFigure(TDocument& doc, TBigBitmap& canvas, int x, int y, int width, int
 
 bool PrintFigure(TDocument& doc, TFigurePrintJob& job, int x, int y, int width, int height, int slot, double,
                  double zoom, int kind, int srcX, int srcY, bool toWorkBitmap, const TFigureSources& sources) {
-    TFigureDrawingFlag drawing(doc);
+    const auto drawing = MarkFigureDrawing(doc);
     const auto caption = [&](const QString& text) {
         if (job.ShowCaption)
             job.ShowCaption(job.ProgressText + text);

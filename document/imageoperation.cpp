@@ -69,8 +69,7 @@ std::vector<TImageOperation> OrientationCommands(const TCornerMap& s, const TCor
 
 bool ApplyImageOperation(TDocument& doc, TElementUi& ui, TImageOperation op, const TColourParams& params) {
     TLayer& working = doc.Layers[0];
-    if (working.LayerType == lkText || working.LayerType == lkFigure || working.MetaData == 1 ||
-        working.HsPng == 1 || working.HsGif == 1)
+    if (working.LayerType == lkText || working.LayerType == lkFigure || HasTransparentSource(working))
         return false;
     // Without a working element there is no picture to change (an undo step being
     // restored has none for the moment, but its picture is there).

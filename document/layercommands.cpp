@@ -6,12 +6,6 @@
 #include <QFile>
 #include <algorithm>
 
-namespace {
-
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
-
-} // namespace
-
 bool IsHiddenLayer(const QRect& working, const TLayer& layer, int mode) {
     const int wl = working.x(), wt = working.y();
     const int wr = wl + working.width(), wb = wt + working.height();

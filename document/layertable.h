@@ -20,8 +20,9 @@
 // Element numbers: 0 the working element, 1..LastLayer the layer slots.
 inline constexpr int LastLayer = 102;
 inline constexpr int ElementCount = LastLayer + 1;
-// The add commands refuse at this many elements.
+// The add commands refuse at this many elements, with this message.
 inline constexpr int MaxLayerCount = 102;
+inline const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
 
 // Held as 32-bit integers: a value outside the names (from a hand-made edit-data file)
 // is kept as it is.
@@ -125,6 +126,12 @@ struct TLayer {
     std::int32_t PreviewValid = 0; // 1 = the preview bitmap is current
     std::int32_t ReusePixels = 0;  // 1 = next recomposition copies this layer's pixels
 };
+
+// An image whose source is a metafile, PNG or GIF: it is drawn from that source over
+// what lies beneath it.
+inline bool HasTransparentSource(const TLayer& layer) {
+    return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1;
+}
 
 class TLayerTable {
 public:

@@ -13,12 +13,12 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
 const QString SlotLimitMessage = QStringLiteral("ファイル数が上限に達しました。\r読み込みを停止します。");
 // Opening several files fills only these slots; the last three stay for later elements.
 constexpr int LastSlotForSeveral = 99;
@@ -55,14 +55,6 @@ private:
     QString folder_;
     int failuresBefore_;
     static inline int depth_ = 0;
-};
-
-class TOpeningSeveralFlag {
-public:
-    TOpeningSeveralFlag() { OpeningSeveral = true; }
-    ~TOpeningSeveralFlag() { OpeningSeveral = false; }
-    TOpeningSeveralFlag(const TOpeningSeveralFlag&) = delete;
-    TOpeningSeveralFlag& operator=(const TOpeningSeveralFlag&) = delete;
 };
 
 struct TKindFlags {
@@ -117,15 +109,6 @@ void SwapInto(TWorkingImage& target, TWorkingImage& loaded) {
 
 QSize SourceSize(const TWorkingImage& image, bool jpeg) {
     return jpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height()) : QSize(image.Bmp.Width(), image.Bmp.Height());
-}
-
-TSizeUnits UnitsOf(const TElementSettings& settings) {
-    return settings.CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
-}
-
-// The initial print percent; never below 1, so that a placed size and its text exist.
-std::int32_t InitialPercent(const TElementSettings& settings, QSize source) {
-    return std::max(GetInitialPercent(InitialSizeInput(settings, source.width(), source.height())), 1);
 }
 
 int PlacedLength(int pixels, std::int32_t percent, Real viewScale) {
@@ -255,7 +238,7 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
         const QRect placed = ui.Image1Bounds();
         const QSize source = SourceSize(doc.WorkingImage, working.CgType == fkJpeg);
         working.ImgSize = PlacedSizeText(placed.width(), placed.height(), source.width(), source.height(),
-                                         settings.ViewScale, UnitsOf(settings));
+                                         settings.ViewScale, SizeUnitsOf(settings));
         ui.UpdateSizeCombo();
         ui.ApplyPositionChoice();
         ui.SetDocumentCaption(working.FileNameL);
@@ -279,7 +262,8 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
 bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     if (files.isEmpty())
         return false;
-    TOpeningSeveralFlag several;
+    OpeningSeveral = true;
+    const auto several = qScopeGuard([] { OpeningSeveral = false; });
     ui.ShowAndProcessEvents();
 
     const TElementSettings settings = ui.Settings();
@@ -332,7 +316,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         layer.Existence = 1;
         const int w = PlacedLength(source.width(), p, settings.ViewScale);
         const int h = PlacedLength(source.height(), p, settings.ViewScale);
-        layer.ImgSize = SizeTextForPercent(p, UnitsOf(settings));
+        layer.ImgSize = SizeTextForPercent(p, SizeUnitsOf(settings));
         ui.InsertSizeText(layer.ImgSize);
         layer.LayerType = lkImage;
         layer.FileName = file;

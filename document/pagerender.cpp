@@ -23,10 +23,6 @@ QSize BmpSize(const QString& fileName) {
     return info ? QSize(info->Width, info->Height) : QSize();
 }
 
-bool IsTransparentImage(const TLayer& layer) {
-    return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1;
-}
-
 // Element n drawn onto the page picture in (x, y, w, h). A source that cannot be drawn
 // leaves the element out; the layer's own work files tell of it when the page is used.
 void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRenderContext& context,
@@ -47,7 +43,7 @@ void DrawElement(TDocument& doc, const TPageRenderInput& input, const TTextRende
                        double(scale), fkDirect, 0, 0);
             return;
         case lkImage:
-            if (IsTransparentImage(layer)) {
+            if (HasTransparentSource(layer)) {
                 QPainter painter(&page);
                 DrawTransparentLayer(doc, painter, n, r.x(), r.y(), r.width(), r.height());
                 return;
@@ -98,12 +94,7 @@ QImage RenderPage(TDocument& doc, const TPageRenderInput& input, float scale) {
     context.Box = input.WorkingText;
     context.Box.Bounds = input.WorkingBounds;
 
-    for (int z = 1; z <= LastLayer; ++z) {
-        const int n = SlotAtPosition(doc.Layers, z);
-        if (n < 0)
-            break;
-        if (n == 0)
-            continue;
+    for (const int n : LayersBottomToTop(doc.Layers)) {
         const TLayer& layer = doc.Layers[n];
         DrawElement(doc, input, context, page, n,
                     place(QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH)), scale);

@@ -45,8 +45,6 @@ TScaled scaleRect(int x, int y, int w, int h, Real sx, Real sy) {
     return {Trunc(x * sx), Trunc(y * sy), Trunc(w * sx), Trunc(h * sy)};
 }
 
-bool isTransparentImage(const TLayer& l) { return l.MetaData == 1 || l.HsPng == 1 || l.HsGif == 1; }
-
 void copyOnto(QImage& page, const QImage& picture, int x, int y) {
     CopyRect24(page, x, y, picture.width(), picture.height(), picture, 0, 0);
 }
@@ -91,7 +89,7 @@ void drawStoredLayer(TDocument& doc, QImage& page, const TPreviewInputs& in, int
     case lkImage:
         if (layer.PreviewValid == 1) {
             copyOnto(page, doc.PreviewBitmap[std::size_t(j)], r.x, r.y);
-        } else if (isTransparentImage(layer)) {
+        } else if (HasTransparentSource(layer)) {
             QPainter painter(&page);
             DrawTransparentLayer(doc, painter, j, r.x, r.y, r.w, r.h);
         } else {
@@ -123,7 +121,7 @@ void drawWorkingElement(TDocument& doc, QImage& page, const TPreviewInputs& in, 
     if (doc.ElementCaption.isEmpty())
         return;
     const TWorkingImage& source = doc.WorkingImage;
-    if (isTransparentImage(element)) {
+    if (HasTransparentSource(element)) {
         QPainter painter(&page);
         const TGraphic& graphic = element.MetaData == 1 ? static_cast<const TGraphic&>(source.Meta)
                                   : element.HsPng == 1  ? static_cast<const TGraphic&>(source.Png)

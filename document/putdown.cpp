@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString LayerLimitMessage = QStringLiteral("レイヤー数が上限です。");
-
 // A picture of width x height drawn from a source at size, smooth; nothing for an
 // empty target or source.
 QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
@@ -31,11 +29,6 @@ QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp,
     else
         target.fill(Qt::white);
     return target;
-}
-
-void SaveBitmap(const QImage& image, const QString& fileName) {
-    if (!image.isNull())
-        WriteCacheBitmap(fileName, image);
 }
 
 } // namespace
@@ -59,6 +52,14 @@ TInitialSizeInput InitialSizeInput(const TElementSettings& settings, int w, int 
     in.LoadResizeSize = settings.LoadResizeSize;
     in.LoadPaperPercent = settings.LoadPaperPercent;
     return in;
+}
+
+std::int32_t InitialPercent(const TElementSettings& settings, QSize source) {
+    return std::max(GetInitialPercent(InitialSizeInput(settings, source.width(), source.height())), 1);
+}
+
+TSizeUnits SizeUnitsOf(const TElementSettings& settings) {
+    return settings.CgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
 }
 
 int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
@@ -193,7 +194,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
             else
                 thumbnail = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(w * (p / 100.0L) / 2),
                                              Trunc(h * (p / 100.0L) / 2));
-            SaveBitmap(thumbnail, ThumbnailFileName(folder, n));
+            WriteCacheBitmap(ThumbnailFileName(folder, n), thumbnail);
         } else if (mode == TStoreMode::PutDown) {
             MoveWorkFile(ThumbnailFileName(folder, 0), ThumbnailFileName(folder, n));
         }
@@ -207,7 +208,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
     QImage picture;
     if (kind == lkText || kind == lkFigure) {
         picture = bmp ? bmp->ToImage() : QImage();
-    } else if (layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1) {
+    } else if (HasTransparentSource(layer)) {
         picture = QImage(width, height, QImage::Format_BGR888);
         picture.fill(Qt::white);
         QPainter painter(&picture);
@@ -223,7 +224,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
     } else {
         const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(width / settings.ViewScale),
                                              Trunc(height / settings.ViewScale));
-        SaveBitmap(full, PlacedBitmapFileName(folder, n));
+        WriteCacheBitmap(PlacedBitmapFileName(folder, n), full);
         if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty())
             ResampleBitmap(picture, width, height, full, true, settings.SmoothZoom);
         else
@@ -239,7 +240,7 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(layer.ImgX, layer.ImgY, picture);
     }
-    SaveBitmap(picture, LayerCacheFileName(folder, n));
+    WriteCacheBitmap(LayerCacheFileName(folder, n), picture);
 }
 
 bool RectsClear(const QRect& a, const QRect& b) {

@@ -12,12 +12,18 @@
 
 #include <QObject>
 #include <QRect>
+#include <QSize>
 
 // The first slot 1..102 with Existence 0, or 0 when all are used.
 int FirstFreeSlot(const TLayerTable& layers);
 
 // The input of the initial-size rule for a source of w x h under the settings.
 TInitialSizeInput InitialSizeInput(const TElementSettings& settings, int w, int h);
+// The initial print percent of a new element's source; never below 1, so that a placed
+// size and its text exist.
+std::int32_t InitialPercent(const TElementSettings& settings, QSize source);
+// The units of the size texts under the settings: dpi when CgScale is 1, else percent.
+TSizeUnits SizeUnitsOf(const TElementSettings& settings);
 
 // Files the working element as a layer and returns its slot, or -1 when there is no
 // working element (ElementCaption empty) or, which the commands' element limit prevents,

@@ -26,8 +26,6 @@ QImage readWorkPicture(const QString& fileName) {
     throw ERescaleSource(fileName);
 }
 
-bool isTransparentImage(const TLayer& l) { return l.MetaData == 1 || l.HsPng == 1 || l.HsGif == 1; }
-
 QImage layerPicture(TDocument& doc, int j, const QImage& page, TPageLayerRenderer& renderer,
                     const TRescaleContext& context) {
     const TLayer& layer = doc.Layers[j];
@@ -40,7 +38,7 @@ QImage layerPicture(TDocument& doc, int j, const QImage& page, TPageLayerRendere
         renderer.DrawFigure(doc, j, q, page, context.ViewScale);
         break;
     case lkImage:
-        if (isTransparentImage(layer)) {
+        if (HasTransparentSource(layer)) {
             CopyRect24(q, 0, 0, q.width(), q.height(), page, layer.ImgX, layer.ImgY);
             try {
                 renderer.DrawTransparentLayer(doc, j, q);

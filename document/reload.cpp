@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 TReloadSource ChooseReloadSource(const TReloadFacts& facts) {
     if (facts.FileName == ClipboardSourceName)
@@ -16,19 +17,6 @@ TReloadSource ChooseReloadSource(const TReloadFacts& facts) {
                                                                              : TReloadSource::None;
     return facts.FileExists ? TReloadSource::SourceFile : TReloadSource::None;
 }
-
-namespace {
-class TReloadingFlag {
-public:
-    explicit TReloadingFlag(TDocument& doc) : doc_(doc) { doc_.Reloading = 1; }
-    ~TReloadingFlag() { doc_.Reloading = 0; }
-    TReloadingFlag(const TReloadingFlag&) = delete;
-    TReloadingFlag& operator=(const TReloadingFlag&) = delete;
-
-private:
-    TDocument& doc_;
-};
-} // namespace
 
 bool ReloadFromSourceFile(TDocument& doc, TElementUi& ui) {
     const QString fileName = doc.Layers[0].FileName;
@@ -46,7 +34,8 @@ bool ReopenForReload(TDocument& doc, TElementUi& ui, const QString& fileName,
     doc.ElementCaption.clear();
     bool opened = false;
     {
-        TReloadingFlag reloading(doc);
+        doc.Reloading = 1;
+        const auto reloaded = qScopeGuard([&doc] { doc.Reloading = 0; });
         opened = OpenImageFile(doc, ui, fileName, currentFileName);
     }
     if (!opened)

@@ -1,7 +1,7 @@
 #include "document/undohistory.h"
 
 #include "document/imageoperation.h"
-#include "document/opening.h"
+#include "document/reload.h"
 #include "document/workfiles.h"
 
 #include <algorithm>
@@ -38,7 +38,6 @@ bool ReopenTurned(TDocument& doc, TElementUi& ui, const TCornerMap& recorded, co
         ui.ResizeImage1(geometry.width(), geometry.height());
     }
     doc.UndoRestoring = 0;
-    doc.Reloading = 0;
     doc.ReopenInPlace = 0;
     doc.ElementCaption = opened ? RestoredCaption : caption;
     if (!opened)
@@ -141,9 +140,7 @@ bool RestoreUndoStep(TDocument& doc, TElementUi& ui, int k) {
         return false;
     const TFileKind kindBefore = working.CgType;
     const bool restored = ReopenTurned(doc, ui, step.Corners, [&] {
-        doc.ElementCaption.clear();
-        doc.Reloading = 1;
-        if (!OpenImageFile(doc, ui, UndoFileName(settings.UndoFolder, step.FileNo)))
+        if (!ReopenForReload(doc, ui, UndoFileName(settings.UndoFolder, step.FileNo), std::nullopt))
             return false;
         // The step's picture is the source now; one of JPEG origin stays marked so, to
         // be re-encoded when saved, and its old JPEG bytes are no longer the picture.

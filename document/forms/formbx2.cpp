@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -18,16 +19,16 @@ TFormBx2::TFormBx2(TDocument& doc, int target, TFigureDialogHost& host, QWidget*
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    auto* kinds = new QButtonGroup(this);
-    const QRadioButton* items[] = {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2,
-                                   ui->RadioGroup1Item3};
-    for (int i = 0; i < 4; ++i)
-        kinds->addButton(const_cast<QRadioButton*>(items[i]), i);
+    // The group's ids are the kinds' BoxType values.
+    kinds_ = new QButtonGroup(this);
+    int kind = 0;
+    for (QRadioButton* item : {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2, ui->RadioGroup1Item3})
+        kinds_->addButton(item, kind++);
     ui->ComboBox2->addItems(FigurePenWidthItems());
     ui->ComboBox1->addItems(FigurePaintOpItems());
 
     // The user's own changes only; filling from code goes under blockers besides.
-    connect(kinds, &QButtonGroup::idClicked, this, &TFormBx2::RadioGroup1Click);
+    connect(kinds_, &QButtonGroup::idClicked, this, &TFormBx2::RadioGroup1Click);
     connect(ui->CheckBox2, &QCheckBox::clicked, this, &TFormBx2::CheckBox2Click);
     connect(ui->CheckBox1, &QCheckBox::clicked, this, &TFormBx2::CheckBox1Click);
     connect(ui->CheckBox3, &QCheckBox::clicked, this, &TFormBx2::CheckBox3Click);
@@ -54,15 +55,6 @@ void TFormBx2::FormCreate() {
 
 TFigureAttrs& TFormBx2::Attrs() { return doc_.Layers[target_].Figure; }
 
-int TFormBx2::RadioGroup1ItemIndex() const {
-    const QRadioButton* items[] = {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2,
-                                   ui->RadioGroup1Item3};
-    for (int i = 0; i < 4; ++i)
-        if (items[i]->isChecked())
-            return i;
-    return -1;
-}
-
 void TFormBx2::FillControls() {
     // Every control is set without its handler: the handlers write attributes (a
     // roundness past the track bar's end would come back cut to 999, a width re-rounded
@@ -73,9 +65,8 @@ void TFormBx2::FillControls() {
     for (QWidget* w : findChildren<QWidget*>())
         blockers.push_back(std::make_unique<QSignalBlocker>(w));
 
-    QRadioButton* items[] = {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2, ui->RadioGroup1Item3};
-    if (a.BoxType >= 0 && a.BoxType <= 3)
-        items[a.BoxType]->setChecked(true);
+    if (QAbstractButton* item = kinds_->button(a.BoxType))
+        item->setChecked(true);
     ui->CheckBox2->setChecked(a.BoxLine != 0);
     const QString width = FigurePenWidthText(a.BoxPenWidthMm);
     const int item = ui->ComboBox2->findText(width, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -112,7 +103,7 @@ void TFormBx2::EnableFillControls() {
 
 void TFormBx2::EnableRoundnessControls() {
     // Ellipses and circles have no corners; no kind chosen counts as a rectangle.
-    const int kind = RadioGroup1ItemIndex();
+    const int kind = kinds_->checkedId();
     const bool corners = kind != 2 && kind != 3;
     ui->CheckBox1->setEnabled(corners);
     const bool on = corners && ui->CheckBox1->isChecked();
@@ -208,10 +199,7 @@ void TFormBx2::TrackBar2Change() {
     if (position == Attrs().BoxRoundDegree)
         return;
     roundnessGuard_ = true;
-    struct TClear {
-        bool& flag;
-        ~TClear() { flag = false; }
-    } clear{roundnessGuard_};
+    const auto settled = qScopeGuard([this] { roundnessGuard_ = false; });
     const QString text = QString::number(position);
     if (ui->Edit2->text() != text)
         ui->Edit2->setText(text); // its change handler stores the value and redraws
@@ -232,10 +220,7 @@ void TFormBx2::TrackBar3Change() {
     if (position == Attrs().BoxBrushTrans)
         return;
     transparencyGuard_ = true;
-    struct TClear {
-        bool& flag;
-        ~TClear() { flag = false; }
-    } clear{transparencyGuard_};
+    const auto settled = qScopeGuard([this] { transparencyGuard_ = false; });
     Attrs().BoxBrushTrans = position;
     ui->Label11->setText(QString::number(position) + QLatin1Char('%'));
     ui->Label11->repaint();

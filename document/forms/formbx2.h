@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QButtonGroup;
+
 namespace Ui {
 class TFormBx2;
 }
@@ -60,13 +62,13 @@ protected:
 private:
     void FormCreate();
     TFigureAttrs& Attrs();
-    int RadioGroup1ItemIndex() const;
     // The controls that depend on others enabled as those stand.
     void EnableOutlineControls();
     void EnableFillControls();
     void EnableRoundnessControls();
 
     std::unique_ptr<Ui::TFormBx2> ui;
+    QButtonGroup* kinds_ = nullptr; // RadioGroup1's items
     TDocument& doc_;
     int target_;
     TFigureDialogHost& host_;
