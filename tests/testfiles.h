@@ -15,6 +15,6 @@ inline QByteArray ReadFile(const QString& path) {
 // The test fails when the file cannot be opened for writing.
 inline void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
 }

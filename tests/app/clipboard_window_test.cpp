@@ -12,6 +12,7 @@
 #include "settings/appfolders.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -39,12 +40,6 @@ public slots:
 };
 
 namespace {
-
-QImage solid(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
 
 QString fixture(const char* name) {
     return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
@@ -80,20 +75,16 @@ protected:
     }
 
     QString png(const QString& name, int w, int h, QColor colour) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodePng(solid(w, h, colour)));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodePng(SolidPicture(w, h, colour)));
+        return pictures.filePath(name);
     }
     QString jpeg(const QString& name, int w, int h, QColor colour) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeJpeg(solid(w, h, colour), 90));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodeJpeg(SolidPicture(w, h, colour), 90));
+        return pictures.filePath(name);
     }
     QString bmp(const QString& name, int w, int h, QColor colour) {
         const QString path = pictures.filePath(name);
-        EXPECT_TRUE(WriteBmp24File(path, solid(w, h, colour)));
+        EXPECT_TRUE(WriteBmp24File(path, SolidPicture(w, h, colour)));
         return path;
     }
     void start(const QStringList& files) {
@@ -117,7 +108,7 @@ protected:
 TEST_F(ClipboardWindowTest, APictureFromAnotherProgram) {
     start({png("a.png", 50, 40, Qt::green)});
     auto* mime = new QMimeData;
-    mime->setData("image/png", EncodePng(solid(96, 48, Qt::red)));
+    mime->setData("image/png", EncodePng(SolidPicture(96, 48, Qt::red)));
     putOnClipboard(mime);
     ASSERT_TRUE(ui->Paste1->isVisible() && ui->Paste1->isEnabled());
     ui->Paste1->trigger();
@@ -215,7 +206,7 @@ TEST_F(ClipboardWindowTest, Reload) {
     start({a});
     TDocument& doc = form->Document();
     ui->Image1->move(300, 200);
-    doc.WorkingImage.Bmp.Assign(solid(80, 40, Qt::black));
+    doc.WorkingImage.Bmp.Assign(SolidPicture(80, 40, Qt::black));
     doc.ImageModified = 1;
     ASSERT_TRUE(ui->R7->isEnabled());
     ui->R7->trigger();
@@ -223,7 +214,7 @@ TEST_F(ClipboardWindowTest, Reload) {
     EXPECT_EQ(ui->Image1->geometry(), QRect(300, 200, 80, 40));
     EXPECT_EQ(doc.ImageModified, 0);
 
-    doc.WorkingImage.Bmp.Assign(solid(80, 40, Qt::black));
+    doc.WorkingImage.Bmp.Assign(SolidPicture(80, 40, Qt::black));
     ASSERT_TRUE(QFile::remove(a));
     ui->ReLoad1->trigger();
     EXPECT_EQ(messages, QStringList{"読込みﾌｧｲﾙが存在しません。"});
@@ -255,7 +246,7 @@ TEST_F(ClipboardWindowTest, SplitAndSave) {
     const QString a = png("a.png", 50, 40, Qt::green), b = jpeg("b.jpg", 30, 20, Qt::blue);
     start({a, b});
     auto* mime = new QMimeData;
-    mime->setData("image/png", EncodePng(solid(8, 8, Qt::red)));
+    mime->setData("image/png", EncodePng(SolidPicture(8, 8, Qt::red)));
     putOnClipboard(mime);
     ui->Paste1->trigger();
     QFile existing(out.filePath("a.png"));

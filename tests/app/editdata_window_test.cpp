@@ -20,6 +20,7 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 #include "app/errorboxes.h"
 
@@ -55,17 +56,14 @@ protected:
 
     QString path(const QString& name) const { return files.filePath(name); }
     static QImage picture(int w, int h, QColor colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
+        QImage image = SolidPicture(w, h, colour);
         for (int x = 0; x < w; ++x)
             image.setPixelColor(x, x * h / w, Qt::black);
         return image;
     }
     QString write(const QString& name, const QByteArray& bytes) {
-        QFile f(path(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        WriteFile(path(name), bytes);
+        return path(name);
     }
     QString jpeg(const QString& name, int w, int h, QColor colour) {
         return write(name, EncodeJpeg(picture(w, h, colour), 85));

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include "platform/jpegimage.h"
+#include "testfiles.h"
+#include "testpictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -102,11 +104,7 @@ protected:
         const QString path = files.path() + "/" + relative;
         QDir().mkpath(QFileInfo(path).path());
         // A real picture: the running instance opens what it is handed.
-        QImage picture(8, 8, QImage::Format_BGR888);
-        picture.fill(Qt::blue);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(EncodeJpeg(picture, 80));
+        WriteFile(path, EncodeJpeg(SolidPicture(8, 8, Qt::blue), 80));
         return path;
     }
 };

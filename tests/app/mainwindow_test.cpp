@@ -12,6 +12,8 @@
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
 #include "errorboxes.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -44,18 +46,10 @@ protected:
     }
 
     QString stored(const char* key) const { return settings().ReadString(SettingsSection, key, "<none>"); }
-    void touch(const QString& file) const {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
-    }
+    void touch(const QString& file) const { WriteFile(file, "x"); }
     static QString jpegFile(const QTemporaryDir& dir, const QString& name, int w = 8, int h = 8) {
-        QImage picture(w, h, QImage::Format_BGR888);
-        picture.fill(Qt::blue);
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeJpeg(picture, 80));
-        return f.fileName();
+        WriteFile(dir.filePath(name), EncodeJpeg(SolidPicture(w, h, Qt::blue), 80));
+        return dir.filePath(name);
     }
     QStringList workFiles() const {
         const QString work = settingsFolder + "KW/Temp/";
@@ -242,10 +236,7 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
     QTemporaryDir pictures;
     const QString handed = jpegFile(pictures, "handed.jpg");
     const QString broken = pictures.filePath("broken.jpg");
-    QFile f(broken);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(100, 'x'));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(broken, QByteArray(100, 'x')));
 
     std::optional<std::int32_t> answer;
     QString openedMeanwhile;

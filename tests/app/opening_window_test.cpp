@@ -11,6 +11,8 @@
 #include "platform/registry.h"
 #include "printing/sizecombo.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -27,22 +29,13 @@ class OpeningWindowTest : public WindowTest {
 protected:
     QTemporaryDir pictures;
 
-    static QImage picture(int w, int h) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(Qt::blue);
-        return image;
-    }
     QString jpeg(const QString& name, int w, int h) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeJpeg(picture(w, h), 80));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodeJpeg(SolidPicture(w, h, Qt::blue), 80));
+        return pictures.filePath(name);
     }
     QString png(const QString& name, int w, int h) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodePng(picture(w, h)));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodePng(SolidPicture(w, h, Qt::blue)));
+        return pictures.filePath(name);
     }
     static QString panel(const TForm1& form, int i) {
         const QLabel* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));

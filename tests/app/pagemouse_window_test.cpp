@@ -13,6 +13,8 @@
 #include "platform/inifile.h"
 #include "platform/pngimage.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -87,16 +89,12 @@ protected:
 
     // A picture of one colour: a PNG is drawn over the page beneath it, a BMP as it is.
     QString picture(const QString& name, int w, int h, const QColor& colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
+        const QImage image = SolidPicture(w, h, colour);
         const QString file = pictures.filePath(name);
         if (name.endsWith(".bmp"))
             EXPECT_TRUE(WriteBmp24File(file, image));
-        else {
-            QFile f(file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(EncodePng(image));
-        }
+        else
+            WriteFile(file, EncodePng(image));
         return file;
     }
     QString png(const QString& name, int w, int h, const QColor& colour) { return picture(name, w, h, colour); }

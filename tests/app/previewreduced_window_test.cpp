@@ -8,6 +8,8 @@
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -26,14 +28,11 @@ protected:
     QTemporaryDir pictures;
 
     QString picture(const QString& name, int w, int h, QColor colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
+        QImage image = SolidPicture(w, h, colour);
         for (int y = 0; y < h; ++y)
             image.setPixelColor(y % w, y, Qt::black);
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(name.endsWith(".png") ? EncodePng(image) : EncodeJpeg(image, 90));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), name.endsWith(".png") ? EncodePng(image) : EncodeJpeg(image, 90));
+        return pictures.filePath(name);
     }
 };
 

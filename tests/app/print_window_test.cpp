@@ -14,6 +14,7 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -111,13 +112,10 @@ protected:
 
     QString picture(const QString& name, const QImage& image) {
         const QString file = pictures.filePath(name);
-        if (name.endsWith(".jpg")) {
-            QFile f(file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(EncodeJpeg(image, 90));
-        } else {
+        if (name.endsWith(".jpg"))
+            WriteFile(file, EncodeJpeg(image, 90));
+        else
             EXPECT_TRUE(WriteBmp24File(file, image));
-        }
         return file;
     }
 

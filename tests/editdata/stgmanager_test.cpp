@@ -55,10 +55,7 @@ TEST_F(StgManagerTest, OpenRootCreatesAMissingFileAsAnEmptyCompoundFile) {
 }
 
 TEST_F(StgManagerTest, OpenRootRefusesAnOrdinaryFileAndStaysClosed) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Layer]\r\nCount=1\r\n");
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, "[Layer]\r\nCount=1\r\n"));
     EXPECT_FALSE(m.OpenRoot(path));
     EXPECT_EQ(m.Root, nullptr);
     EXPECT_TRUE(m.FileName.isEmpty());

@@ -3,6 +3,7 @@
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
 #include "platform/graphicformats.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,11 +18,8 @@ protected:
     TReportError report = [this](const QString& m) { messages << m; };
 
     QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
+        WriteFile(dir.filePath(name), bytes);
+        return dir.filePath(name);
     }
     static QImage picture(int w, int h, QColor colour, QImage::Format format = QImage::Format_BGR888) {
         QImage image(w, h, format);
