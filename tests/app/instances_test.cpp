@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include "platform/jpegimage.h"
+#include "testapp.h"
 #include "testfiles.h"
 #include "testpictures.h"
 
@@ -23,13 +24,7 @@ constexpr int StepTimeoutMs = 15000;
 
 class InstancesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_instances";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureApplication<QCoreApplication>(); }
 
     QTemporaryDir appData, runtime, files;
     std::vector<std::unique_ptr<QProcess>> processes;
