@@ -13,6 +13,7 @@
 #include "ui_mainwindow.h"
 #include "testfiles.h"
 #include "testpictures.h"
+#include "urlrecorder.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -29,15 +30,6 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
-
-// Stands in for the desktop's viewer: records what it was asked to open.
-class ViewerRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 namespace {
 
@@ -224,7 +216,7 @@ TEST_F(ClipboardWindowTest, Reload) {
 
 // Open in window hands the desktop a copy of the kind of the working image.
 TEST_F(ClipboardWindowTest, OpenInWindow) {
-    ViewerRecorder viewer;
+    TUrlRecorder viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     const QString photo = jpeg("photo.jpg", 40, 30, Qt::blue), leaf = png("leaf.png", 20, 10, Qt::green);
     start({photo});
@@ -233,7 +225,7 @@ TEST_F(ClipboardWindowTest, OpenInWindow) {
     ui->W2->trigger();
     QDesktopServices::unsetUrlHandler("file");
     const QString folder = AppFolders().WorkFolder;
-    EXPECT_EQ(viewer.opened, (QList<QUrl>{QUrl::fromLocalFile(folder + "TovrenKwdTemp.jpg"),
+    EXPECT_EQ(viewer.Opened, (QList<QUrl>{QUrl::fromLocalFile(folder + "TovrenKwdTemp.jpg"),
                                           QUrl::fromLocalFile(folder + "TovrenKwdTemp.png")}));
     EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.jpg"), ReadFile(photo));
     EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.png"), ReadFile(leaf));
@@ -271,5 +263,3 @@ TEST_F(ClipboardWindowTest, SplitAndSave) {
 }
 
 } // namespace
-
-#include "clipboard_window_test.moc"

@@ -15,6 +15,7 @@
 #include "ui_mainwindow.h"
 #include "testfiles.h"
 #include "testpictures.h"
+#include "urlrecorder.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -35,15 +36,6 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
-
-// Stands in for the desktop's viewer: records what it was asked to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 namespace {
 
@@ -296,20 +288,20 @@ TEST_F(PageMouseWindowTest, TheLayerMenu) {
 // cannot be made the user is told and nothing is opened.
 TEST_F(PageMouseWindowTest, OpeningALayerInAWindow) {
     start({png("a.png", 120, 80, kGreen), png("b.png", 40, 30, kRed)});
-    UrlRecorder viewer;
+    TUrlRecorder viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     TDocument& doc = form->Document();
     const QPoint inside(doc.Layers[1].ImgX + 100, doc.Layers[1].ImgY + 60);
     choose(ui->W4);
     QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
     const QString copy = AppFolders().WorkFolder + "TovrenKwdTemp.png";
-    ASSERT_EQ(viewer.opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
+    ASSERT_EQ(viewer.Opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
     EXPECT_EQ(QImage(copy).pixelColor(5, 5), kGreen);
 
     ASSERT_TRUE(QFile::remove(TWorkFiles::Img(1, ".png")));
     QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
     QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(viewer.opened.size(), 1);
+    EXPECT_EQ(viewer.Opened.size(), 1);
     EXPECT_EQ(messages, QStringList{"a.pngは開けません。"});
     EXPECT_FALSE(QFile::exists(copy));
 }
@@ -471,5 +463,3 @@ TEST_F(PageMouseWindowTest, ATextInResizeModeIsDrawnAsItsBoxShowsIt) {
 }
 
 } // namespace
-
-#include "pagemouse_window_test.moc"

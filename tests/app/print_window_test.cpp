@@ -15,6 +15,7 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
+#include "urlrecorder.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -346,30 +347,17 @@ TEST_F(PrintWindowTest, AnElementOutsideThePrintableAreaAsksFirst) {
     EXPECT_TRUE(QFile::exists(pdf()));
 }
 
-} // namespace
-
-namespace {
-
-// Stands in for the desktop's browser.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList Opened;
-public slots:
-    void open(const QUrl& url) { Opened << url.toLocalFile(); }
-};
-
 // The help menu: the manual beside the program in the desktop's browser, the about box
 // from the support library.
 TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
     start({});
-    TUrlCatcher browser;
+    TUrlRecorder browser;
     QDesktopServices::setUrlHandler("file", &browser, "open");
     form->Help2Click();
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(browser.Opened.size(), 1);
-    EXPECT_TRUE(browser.Opened[0].endsWith("/HelpKW/index.html"));
-    EXPECT_TRUE(QFile::exists(browser.Opened[0]));
+    EXPECT_TRUE(browser.Opened[0].toLocalFile().endsWith("/HelpKW/index.html"));
+    EXPECT_TRUE(QFile::exists(browser.Opened[0].toLocalFile()));
     EXPECT_TRUE(messages.isEmpty());
 
     form->About1Click();  // the answerer closes the box
@@ -382,5 +370,3 @@ TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
 }
 
 } // namespace
-
-#include "print_window_test.moc"
