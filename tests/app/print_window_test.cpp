@@ -152,21 +152,23 @@ protected:
         return l;
     }
 
+    // Raw PPM: an A4 page at 600 dpi takes seconds to pack as PNG and unpack again.
     QImage render() const {
         const QString base = output.filePath("render");
-        run("pdftoppm", {"-r", "600", "-png", "-singlefile", pdf(), base});
+        run("pdftoppm", {"-r", "600", "-singlefile", pdf(), base});
         QImageReader::setAllocationLimit(0);  // an A4 page at 600 dpi is larger than Qt's default
-        return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+        return QImage(base + ".ppm").convertToFormat(QImage::Format_RGB32);
     }
 
     // Every picture of that width the PDF holds, stacked in the order they were drawn.
     QImage embedded(int width) const {
         const QString folder = output.filePath("images");
         QDir().mkpath(folder);
-        run("pdfimages", {"-png", pdf(), folder + "/img"});
+        // Raw PNM files: packing the bands as PNG only to unpack them took seconds.
+        run("pdfimages", {pdf(), folder + "/img"});
         QList<QImage> bands;
         int height = 0;
-        for (const QString& name : QDir(folder).entryList({"img-*.png"}, QDir::Files, QDir::Name)) {
+        for (const QString& name : QDir(folder).entryList({"img-*"}, QDir::Files, QDir::Name)) {
             const QImage band(folder + "/" + name);
             if (band.width() == width) {
                 bands << band.convertToFormat(QImage::Format_RGB32);
