@@ -4,7 +4,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 #include <gtest/gtest.h>
+
+// A file of tests/fixtures, named from that folder, which the tests' environment gives.
+inline QString FixturePath(const QString& name) {
+    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + name;
+}
 
 // Empty when the file cannot be read.
 inline QByteArray ReadFile(const QString& path) {

@@ -33,10 +33,6 @@
 
 namespace {
 
-QString fixture(const char* name) {
-    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
-}
-
 class ClipboardWindowTest : public WindowTest {
 protected:
     QTemporaryDir pictures;
@@ -172,7 +168,7 @@ TEST_F(ClipboardWindowTest, TheSourceAndTheViewCopied) {
 // A metafile goes out as its bytes with the picture record beside it, and comes back from
 // the clipboard as a metafile.
 TEST_F(ClipboardWindowTest, AMetafileOutAndBackIn) {
-    const QString shapes = fixture("metafile/shapes.emf");
+    const QString shapes = FixturePath("metafile/shapes.emf");
     start({shapes});
     const TMetafile& meta = form->Document().WorkingImage.Meta;
     ASSERT_EQ(form->Document().Layers[0].MetaData, 1);

@@ -70,7 +70,7 @@ protected:
     }
     QString copyFixture(const QString& relative) {
         const QString target = path(QFileInfo(relative).fileName());
-        QFile::copy(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/" + relative, target);
+        QFile::copy(FixturePath(relative), target);
         return target;
     }
 
@@ -378,7 +378,7 @@ TEST_F(EditDataWindowTest, AFileFromAnIndependentWriter) {
         EXPECT_TRUE(QFile::exists(LayerCacheFileName(AppFolders().WorkFolder, n))) << n;
     EXPECT_EQ(
         ReadFile(SourceFileName(AppFolders().WorkFolder, 1, TSourceExt::Jpg)),
-        ReadFile(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/rose-444.jpg"));
+        ReadFile(FixturePath("pictures/rose-444.jpg")));
 }
 
 // Every road a .kwd comes by loads it; one that loads nothing is no success.

@@ -17,10 +17,6 @@
 
 namespace {
 
-QString Fixture(const char* name) {
-    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
-}
-
 class LayerSources : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -32,7 +28,7 @@ protected:
     void TearDown() override { AppFolders() = TAppFolders(); }
 
     void Place(int n, const char* fixture, const char* ext) {
-        ASSERT_TRUE(QFile::copy(Fixture(fixture), TWorkFiles::Img(n, QLatin1String(ext))));
+        ASSERT_TRUE(QFile::copy(FixturePath(fixture), TWorkFiles::Img(n, QLatin1String(ext))));
     }
 };
 
@@ -77,7 +73,7 @@ TEST_F(LayerSources, TransparentKindsKeepWhatLiesBelow) {
     doc.Layers[3].HsGif = 1;
     doc.Layers[5].HsPng = 1;
     TGIFImage gif;
-    gif.LoadFromFile(Fixture("pictures/transparent.gif"));
+    gif.LoadFromFile(FixturePath("pictures/transparent.gif"));
     struct Case { int n; QImage picture; };
     for (const Case& c : {Case{3, gif.Image()}, Case{5, png.Image()}}) {
         const int w = c.picture.width(), h = c.picture.height();

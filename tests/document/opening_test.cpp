@@ -216,7 +216,7 @@ TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {
 // A damaged JPEG is refused at open and the page stays as it was; the next open puts
 // the working element down as usual.
 TEST_F(OpeningTest, ADamagedJpegLeavesThePageAsItWas) {
-    const QString fixtures = QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/";
+    const QString fixtures = FixturePath("pictures/");
     const QString good = jpeg("good.jpg", 40, 30);
     ASSERT_TRUE(OpenImageFile(doc, ui, good, good));
     ui.errors.clear();

@@ -131,7 +131,7 @@ TEST_F(ImageFilesTest, OverlongNamesAreRefusedWithAShortMessage) {
 // A JPEG whose header is fine but whose scan data is cut short or damaged is refused at
 // load, with the loaders' message, instead of failing later when it is first drawn.
 TEST_F(ImageFilesTest, DamagedJpegScanDataIsRefusedAtLoad) {
-    const QString fixtures = QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/";
+    const QString fixtures = FixturePath("pictures/");
     for (const char* name : {"rose-truncated.jpg", "rose-damaged.jpg"}) {
         messages.clear();
         TBigBitmap bmp;
