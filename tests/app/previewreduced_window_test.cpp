@@ -11,14 +11,13 @@
 #include "testfiles.h"
 #include "testpictures.h"
 #include "windowtest.h"
+#include "errorboxes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,15 +94,8 @@ TEST_F(PreviewReducedTest, ReducedModeRoundTripsThePage) {
 // the file.
 TEST_F(PreviewReducedTest, UnreadableLayerPictureUndoesTheSwitch) {
     TForm1 form({picture("a.jpg", 400, 300, Qt::blue), picture("b.png", 96, 48, Qt::green)});
-    QStringList messages;
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            messages << box->text();
-            box->accept();
-        }
-    });
-    answerer.start(5);
+    TErrorBoxes boxes;
+    const QStringList& messages = boxes.Texts;
     const TLayer before = form.Document().Layers[1];
     const QString caption = form.windowTitle();
     ASSERT_TRUE(QFile::remove(AppFolders().WorkFolder + "Hs1.bmp"));
