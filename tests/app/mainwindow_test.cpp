@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
 
     std::optional<std::int32_t> answer;
     QString openedMeanwhile;
-    const TErrorBoxes boxes([&](QMessageBox&) {
+    TErrorBoxes boxes([&](QMessageBox&) {
         if (answer)
             return;
         const std::uintptr_t handle = Form1->ApplicationHandle();
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
 TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
     QDir(settingsFolder + "KW").removeRecursively();
     touch(settingsFolder + "KW");
-    const TErrorBoxes boxes;
+    TErrorBoxes boxes;
     TForm1 form({});
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes.Texts[0].toStdString();
