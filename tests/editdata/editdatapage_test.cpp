@@ -430,7 +430,7 @@ TEST_F(EditDataPageTest, HostileValuesAndNames) {
     const QString before = QDir(appData.path()).absolutePath();
     const QStringList outside = FilesBelow(files.path());
     ui.errors.clear();
-    const QString hostile = QStringLiteral(KW_EDITDATA_FIXTURES) + "/perl-hostile.kwd";
+    const QString hostile = FixturePath("editdata/perl-hostile.kwd");
     const bool loaded = load(hostile);
     EXPECT_TRUE(loaded) << ui.errors.join('|').toStdString();
     EXPECT_EQ(FilesBelow(files.path()), outside);

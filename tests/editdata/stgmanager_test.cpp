@@ -389,8 +389,7 @@ TEST(StgManagerInterop, AFileWrittenByAnotherLibraryOpensAndWalks) {
     // (i * 7 + length of the stream's name) % 251.
     QTemporaryDir dir;
     const QString copy = dir.filePath("perl-written.cfb");
-    ASSERT_TRUE(QFile::copy(QString(KW_STORAGE_TEST_DIR) + "/../fixtures/storage/perl-written.cfb",
-                            copy));
+    ASSERT_TRUE(QFile::copy(FixturePath("storage/perl-written.cfb"), copy));
     TStgManager m;
     ASSERT_TRUE(m.OpenRootReadOnly(copy));
     QStringList streams;
