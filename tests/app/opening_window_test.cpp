@@ -209,10 +209,10 @@ TEST_F(OpeningWindowTest, APluginPictureOpensLikeAnyOther) {
         for (int x = 20; x < 40; ++x)
             halves.setPixel(x, y, qRgb(0, 160, 0));
     const QString layer = pictures.filePath("halves.kwp");
-    ASSERT_TRUE(WriteBytes(layer, Kwpx24(halves)));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(layer, Kwpx24(halves)));
     const QString working = pictures.filePath("grey.KWP");
     const QList<QRgb> greys{qRgb(10, 10, 10), qRgb(200, 200, 200)};
-    ASSERT_TRUE(WriteBytes(working, KwpxIndexed(9, 7, 4, greys, [](int x, int) { return x < 4 ? 0 : 1; })));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(working, KwpxIndexed(9, 7, 4, greys, [](int x, int) { return x < 4 ? 0 : 1; })));
 
     TForm1 form({layer, working});
     TDocument& doc = form.Document();
