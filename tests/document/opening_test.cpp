@@ -499,9 +499,7 @@ TEST(WorkFiles, NamesAndCaseInsensitiveLookup) {
     EXPECT_EQ(PlacedBitmapFileName("/w/", 3), "/w/3.bmp");
 
     QTemporaryDir dir;
-    QFile f(dir.filePath("IMG3.BMP"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir.filePath("IMG3.BMP"), {}));
     EXPECT_EQ(FindFileIgnoringCase(dir.path(), "Img3.bmp"), dir.filePath("IMG3.BMP"));
     EXPECT_TRUE(FindFileIgnoringCase(dir.path(), "Img4.bmp").isEmpty());
 }

@@ -88,9 +88,7 @@ TEST_F(WizardSetsTest, NamesAreSortedWithoutRegardToCaseAndErasedOneByOne) {
 TEST_F(WizardSetsTest, TheFileIsFoundWithoutRegardToCase) {
     const QString folderName = folder.path() + QLatin1Char('/');
     EXPECT_EQ(WizardSetFileName(folderName), folderName + "Kwwizard.ini");
-    QFile f(folderName + "KWWIZARD.INI");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(folderName + "KWWIZARD.INI", {}));
     EXPECT_EQ(WizardSetFileName(folderName), folderName + "KWWIZARD.INI");
 }
 
