@@ -12,6 +12,8 @@
 #include "settings/appfolders.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
+#include "testpictures.h"
+#include "urlrecorder.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -29,26 +31,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Stands in for the desktop's viewer: records what it was asked to open.
-class ViewerRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 namespace {
-
-QImage solid(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
-
-QString fixture(const char* name) {
-    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
-}
 
 class ClipboardWindowTest : public WindowTest {
 protected:
@@ -80,20 +63,16 @@ protected:
     }
 
     QString png(const QString& name, int w, int h, QColor colour) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodePng(solid(w, h, colour)));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodePng(SolidPicture(w, h, colour)));
+        return pictures.filePath(name);
     }
     QString jpeg(const QString& name, int w, int h, QColor colour) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeJpeg(solid(w, h, colour), 90));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodeJpeg(SolidPicture(w, h, colour), 90));
+        return pictures.filePath(name);
     }
     QString bmp(const QString& name, int w, int h, QColor colour) {
         const QString path = pictures.filePath(name);
-        EXPECT_TRUE(WriteBmp24File(path, solid(w, h, colour)));
+        EXPECT_TRUE(WriteBmp24File(path, SolidPicture(w, h, colour)));
         return path;
     }
     void start(const QStringList& files) {
@@ -117,7 +96,7 @@ protected:
 TEST_F(ClipboardWindowTest, APictureFromAnotherProgram) {
     start({png("a.png", 50, 40, Qt::green)});
     auto* mime = new QMimeData;
-    mime->setData("image/png", EncodePng(solid(96, 48, Qt::red)));
+    mime->setData("image/png", EncodePng(SolidPicture(96, 48, Qt::red)));
     putOnClipboard(mime);
     ASSERT_TRUE(ui->Paste1->isVisible() && ui->Paste1->isEnabled());
     ui->Paste1->trigger();
@@ -189,7 +168,7 @@ TEST_F(ClipboardWindowTest, TheSourceAndTheViewCopied) {
 // A metafile goes out as its bytes with the picture record beside it, and comes back from
 // the clipboard as a metafile.
 TEST_F(ClipboardWindowTest, AMetafileOutAndBackIn) {
-    const QString shapes = fixture("metafile/shapes.emf");
+    const QString shapes = FixturePath("metafile/shapes.emf");
     start({shapes});
     const TMetafile& meta = form->Document().WorkingImage.Meta;
     ASSERT_EQ(form->Document().Layers[0].MetaData, 1);
@@ -215,7 +194,7 @@ TEST_F(ClipboardWindowTest, Reload) {
     start({a});
     TDocument& doc = form->Document();
     ui->Image1->move(300, 200);
-    doc.WorkingImage.Bmp.Assign(solid(80, 40, Qt::black));
+    doc.WorkingImage.Bmp.Assign(SolidPicture(80, 40, Qt::black));
     doc.ImageModified = 1;
     ASSERT_TRUE(ui->R7->isEnabled());
     ui->R7->trigger();
@@ -223,7 +202,7 @@ TEST_F(ClipboardWindowTest, Reload) {
     EXPECT_EQ(ui->Image1->geometry(), QRect(300, 200, 80, 40));
     EXPECT_EQ(doc.ImageModified, 0);
 
-    doc.WorkingImage.Bmp.Assign(solid(80, 40, Qt::black));
+    doc.WorkingImage.Bmp.Assign(SolidPicture(80, 40, Qt::black));
     ASSERT_TRUE(QFile::remove(a));
     ui->ReLoad1->trigger();
     EXPECT_EQ(messages, QStringList{"読込みﾌｧｲﾙが存在しません。"});
@@ -233,7 +212,7 @@ TEST_F(ClipboardWindowTest, Reload) {
 
 // Open in window hands the desktop a copy of the kind of the working image.
 TEST_F(ClipboardWindowTest, OpenInWindow) {
-    ViewerRecorder viewer;
+    TUrlRecorder viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     const QString photo = jpeg("photo.jpg", 40, 30, Qt::blue), leaf = png("leaf.png", 20, 10, Qt::green);
     start({photo});
@@ -242,7 +221,7 @@ TEST_F(ClipboardWindowTest, OpenInWindow) {
     ui->W2->trigger();
     QDesktopServices::unsetUrlHandler("file");
     const QString folder = AppFolders().WorkFolder;
-    EXPECT_EQ(viewer.opened, (QList<QUrl>{QUrl::fromLocalFile(folder + "TovrenKwdTemp.jpg"),
+    EXPECT_EQ(viewer.Opened, (QList<QUrl>{QUrl::fromLocalFile(folder + "TovrenKwdTemp.jpg"),
                                           QUrl::fromLocalFile(folder + "TovrenKwdTemp.png")}));
     EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.jpg"), ReadFile(photo));
     EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.png"), ReadFile(leaf));
@@ -255,7 +234,7 @@ TEST_F(ClipboardWindowTest, SplitAndSave) {
     const QString a = png("a.png", 50, 40, Qt::green), b = jpeg("b.jpg", 30, 20, Qt::blue);
     start({a, b});
     auto* mime = new QMimeData;
-    mime->setData("image/png", EncodePng(solid(8, 8, Qt::red)));
+    mime->setData("image/png", EncodePng(SolidPicture(8, 8, Qt::red)));
     putOnClipboard(mime);
     ui->Paste1->trigger();
     QFile existing(out.filePath("a.png"));
@@ -280,5 +259,3 @@ TEST_F(ClipboardWindowTest, SplitAndSave) {
 }
 
 } // namespace
-
-#include "clipboard_window_test.moc"

@@ -6,6 +6,7 @@
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "errorboxes.h"
+#include "testfiles.h"
 #include "windowtest.h"
 #include "ui_formcl.h"
 #include "ui_mainwindow.h"
@@ -54,10 +55,8 @@ protected:
         return path;
     }
     QString Jpeg(const QByteArray& bytes) {
-        QFile f(pictures.filePath("p.jpg"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        WriteFile(pictures.filePath("p.jpg"), bytes);
+        return pictures.filePath("p.jpg");
     }
     QImage Pixels() const { return form->Document().WorkingImage.Bmp.ToImage(); }
     QAction* Item(const char* name) const { return form->MenuItem(name); }

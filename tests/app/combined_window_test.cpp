@@ -5,6 +5,7 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "errorboxes.h"
+#include "testpictures.h"
 #include "windowtest.h"
 #include "ui_mainwindow.h"
 
@@ -29,9 +30,7 @@ protected:
         WindowTest::SetUp();
         qputenv(TNkPrinter::PdfDpiVariable, "100");
         qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(pictures.filePath("page.pdf")));
-        QImage image(120, 80, QImage::Format_BGR888);
-        image.fill(QColor(20, 160, 40));
-        ASSERT_TRUE(WriteBmp24File(pictures.filePath("p.bmp"), image));
+        ASSERT_TRUE(WriteBmp24File(pictures.filePath("p.bmp"), SolidPicture(120, 80, QColor(20, 160, 40))));
         form = std::make_unique<TForm1>(QStringList{pictures.filePath("p.bmp")});
         ui = &form->Controls();
         form->show();

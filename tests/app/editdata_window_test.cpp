@@ -20,6 +20,7 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 #include "app/errorboxes.h"
 
@@ -55,24 +56,21 @@ protected:
 
     QString path(const QString& name) const { return files.filePath(name); }
     static QImage picture(int w, int h, QColor colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
+        QImage image = SolidPicture(w, h, colour);
         for (int x = 0; x < w; ++x)
             image.setPixelColor(x, x * h / w, Qt::black);
         return image;
     }
     QString write(const QString& name, const QByteArray& bytes) {
-        QFile f(path(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        WriteFile(path(name), bytes);
+        return path(name);
     }
     QString jpeg(const QString& name, int w, int h, QColor colour) {
         return write(name, EncodeJpeg(picture(w, h, colour), 85));
     }
     QString copyFixture(const QString& relative) {
         const QString target = path(QFileInfo(relative).fileName());
-        QFile::copy(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/" + relative, target);
+        QFile::copy(FixturePath(relative), target);
         return target;
     }
 
@@ -380,7 +378,7 @@ TEST_F(EditDataWindowTest, AFileFromAnIndependentWriter) {
         EXPECT_TRUE(QFile::exists(LayerCacheFileName(AppFolders().WorkFolder, n))) << n;
     EXPECT_EQ(
         ReadFile(SourceFileName(AppFolders().WorkFolder, 1, TSourceExt::Jpg)),
-        ReadFile(QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/rose-444.jpg"));
+        ReadFile(FixturePath("pictures/rose-444.jpg")));
 }
 
 // Every road a .kwd comes by loads it; one that loads nothing is no success.

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include "platform/jpegimage.h"
+#include "testapp.h"
+#include "testfiles.h"
+#include "testpictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -21,13 +24,7 @@ constexpr int StepTimeoutMs = 15000;
 
 class InstancesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_instances";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureApplication<QCoreApplication>(); }
 
     QTemporaryDir appData, runtime, files;
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -102,11 +99,7 @@ protected:
         const QString path = files.path() + "/" + relative;
         QDir().mkpath(QFileInfo(path).path());
         // A real picture: the running instance opens what it is handed.
-        QImage picture(8, 8, QImage::Format_BGR888);
-        picture.fill(Qt::blue);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(EncodeJpeg(picture, 80));
+        WriteFile(path, EncodeJpeg(SolidPicture(8, 8, Qt::blue), 80));
         return path;
     }
 };

@@ -3,6 +3,7 @@
 #include "platform/richedit.h"
 #include "settings/modeflags.h"
 #include "errorboxes.h"
+#include "testpictures.h"
 #include "windowtest.h"
 #include "ui_mainwindow.h"
 
@@ -29,9 +30,7 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
-        QImage image(60, 40, QImage::Format_BGR888);
-        image.fill(QColor(200, 40, 40));
-        ASSERT_TRUE(WriteBmp24File(pictures.filePath("p.bmp"), image));
+        ASSERT_TRUE(WriteBmp24File(pictures.filePath("p.bmp"), SolidPicture(60, 40, QColor(200, 40, 40))));
         form = std::make_unique<TForm1>(QStringList{pictures.filePath("p.bmp")});
         ui = &form->Controls();
         form->show();

@@ -12,6 +12,8 @@
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
 #include "errorboxes.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -44,18 +46,10 @@ protected:
     }
 
     QString stored(const char* key) const { return settings().ReadString(SettingsSection, key, "<none>"); }
-    void touch(const QString& file) const {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
-    }
+    void touch(const QString& file) const { WriteFile(file, "x"); }
     static QString jpegFile(const QTemporaryDir& dir, const QString& name, int w = 8, int h = 8) {
-        QImage picture(w, h, QImage::Format_BGR888);
-        picture.fill(Qt::blue);
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeJpeg(picture, 80));
-        return f.fileName();
+        WriteFile(dir.filePath(name), EncodeJpeg(SolidPicture(w, h, Qt::blue), 80));
+        return dir.filePath(name);
     }
     QStringList workFiles() const {
         const QString work = settingsFolder + "KW/Temp/";
@@ -242,14 +236,11 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
     QTemporaryDir pictures;
     const QString handed = jpegFile(pictures, "handed.jpg");
     const QString broken = pictures.filePath("broken.jpg");
-    QFile f(broken);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(100, 'x'));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(broken, QByteArray(100, 'x')));
 
     std::optional<std::int32_t> answer;
     QString openedMeanwhile;
-    const TErrorBoxes boxes([&](QMessageBox&) {
+    TErrorBoxes boxes([&](QMessageBox&) {
         if (answer)
             return;
         const std::uintptr_t handle = Form1->ApplicationHandle();
@@ -276,7 +267,7 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
 TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
     QDir(settingsFolder + "KW").removeRecursively();
     touch(settingsFolder + "KW");
-    const TErrorBoxes boxes;
+    TErrorBoxes boxes;
     TForm1 form({});
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes.Texts[0].toStdString();

@@ -11,6 +11,8 @@
 #include "platform/registry.h"
 #include "printing/sizecombo.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -27,22 +29,13 @@ class OpeningWindowTest : public WindowTest {
 protected:
     QTemporaryDir pictures;
 
-    static QImage picture(int w, int h) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(Qt::blue);
-        return image;
-    }
     QString jpeg(const QString& name, int w, int h) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeJpeg(picture(w, h), 80));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodeJpeg(SolidPicture(w, h, Qt::blue), 80));
+        return pictures.filePath(name);
     }
     QString png(const QString& name, int w, int h) {
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodePng(picture(w, h)));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodePng(SolidPicture(w, h, Qt::blue)));
+        return pictures.filePath(name);
     }
     static QString panel(const TForm1& form, int i) {
         const QLabel* label = form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
@@ -216,10 +209,10 @@ TEST_F(OpeningWindowTest, APluginPictureOpensLikeAnyOther) {
         for (int x = 20; x < 40; ++x)
             halves.setPixel(x, y, qRgb(0, 160, 0));
     const QString layer = pictures.filePath("halves.kwp");
-    ASSERT_TRUE(WriteBytes(layer, Kwpx24(halves)));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(layer, Kwpx24(halves)));
     const QString working = pictures.filePath("grey.KWP");
     const QList<QRgb> greys{qRgb(10, 10, 10), qRgb(200, 200, 200)};
-    ASSERT_TRUE(WriteBytes(working, KwpxIndexed(9, 7, 4, greys, [](int x, int) { return x < 4 ? 0 : 1; })));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(working, KwpxIndexed(9, 7, 4, greys, [](int x, int) { return x < 4 ? 0 : 1; })));
 
     TForm1 form({layer, working});
     TDocument& doc = form.Document();

@@ -19,6 +19,7 @@
 #include "ui_formop.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -38,12 +39,6 @@
 #include <memory>
 
 namespace {
-
-QImage solid(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
 
 // Messages as the error box shows them.
 QStringList shown(const QStringList& messages) {
@@ -146,13 +141,10 @@ protected:
     }
     QString picture(const QString& name, QColor colour) {
         const QString path = pictures.filePath(name);
-        if (name.endsWith(".jpg")) {
-            QFile f(path);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(EncodeJpeg(solid(60, 40, colour), 95));
-        } else {
-            EXPECT_TRUE(WriteBmp24File(path, solid(60, 40, colour)));
-        }
+        if (name.endsWith(".jpg"))
+            WriteFile(path, EncodeJpeg(SolidPicture(60, 40, colour), 95));
+        else
+            EXPECT_TRUE(WriteBmp24File(path, SolidPicture(60, 40, colour)));
         return path;
     }
     void start(const QStringList& files = {}) {
@@ -278,7 +270,7 @@ TEST_F(OptionsWindowTest, SmoothingChangeRedrawsPlainImageLayersFromTheirSources
     ASSERT_EQ(bmpLayer.CgType, fkBitmap);
     // Caches that are plainly not the sources' pictures.
     const auto blacken = [](const TLayer& layer, int n) {
-        ASSERT_TRUE(WriteBmp24File(TWorkFiles::Hs(n), solid(layer.ImgW, layer.ImgH, Qt::black)));
+        ASSERT_TRUE(WriteBmp24File(TWorkFiles::Hs(n), SolidPicture(layer.ImgW, layer.ImgH, Qt::black)));
     };
     const auto cacheCentre = [](int n) {
         const QImage cache = ReadBmpFile(TWorkFiles::Hs(n));

@@ -13,6 +13,9 @@
 #include "platform/inifile.h"
 #include "platform/pngimage.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "testpictures.h"
+#include "urlrecorder.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -33,15 +36,6 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
-
-// Stands in for the desktop's viewer: records what it was asked to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 namespace {
 
@@ -87,16 +81,12 @@ protected:
 
     // A picture of one colour: a PNG is drawn over the page beneath it, a BMP as it is.
     QString picture(const QString& name, int w, int h, const QColor& colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
+        const QImage image = SolidPicture(w, h, colour);
         const QString file = pictures.filePath(name);
         if (name.endsWith(".bmp"))
             EXPECT_TRUE(WriteBmp24File(file, image));
-        else {
-            QFile f(file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(EncodePng(image));
-        }
+        else
+            WriteFile(file, EncodePng(image));
         return file;
     }
     QString png(const QString& name, int w, int h, const QColor& colour) { return picture(name, w, h, colour); }
@@ -298,20 +288,20 @@ TEST_F(PageMouseWindowTest, TheLayerMenu) {
 // cannot be made the user is told and nothing is opened.
 TEST_F(PageMouseWindowTest, OpeningALayerInAWindow) {
     start({png("a.png", 120, 80, kGreen), png("b.png", 40, 30, kRed)});
-    UrlRecorder viewer;
+    TUrlRecorder viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     TDocument& doc = form->Document();
     const QPoint inside(doc.Layers[1].ImgX + 100, doc.Layers[1].ImgY + 60);
     choose(ui->W4);
     QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
     const QString copy = AppFolders().WorkFolder + "TovrenKwdTemp.png";
-    ASSERT_EQ(viewer.opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
+    ASSERT_EQ(viewer.Opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
     EXPECT_EQ(QImage(copy).pixelColor(5, 5), kGreen);
 
     ASSERT_TRUE(QFile::remove(TWorkFiles::Img(1, ".png")));
     QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
     QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(viewer.opened.size(), 1);
+    EXPECT_EQ(viewer.Opened.size(), 1);
     EXPECT_EQ(messages, QStringList{"a.pngは開けません。"});
     EXPECT_FALSE(QFile::exists(copy));
 }
@@ -473,5 +463,3 @@ TEST_F(PageMouseWindowTest, ATextInResizeModeIsDrawnAsItsBoxShowsIt) {
 }
 
 } // namespace
-
-#include "pagemouse_window_test.moc"

@@ -8,15 +8,16 @@
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
+#include "errorboxes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,14 +27,11 @@ protected:
     QTemporaryDir pictures;
 
     QString picture(const QString& name, int w, int h, QColor colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
+        QImage image = SolidPicture(w, h, colour);
         for (int y = 0; y < h; ++y)
             image.setPixelColor(y % w, y, Qt::black);
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(name.endsWith(".png") ? EncodePng(image) : EncodeJpeg(image, 90));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), name.endsWith(".png") ? EncodePng(image) : EncodeJpeg(image, 90));
+        return pictures.filePath(name);
     }
 };
 
@@ -96,15 +94,8 @@ TEST_F(PreviewReducedTest, ReducedModeRoundTripsThePage) {
 // the file.
 TEST_F(PreviewReducedTest, UnreadableLayerPictureUndoesTheSwitch) {
     TForm1 form({picture("a.jpg", 400, 300, Qt::blue), picture("b.png", 96, 48, Qt::green)});
-    QStringList messages;
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            messages << box->text();
-            box->accept();
-        }
-    });
-    answerer.start(5);
+    TErrorBoxes boxes;
+    const QStringList& messages = boxes.Texts;
     const TLayer before = form.Document().Layers[1];
     const QString caption = form.windowTitle();
     ASSERT_TRUE(QFile::remove(AppFolders().WorkFolder + "Hs1.bmp"));

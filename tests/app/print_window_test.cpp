@@ -14,6 +14,8 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "urlrecorder.h"
 #include "windowtest.h"
 
 #include <QAbstractButton>
@@ -111,13 +113,10 @@ protected:
 
     QString picture(const QString& name, const QImage& image) {
         const QString file = pictures.filePath(name);
-        if (name.endsWith(".jpg")) {
-            QFile f(file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(EncodeJpeg(image, 90));
-        } else {
+        if (name.endsWith(".jpg"))
+            WriteFile(file, EncodeJpeg(image, 90));
+        else
             EXPECT_TRUE(WriteBmp24File(file, image));
-        }
         return file;
     }
 
@@ -153,21 +152,23 @@ protected:
         return l;
     }
 
+    // Raw PPM: an A4 page at 600 dpi takes seconds to pack as PNG and unpack again.
     QImage render() const {
         const QString base = output.filePath("render");
-        run("pdftoppm", {"-r", "600", "-png", "-singlefile", pdf(), base});
+        run("pdftoppm", {"-r", "600", "-singlefile", pdf(), base});
         QImageReader::setAllocationLimit(0);  // an A4 page at 600 dpi is larger than Qt's default
-        return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+        return QImage(base + ".ppm").convertToFormat(QImage::Format_RGB32);
     }
 
     // Every picture of that width the PDF holds, stacked in the order they were drawn.
     QImage embedded(int width) const {
         const QString folder = output.filePath("images");
         QDir().mkpath(folder);
-        run("pdfimages", {"-png", pdf(), folder + "/img"});
+        // Raw PNM files: packing the bands as PNG only to unpack them took seconds.
+        run("pdfimages", {pdf(), folder + "/img"});
         QList<QImage> bands;
         int height = 0;
-        for (const QString& name : QDir(folder).entryList({"img-*.png"}, QDir::Files, QDir::Name)) {
+        for (const QString& name : QDir(folder).entryList({"img-*"}, QDir::Files, QDir::Name)) {
             const QImage band(folder + "/" + name);
             if (band.width() == width) {
                 bands << band.convertToFormat(QImage::Format_RGB32);
@@ -348,30 +349,17 @@ TEST_F(PrintWindowTest, AnElementOutsideThePrintableAreaAsksFirst) {
     EXPECT_TRUE(QFile::exists(pdf()));
 }
 
-} // namespace
-
-namespace {
-
-// Stands in for the desktop's browser.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList Opened;
-public slots:
-    void open(const QUrl& url) { Opened << url.toLocalFile(); }
-};
-
 // The help menu: the manual beside the program in the desktop's browser, the about box
 // from the support library.
 TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
     start({});
-    TUrlCatcher browser;
+    TUrlRecorder browser;
     QDesktopServices::setUrlHandler("file", &browser, "open");
     form->Help2Click();
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(browser.Opened.size(), 1);
-    EXPECT_TRUE(browser.Opened[0].endsWith("/HelpKW/index.html"));
-    EXPECT_TRUE(QFile::exists(browser.Opened[0]));
+    EXPECT_TRUE(browser.Opened[0].toLocalFile().endsWith("/HelpKW/index.html"));
+    EXPECT_TRUE(QFile::exists(browser.Opened[0].toLocalFile()));
     EXPECT_TRUE(messages.isEmpty());
 
     form->About1Click();  // the answerer closes the box
@@ -384,5 +372,3 @@ TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
 }
 
 } // namespace
-
-#include "print_window_test.moc"

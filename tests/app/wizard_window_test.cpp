@@ -9,6 +9,8 @@
 #include "wizard/formwz.h"
 #include "ui_formwz.h"
 #include "ui_mainwindow.h"
+#include "testfiles.h"
+#include "testpictures.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -57,12 +59,8 @@ protected:
         WindowTest::TearDown();
     }
     QString jpeg(const QString& name, int w, int h, QColor colour) {
-        QImage image(w, h, QImage::Format_BGR888);
-        image.fill(colour);
-        QFile f(pictures.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeJpeg(image, 90));
-        return f.fileName();
+        WriteFile(pictures.filePath(name), EncodeJpeg(SolidPicture(w, h, colour), 90));
+        return pictures.filePath(name);
     }
     void start(const QStringList& files) {
         form = std::make_unique<TForm1>(files);

@@ -33,12 +33,6 @@ protected:
         EXPECT_TRUE(WriteBmp24File(path, Picture()));
         return path;
     }
-    QString Write(const QString& name, const QByteArray& bytes) {
-        QFile f(files.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    }
     void Open(const QString& path) { ASSERT_TRUE(OpenImageFile(doc, ui, path, path)); }
     QImage Pixels() const { return doc.WorkingImage.Bmp.ToImage(); }
     bool InWork(const QString& name) const { return QFile::exists(work.filePath(name)); }
@@ -120,7 +114,7 @@ TEST_F(ColourUndoTest, TurnsChangePixelsPlacedSizeAndCornerMap) {
 }
 
 TEST_F(ColourUndoTest, OnlyPlainImagesChange) {
-    Open(Write("p.png", EncodePng(Picture())));
+    Open(write("p.png", EncodePng(Picture())));
     const QImage start = Pixels();
     EXPECT_FALSE(ApplyImageOperation(doc, ui, ioGrayscale));
     EXPECT_FALSE(TurnWorkingImage(doc, ui, ioRotate90));
@@ -134,7 +128,7 @@ TEST_F(ColourUndoTest, OnlyPlainImagesChange) {
 // The first change of an unchanged JPEG decodes it; the work file and the kind change
 // with the pixels.
 TEST_F(ColourUndoTest, AJpegIsDecodedAndItsKindChangesOnSuccess) {
-    const QString path = Write("p.jpg", EncodeJpeg(Picture().scaled(30, 20), 95));
+    const QString path = write("p.jpg", EncodeJpeg(Picture().scaled(30, 20), 95));
     for (int recompress : {1, 0}) {
         Open(path);
         ASSERT_EQ(doc.Layers[0].CgType, fkJpeg);
@@ -159,7 +153,7 @@ TEST_F(ColourUndoTest, AJpegIsDecodedAndItsKindChangesOnSuccess) {
 // file, its kind and its unchanged state, so that putting it down finds its source.
 TEST_F(ColourUndoTest, AJpegThatCannotBeDecodedLeavesTheElementAsItWas) {
     const QByteArray whole = EncodeJpeg(Picture().scaled(300, 200), 95);
-    Open(Write("whole.jpg", whole));
+    Open(write("whole.jpg", whole));
     ASSERT_EQ(doc.Layers[0].CgType, fkJpeg);
     // A damaged file is refused when it is opened; here the picture held stops
     // decoding afterwards.
@@ -260,7 +254,7 @@ TEST_F(ColourUndoTest, ARestoredStepTakesTheCurrentOrientation) {
 }
 
 TEST_F(ColourUndoTest, AStepOfAJpegSourceStaysMarkedAsChangedJpeg) {
-    const QString path = Write("p.jpg", EncodeJpeg(Picture().scaled(30, 20), 95));
+    const QString path = write("p.jpg", EncodeJpeg(Picture().scaled(30, 20), 95));
     Open(path);
     ui.settings.CgRecompress = 0;
     ASSERT_TRUE(ApplyImageOperation(doc, ui, ioGrayscale));

@@ -1,4 +1,5 @@
 #include "document/deleteall.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,10 +102,8 @@ protected:
 
 TEST_F(DeleteAllTest, ClearsTheDocumentAndKeepsWhatTheFreeSlotsNeverShow) {
     fill();
-    for (const char* name : {"Img0.bmp", "Hs3.bmp", "Undo/5.bmp"}) {
-        QFile f(folders.WorkFolder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    for (const char* name : {"Img0.bmp", "Hs3.bmp", "Undo/5.bmp"})
+        ASSERT_NO_FATAL_FAILURE(WriteFile(folders.WorkFolder + name, {}));
 
     DeleteAll(doc, ui, settings);
 

@@ -2,6 +2,7 @@
 #include "document/layertable.h"
 #include "platform/canvasrules.h"
 #include "testapp.h"
+#include "testpictures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,6 @@ protected:
     }
 };
 
-QImage Filled(int w, int h, QColor c) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(c);
-    return image;
-}
-
 // '#' black (pen), 'o' red (fill), '.' white, '?' anything else.
 std::vector<std::string> Rows(const QImage& image) {
     std::vector<std::string> rows;
@@ -46,7 +41,7 @@ std::vector<std::string> Rows(const QImage& image) {
 }
 
 std::vector<std::string> Direct(TDocument& doc, int w, int h, int right, int bottom) {
-    QImage canvas = Filled(w, h, Qt::white);
+    QImage canvas = SolidPicture(w, h, Qt::white);
     DrawFigure(doc, canvas, 0, 0, right, bottom, 4, 1, 1.0, fkDirect, 0, 0);
     EXPECT_EQ(doc.FigureDrawing, 0);
     return Rows(canvas);
@@ -91,7 +86,7 @@ TEST_F(FigureDraw, ShapesOnSmallBitmaps) {
 // Kinds 0 and 2 take the page under the figure and frame it; kind 1 does not frame.
 TEST_F(FigureDraw, BackgroundAndFrames) {
     figure.BoxBrushStyle = 1;  // nothing but background and frames
-    QImage page = Filled(40, 30, QColor(10, 20, 30));
+    QImage page = SolidPicture(40, 30, QColor(10, 20, 30));
     page.setPixelColor(12, 13, QColor(1, 2, 3));
     const TFigureSources sources{&page, &page};
     struct Case { int kind; QRgb corner; QRgb inner; };
@@ -99,7 +94,7 @@ TEST_F(FigureDraw, BackgroundAndFrames) {
                           {fkStoredLayer, qRgb(170, 170, 170), qRgb(255, 255, 255)},
                           {fkPreview, qRgb(10, 20, 30), qRgb(10, 20, 30)}};
     for (const Case& c : cases) {
-        QImage canvas = Filled(20, 20, Qt::white);
+        QImage canvas = SolidPicture(20, 20, Qt::white);
         DrawFigure(doc, canvas, 2, 3, 10, 8, 4, 1, 1.0, c.kind, 10, 10, sources);
         EXPECT_EQ(canvas.pixel(2, 3), c.corner) << c.kind;
         EXPECT_EQ(canvas.pixel(11, 10), c.corner) << c.kind;
@@ -115,7 +110,7 @@ TEST_F(FigureDraw, BackgroundAndFrames) {
 TEST_F(FigureDraw, BlendedFill) {
     figure.BoxType = 0;
     figure.BoxBrushTrans = 50;
-    QImage canvas = Filled(8, 6, QColor(100, 100, 100));
+    QImage canvas = SolidPicture(8, 6, QColor(100, 100, 100));
     DrawFigure(doc, canvas, 0, 0, 6, 5, 4, 1, 1.0, fkDirect, 0, 0);
     // Normal, 50 %: 100 * 50 / 100 + 255 * 50 / 100 = 177 red, 50 green and blue.
     EXPECT_EQ(canvas.pixel(0, 0), qRgb(177, 50, 50));
@@ -128,7 +123,7 @@ TEST_F(FigureDraw, BlendedFill) {
     figure.BoxPaintOp = 4;  // screen, white fill, transparency 0: white
     figure.BoxBrushTrans = 0;
     figure.BoxBrushColor = Rgb(255, 255, 255);
-    canvas = Filled(8, 6, QColor(100, 100, 100));
+    canvas = SolidPicture(8, 6, QColor(100, 100, 100));
     DrawFigure(doc, canvas, 0, 0, 6, 5, 4, 1, 1.0, fkDirect, 0, 0);
     EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 0));  // outline over the blend
     EXPECT_EQ(canvas.pixel(2, 2), qRgb(255, 255, 255));
@@ -170,7 +165,7 @@ bool RunPrint(TDocument& doc, PrintRun& run, int w, int h, bool toWork, int slot
 // bands cover the figure exactly, on the printer and in the work bitmap.
 TEST_F(FigureDraw, PrintsInBands) {
     PrintRun run;
-    run.Paper = Filled(8, 1700, Qt::white);
+    run.Paper = SolidPicture(8, 1700, Qt::white);
     run.Work.SetSize(8, 1700);
     run.Work.View().fill(QColor(100, 100, 100));
     ASSERT_TRUE(RunPrint(doc, run, 6, 1700, true));
@@ -193,7 +188,7 @@ TEST_F(FigureDraw, PrintsInBands) {
 
     // Exactly two bands' worth: the third band has no rows and only shows 100 %.
     PrintRun even;
-    even.Paper = Filled(8, 1600, Qt::white);
+    even.Paper = SolidPicture(8, 1600, Qt::white);
     ASSERT_TRUE(RunPrint(doc, even, 6, 1600, false));
     EXPECT_EQ(even.Captions.size(), 4u);
     EXPECT_EQ(even.Captions[2], QStringLiteral("印刷中 図形処理中：100%"));
@@ -204,7 +199,7 @@ TEST_F(FigureDraw, PrintsInBands) {
 TEST_F(FigureDraw, PrintsBlendedOverTheWorkBitmapAndStopsOnAbort) {
     figure.BoxBrushTrans = 50;
     PrintRun run;
-    run.Paper = Filled(8, 20, Qt::white);
+    run.Paper = SolidPicture(8, 20, Qt::white);
     run.Work.SetSize(8, 20);
     run.Work.View().fill(QColor(100, 100, 100));
     ASSERT_TRUE(RunPrint(doc, run, 6, 20, true));
@@ -213,10 +208,10 @@ TEST_F(FigureDraw, PrintsBlendedOverTheWorkBitmapAndStopsOnAbort) {
     EXPECT_EQ(run.Paper.pixel(5, 5), qRgb(100, 100, 100));
 
     PrintRun stopped;
-    stopped.Paper = Filled(8, 20, Qt::white);
+    stopped.Paper = SolidPicture(8, 20, Qt::white);
     stopped.Work.SetSize(8, 20);
     stopped.AbortAfter = 0;
     EXPECT_FALSE(RunPrint(doc, stopped, 6, 20, true));
     EXPECT_EQ(doc.FigureDrawing, 0);
-    EXPECT_EQ(stopped.Paper, Filled(8, 20, Qt::white));
+    EXPECT_EQ(stopped.Paper, SolidPicture(8, 20, Qt::white));
 }

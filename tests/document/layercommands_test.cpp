@@ -124,11 +124,8 @@ TEST_F(LayerCommandsTest, DeletingTheWorkingElementBringsTheTopmostLayerUpInItsP
 }
 
 TEST_F(LayerCommandsTest, ADuplicatedImageGetsItsSourcesBack) {
-    for (const char* name : {"Img4.png", "Wz4.bmp"}) {
-        QFile f(work.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(name);
-    }
+    for (const char* name : {"Img4.png", "Wz4.bmp"})
+        ASSERT_NO_FATAL_FAILURE(WriteFile(work.filePath(name), name));
     CopyLayerSourcesToWorkingElement(ui.settings.WorkFolder, 4);
     EXPECT_TRUE(QFile::exists(work.filePath("Img0.png")));
     EXPECT_TRUE(QFile::exists(work.filePath("Wz0.bmp")));

@@ -6,6 +6,8 @@
 #include "platform/gifimage.h"
 #include "platform/pngimage.h"
 #include "testapp.h"
+#include "testfiles.h"
+#include "testpictures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QString Fixture(const char* name) {
-    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + QLatin1String(name);
-}
 
 class LayerSources : public ::testing::Test {
 protected:
@@ -30,7 +28,7 @@ protected:
     void TearDown() override { AppFolders() = TAppFolders(); }
 
     void Place(int n, const char* fixture, const char* ext) {
-        ASSERT_TRUE(QFile::copy(Fixture(fixture), TWorkFiles::Img(n, QLatin1String(ext))));
+        ASSERT_TRUE(QFile::copy(FixturePath(fixture), TWorkFiles::Img(n, QLatin1String(ext))));
     }
 };
 
@@ -40,19 +38,11 @@ TPNGObject WritePng(int n) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
             image.setPixel(x, y, qRgba(40 * x, 60 * y, 200, x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 128));
-    QFile file(TWorkFiles::Img(n, QStringLiteral(".png")));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(EncodePng(image));
-    file.close();
+    const QString file = TWorkFiles::Img(n, QStringLiteral(".png"));
+    WriteFile(file, EncodePng(image));
     TPNGObject png;
-    png.LoadFromFile(file.fileName());
+    png.LoadFromFile(file);
     return png;
-}
-
-QImage Filled(int w, int h, QColor c) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(c);
-    return image;
 }
 
 // Drawn at its own size over blue: clear pixels stay blue, opaque ones are the
@@ -83,11 +73,11 @@ TEST_F(LayerSources, TransparentKindsKeepWhatLiesBelow) {
     doc.Layers[3].HsGif = 1;
     doc.Layers[5].HsPng = 1;
     TGIFImage gif;
-    gif.LoadFromFile(Fixture("pictures/transparent.gif"));
+    gif.LoadFromFile(FixturePath("pictures/transparent.gif"));
     struct Case { int n; QImage picture; };
     for (const Case& c : {Case{3, gif.Image()}, Case{5, png.Image()}}) {
         const int w = c.picture.width(), h = c.picture.height();
-        QImage canvas = Filled(w, h, Qt::blue);
+        QImage canvas = SolidPicture(w, h, Qt::blue);
         {
             QPainter painter(&canvas);
             DrawTransparentLayer(doc, painter, c.n, 0, 0, w, h);
@@ -100,7 +90,7 @@ TEST_F(LayerSources, TransparentKindsKeepWhatLiesBelow) {
     }
 
     // The working element's PNG object draws the same way.
-    QImage working = Filled(png.Width(), png.Height(), Qt::blue);
+    QImage working = SolidPicture(png.Width(), png.Height(), Qt::blue);
     DrawWorkingPng(png, working, 0, 0, png.Width(), png.Height());
     ExpectOverBlue(working, png.Image());
 }
@@ -108,7 +98,7 @@ TEST_F(LayerSources, TransparentKindsKeepWhatLiesBelow) {
 TEST_F(LayerSources, MetafileDrawsOnlyItsRecords) {
     Place(7, "metafile/shapes.emf", ".emf");
     doc.Layers[7].MetaData = 1;
-    QImage canvas = Filled(120, 90, Qt::magenta);
+    QImage canvas = SolidPicture(120, 90, Qt::magenta);
     {
         QPainter painter(&canvas);
         DrawTransparentLayer(doc, painter, 7, 10, 10, 100, 70);
@@ -125,7 +115,7 @@ TEST_F(LayerSources, MetafileDrawsOnlyItsRecords) {
 
 TEST_F(LayerSources, RefusesMissingFilesAndEmptySizes) {
     doc.Layers[2].HsPng = 1;
-    QImage canvas = Filled(4, 4, Qt::white);
+    QImage canvas = SolidPicture(4, 4, Qt::white);
     QPainter painter(&canvas);
     EXPECT_THROW(DrawTransparentLayer(doc, painter, 2, 0, 0, 4, 4), EInvalidGraphic);
     Place(2, "pictures/alpha.png", ".png");
@@ -139,7 +129,7 @@ TEST_F(LayerSources, PrintedPngComposedOverTheWorkBitmap) {
     const int w = png.Width(), h = png.Height();
     TBigBitmap work(w + 30, h + 30);
     work.View().fill(Qt::blue);
-    QImage paper = Filled(w + 50, h + 50, Qt::white);
+    QImage paper = SolidPicture(w + 50, h + 50, Qt::white);
     {
         QPainter printer(&paper);
         PrintPngLayer(printer, &work, QPoint(5, 5), 6, 20, 20, w, h);
@@ -147,7 +137,7 @@ TEST_F(LayerSources, PrintedPngComposedOverTheWorkBitmap) {
     ExpectOverBlue(paper.copy(20, 20, w, h), png.Image());
     EXPECT_EQ(paper.pixel(19, 19), qRgb(255, 255, 255));
     // Enlarged and printed in bands of a few rows: the same picture as in one piece.
-    QImage whole = Filled(5 * w + 40, 5 * h + 40, Qt::white), banded = whole;
+    QImage whole = SolidPicture(5 * w + 40, 5 * h + 40, Qt::white), banded = whole;
     {
         QPainter printer(&whole);
         PrintPngLayer(printer, &work, QPoint(5, 5), 6, 20, 20, 5 * w, 5 * h);

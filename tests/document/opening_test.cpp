@@ -216,7 +216,7 @@ TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {
 // A damaged JPEG is refused at open and the page stays as it was; the next open puts
 // the working element down as usual.
 TEST_F(OpeningTest, ADamagedJpegLeavesThePageAsItWas) {
-    const QString fixtures = QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/";
+    const QString fixtures = FixturePath("pictures/");
     const QString good = jpeg("good.jpg", 40, 30);
     ASSERT_TRUE(OpenImageFile(doc, ui, good, good));
     ui.errors.clear();
@@ -499,9 +499,7 @@ TEST(WorkFiles, NamesAndCaseInsensitiveLookup) {
     EXPECT_EQ(PlacedBitmapFileName("/w/", 3), "/w/3.bmp");
 
     QTemporaryDir dir;
-    QFile f(dir.filePath("IMG3.BMP"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir.filePath("IMG3.BMP"), {}));
     EXPECT_EQ(FindFileIgnoringCase(dir.path(), "Img3.bmp"), dir.filePath("IMG3.BMP"));
     EXPECT_TRUE(FindFileIgnoringCase(dir.path(), "Img4.bmp").isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "document/pagemouse.h"
 
 #include "document/workfiles.h"
+#include "testfiles.h"
+#include "testpictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,15 +65,8 @@ class PageMouseFiles : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString folder() const { return dir.path() + QLatin1Char('/'); }
-    void write(const QString& name, const QByteArray& bytes) {
-        QFile f(folder() + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray read(const QString& name) const {
-        QFile f(folder() + name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void write(const QString& name, const QByteArray& bytes) { WriteFile(folder() + name, bytes); }
+    QByteArray read(const QString& name) const { return ReadFile(folder() + name); }
 };
 
 TEST_F(PageMouseFiles, DeletingALayerKeepsTheZOrderDenseAndEveryFile) {
@@ -139,9 +134,7 @@ TEST_F(PageMouseFiles, AFailedCopyLeavesNoOlderPictureUnderTheName) {
 // One drag step
 
 QImage filled(int w, int h, std::uint8_t tag) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(QColor(tag, tag, tag));
-    return image;
+    return SolidPicture(w, h, QColor(tag, tag, tag));
 }
 
 int tagAt(const QImage& image, int x, int y) { return image.constScanLine(y)[x * 3]; }

@@ -2,18 +2,13 @@
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
 #include "testapp.h"
+#include "testpictures.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QImage Solid(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
 
 class PageRenderTest : public ::testing::Test {
 protected:
@@ -69,9 +64,9 @@ TEST_F(PageRenderTest, LayersAtTheScaleAndViewScale) {
 TEST_F(PageRenderTest, PlainImagesFromTheirSourceOrTheirPlacedPicture) {
     layer(3, lkImage, {10, 10, 40, 20}, 1);
     ASSERT_TRUE(WriteBmp24File(SourceFileName(input.WorkFolder, 3, TSourceExt::Bmp),
-                               Solid(80, 40, Qt::blue)));
+                               SolidPicture(80, 40, Qt::blue)));
     ASSERT_TRUE(
-        WriteBmp24File(PlacedBitmapFileName(input.WorkFolder, 3), Solid(40, 20, Qt::green)));
+        WriteBmp24File(PlacedBitmapFileName(input.WorkFolder, 3), SolidPicture(40, 20, Qt::green)));
     EXPECT_EQ(RenderPage(doc, input, 1.0f).pixelColor(30, 20), QColor(Qt::green));
     EXPECT_EQ(RenderPage(doc, input, 2.0f).pixelColor(60, 40), QColor(Qt::blue));
     // A source that cannot be read leaves that layer out, not the page.

@@ -80,11 +80,8 @@ protected:
         l.FileNameL = nameL;
         l.CgType = ext == "jpg" ? fkJpeg : fkBitmap;
         l.MetaData = ext == "emf", l.HsPng = ext == "png", l.HsGif = ext == "gif";
-        if (!bytes.isEmpty()) {
-            QFile f(ImgFileName(folder(), k, "." + ext));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
+        if (!bytes.isEmpty())
+            WriteFile(ImgFileName(folder(), k, "." + ext), bytes);
     }
     QStringList run() { return SplitAndSave(doc, folder(), out.path() + "/", ui); }
 };

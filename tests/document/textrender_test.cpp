@@ -1,28 +1,26 @@
 #include "document/textrender.h"
 
-#include "settings/appfolders.h"
 #include "settings/appsettings.h"
 #include "platform/textout.h"
+#include "settings/settingsfile_fixture.h"
 #include "testapp.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 namespace {
 
-class TextRender : public ::testing::Test {
+class TextRender : public SettingsFileTest {
 protected:
     static void SetUpTestSuite() {
         EnsureApplication<QGuiApplication>();
     }
-    QTemporaryDir dir;
     TDocument doc;
     TTextRenderContext context;
     TLayer& layer = doc.Layers[3];
     void SetUp() override {
-        AppFolders().SettingsFileName = dir.filePath(QStringLiteral("Tovren.ini"));
+        SettingsFileTest::SetUp();
         layer.LayerType = lkText;
         layer.ImgX = 40;
         layer.ImgY = 20;
@@ -33,7 +31,6 @@ protected:
         layer.Text.TextLines = {QStringLiteral("一行目"), QStringLiteral("二"), QStringLiteral("三")};
         context.PagePixels = QSize(800, 600);
     }
-    void TearDown() override { AppFolders() = TAppFolders(); }
 };
 
 }  // namespace

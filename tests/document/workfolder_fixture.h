@@ -5,6 +5,7 @@
 #include "document/layertable.h"
 #include "elementui_fake.h"
 #include "testfiles.h"
+#include "testpictures.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -13,12 +14,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-inline QImage SolidPicture(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
 
 class WorkFolderTest : public ::testing::Test {
 protected:
@@ -34,10 +29,8 @@ protected:
 
     // A file of the pictures' folder holding bytes; its path.
     QString write(const QString& name, const QByteArray& bytes) {
-        QFile f(files.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        WriteFile(files.filePath(name), bytes);
+        return files.filePath(name);
     }
     // The layers in use, counted apart from the document's own count.
     int usedLayers() const {

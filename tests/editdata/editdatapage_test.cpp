@@ -18,6 +18,7 @@
 #include "settings/appsettings.h"
 #include "testapp.h"
 #include "testfiles.h"
+#include "testpictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -88,12 +89,6 @@ private:
     FakeElementUi& ui_;
 };
 
-QImage Picture(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
-    return image;
-}
-
 QByteArray BmpBytes(const QImage& image) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -140,11 +135,11 @@ protected:
 
     QString file(const QString& name) const { return files.filePath(name); }
     QString jpeg(const QString& name, int w, int h) {
-        WriteFile(file(name), EncodeJpeg(Picture(w, h, Qt::red), 90));
+        WriteFile(file(name), EncodeJpeg(SolidPicture(w, h, Qt::red), 90));
         return file(name);
     }
     QString bmp(const QString& name, int w, int h) {
-        WriteBmp24File(file(name), Picture(w, h, Qt::blue));
+        WriteBmp24File(file(name), SolidPicture(w, h, Qt::blue));
         return file(name);
     }
 
@@ -214,7 +209,7 @@ TEST_F(EditDataPageTest, KindsAfterASave) {
         doc.Layers[1].OrigWidth = 1000;
         doc.Layers[1].OrigHeight = 800;
         doc.Layers[2].CgType = fkJpegChangedSaved;
-        const QByteArray savedJpeg = EncodeJpeg(Picture(40, 30, Qt::green), 70);
+        const QByteArray savedJpeg = EncodeJpeg(SolidPicture(40, 30, Qt::green), 70);
         WriteFile(SourceFileName(work, 2, TSourceExt::Jpg), savedJpeg);
         doc.Layers[3].CgType = fkJpegChanged;
         WriteFile(SourceFileName(work, 3, TSourceExt::Bmp), "not a picture");
@@ -348,7 +343,7 @@ struct DamagedCase {
 TEST_F(EditDataPageTest, DamagedFiles) {
     const QByteArray imageLayer =
         "[Main]\r\nExistence0001=1\r\nImgW0001=10\r\nImgH0001=10\r\nImgPosition0001=1\r\n";
-    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    const QByteArray tiny = BmpBytes(SolidPicture(4, 4, Qt::blue));
     // The first key of a name counts: element 0 and layer 4 are images, the rest of
     // no kind anyone knows.
     QByteArray manyKeys = "[Main]\r\nLayerType0000=0\r\nLayerType0004=0\r\n";
@@ -418,7 +413,7 @@ TEST_F(EditDataPageTest, DamagedFiles) {
 // Absurd numbers are kept within the page's limits; a missing JPEG or text is an empty
 // file that the reader reports; member names that would be paths are never used.
 TEST_F(EditDataPageTest, HostileValuesAndNames) {
-    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    const QByteArray tiny = BmpBytes(SolidPicture(4, 4, Qt::blue));
     const QByteArray table =
         "[Main]\r\nLayerType0000=0\r\nImgW0000=99999999\r\nImgH0000=-5\r\n"
         "Existence0001=1\r\nCgType0001=7\r\nImgW0001=16\r\nImgH0001=16\r\nImgPosition0001=1\r\n"
@@ -435,7 +430,7 @@ TEST_F(EditDataPageTest, HostileValuesAndNames) {
     const QString before = QDir(appData.path()).absolutePath();
     const QStringList outside = FilesBelow(files.path());
     ui.errors.clear();
-    const QString hostile = QStringLiteral(KW_EDITDATA_FIXTURES) + "/perl-hostile.kwd";
+    const QString hostile = FixturePath("editdata/perl-hostile.kwd");
     const bool loaded = load(hostile);
     EXPECT_TRUE(loaded) << ui.errors.join('|').toStdString();
     EXPECT_EQ(FilesBelow(files.path()), outside);
@@ -481,7 +476,7 @@ TEST_F(EditDataPageTest, Papers) {
          "A4 210x297mm",
          {0, 0}},
     };
-    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    const QByteArray tiny = BmpBytes(SolidPicture(4, 4, Qt::blue));
     for (const PaperCase& c : cases) {
         SCOPED_TRACE(c.what);
         AppOptions().AddListUnknown = c.addListUnknown;
@@ -506,7 +501,7 @@ TEST_F(EditDataPageTest, Papers) {
 // Layers are re-created up to the first missing position; the others stay in the table
 // with their files but are not drawn.
 TEST_F(EditDataPageTest, PositionsAndKinds) {
-    const QByteArray tiny = BmpBytes(Picture(4, 4, Qt::blue));
+    const QByteArray tiny = BmpBytes(SolidPicture(4, 4, Qt::blue));
     QByteArray table =
         "[Main]\r\nSaveVer=3\r\nCgScale=1\r\nLayerType0000=2\r\nImgW0000=30\r\nImgH0000=30\r\n";
     const std::pair<int, int> positions[] = {{1, 1}, {2, 2}, {3, 4}, {4, 0}};
@@ -542,14 +537,14 @@ TEST_F(EditDataPageTest, PositionsAndKinds) {
 
 // Two photos of the same name: each comes back from its own element number.
 TEST_F(EditDataPageTest, ImageForReloading) {
-    const QByteArray green = EncodeJpeg(Picture(8, 8, Qt::green), 80);
-    const QByteArray blue = EncodeJpeg(Picture(8, 8, Qt::blue), 80);
+    const QByteArray green = EncodeJpeg(SolidPicture(8, 8, Qt::green), 80);
+    const QByteArray blue = EncodeJpeg(SolidPicture(8, 8, Qt::blue), 80);
     const QString path = kwd(
         "reload.kwd",
         "[Main]\r\nFileNameL0000=w.png\r\nHsPng0000=1\r\nExistence0003=1\r\n"
         "FileNameL0003=photo.jpg\r\nCgType0003=1\r\nExistence0004=1\r\nFileNameL0004=photo.jpg\r\n"
         "CgType0004=1\r\n",
-        {{"Img0.Png", EncodePng(Picture(8, 8, Qt::red))}, {"Img3.jpg", green}, {"Img4.jpg", blue}});
+        {{"Img0.Png", EncodePng(SolidPicture(8, 8, Qt::red))}, {"Img3.jpg", green}, {"Img4.jpg", blue}});
     const QByteArray before = ReadFile(path);
     AppOptions().CgRecompress = 0;
     EXPECT_TRUE(ExtractEditDataImage(doc, work, path, 4, "photo.jpg"));
@@ -571,7 +566,7 @@ TEST_F(EditDataPageTest, ImageForReloading) {
 // the stored picture in the same place, the display name kept, no source path, no
 // temporary file left.
 TEST_F(EditDataPageTest, ReloadingFromTheEditDataFile) {
-    const QByteArray stored = EncodeJpeg(Picture(40, 30, Qt::green), 80);
+    const QByteArray stored = EncodeJpeg(SolidPicture(40, 30, Qt::green), 80);
     const QString path =
         kwd("reload.kwd",
             "[Main]\r\nSaveVer=3\r\nFileNameL0000=photo.jpg\r\nCgType0000=1\r\nImgX0000=50\r\n"

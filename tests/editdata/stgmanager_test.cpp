@@ -55,10 +55,7 @@ TEST_F(StgManagerTest, OpenRootCreatesAMissingFileAsAnEmptyCompoundFile) {
 }
 
 TEST_F(StgManagerTest, OpenRootRefusesAnOrdinaryFileAndStaysClosed) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Layer]\r\nCount=1\r\n");
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, "[Layer]\r\nCount=1\r\n"));
     EXPECT_FALSE(m.OpenRoot(path));
     EXPECT_EQ(m.Root, nullptr);
     EXPECT_TRUE(m.FileName.isEmpty());
@@ -392,8 +389,7 @@ TEST(StgManagerInterop, AFileWrittenByAnotherLibraryOpensAndWalks) {
     // (i * 7 + length of the stream's name) % 251.
     QTemporaryDir dir;
     const QString copy = dir.filePath("perl-written.cfb");
-    ASSERT_TRUE(QFile::copy(QString(KW_STORAGE_TEST_DIR) + "/../fixtures/storage/perl-written.cfb",
-                            copy));
+    ASSERT_TRUE(QFile::copy(FixturePath("storage/perl-written.cfb"), copy));
     TStgManager m;
     ASSERT_TRUE(m.OpenRootReadOnly(copy));
     QStringList streams;

@@ -3,6 +3,7 @@
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
 #include "platform/graphicformats.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,11 +18,8 @@ protected:
     TReportError report = [this](const QString& m) { messages << m; };
 
     QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
+        WriteFile(dir.filePath(name), bytes);
+        return dir.filePath(name);
     }
     static QImage picture(int w, int h, QColor colour, QImage::Format format = QImage::Format_BGR888) {
         QImage image(w, h, format);
@@ -133,7 +131,7 @@ TEST_F(ImageFilesTest, OverlongNamesAreRefusedWithAShortMessage) {
 // A JPEG whose header is fine but whose scan data is cut short or damaged is refused at
 // load, with the loaders' message, instead of failing later when it is first drawn.
 TEST_F(ImageFilesTest, DamagedJpegScanDataIsRefusedAtLoad) {
-    const QString fixtures = QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + "/pictures/";
+    const QString fixtures = FixturePath("pictures/");
     for (const char* name : {"rose-truncated.jpg", "rose-damaged.jpg"}) {
         messages.clear();
         TBigBitmap bmp;

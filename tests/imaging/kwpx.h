@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -59,9 +58,4 @@ inline QByteArray Kwpx24(const QImage& picture, std::uint8_t mode = 0) {
             out += char(qBlue(c));
         }
     return out;
-}
-
-inline bool WriteBytes(const QString& fileName, const QByteArray& bytes) {
-    QFile f(fileName);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }

@@ -6,6 +6,7 @@
 #include "platform/bitmapgraphic.h"
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
+#include "testfiles.h"
 
 #include <QPainter>
 #include <QtEndian>
@@ -55,7 +56,7 @@ protected:
     }
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(WriteBytes(path, bytes));
+        WriteFile(path, bytes);
         return path;
     }
 

@@ -3,6 +3,7 @@
 
 #include "platform/graphicformats.h"
 #include "platform/registry.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,10 +40,8 @@ protected:
         return target;
     }
     QString damaged(const QString& name) const {
-        QFile f(dir + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\x7f" "ELF not really a library", 25));
-        return f.fileName();
+        WriteFile(dir + name, QByteArray("\x7f" "ELF not really a library", 25));
+        return dir + name;
     }
     static void setSusiePath(const QString& path) {
         Registry registry;

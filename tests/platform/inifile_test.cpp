@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,15 +13,8 @@ class IniFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("Tovren.ini")); }
-    void put(const QByteArray& content) {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    QByteArray contents() const {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void put(const QByteArray& content) { WriteFile(path(), content); }
+    QByteArray contents() const { return ReadFile(path()); }
 };
 
 } // namespace

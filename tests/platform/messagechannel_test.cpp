@@ -1,4 +1,5 @@
 #include "platform/messagechannel.h"
+#include "testapp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,13 +20,7 @@ namespace {
 
 class MessageChannelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_platform_base";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureApplication<QCoreApplication>(); }
     QTemporaryDir runtime;
     void SetUp() override { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())); }
 

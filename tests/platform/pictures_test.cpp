@@ -8,6 +8,7 @@
 #include "platform/magimage.h"
 #include "platform/metafile.h"
 #include "platform/pngimage.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -36,15 +37,11 @@ private:
 };
 [[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-QString Fixture(const QString& name) {
-    return QString::fromLocal8Bit(qgetenv("KW_TEST_FIXTURES")) + QLatin1Char('/') + name;
-}
-
-QByteArray FixtureBytes(const QString& name) { return ReadGraphicFile(Fixture(name)); }
+QByteArray FixtureBytes(const QString& name) { return ReadGraphicFile(FixturePath(name)); }
 
 // The largest image of a file as Qt's own reader decodes it, ARGB32.
 QImage Reference(const QString& name) {
-    QImageReader reader(Fixture(name));
+    QImageReader reader(FixturePath(name));
     QImage best;
     do {
         QImage image = reader.read();
@@ -122,7 +119,7 @@ TEST(Pictures, DecodeAsAReferenceDecoderDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         auto graphic = c.make();
-        graphic->LoadFromFile(Fixture(QLatin1String(c.file)));
+        graphic->LoadFromFile(FixturePath(QLatin1String(c.file)));
         const QImage reference = Reference(QLatin1String(c.file));
         ASSERT_FALSE(reference.isNull());
         EXPECT_EQ(graphic->Width(), reference.width());
@@ -141,7 +138,7 @@ TEST(Pictures, TransparentPartsLeaveWhatLiesBelow) {
                     {"pictures/circle.ico", std::make_unique<TIcon>()}};
     for (Case& c : cases) {
         SCOPED_TRACE(c.file);
-        c.graphic->LoadFromFile(Fixture(QLatin1String(c.file)));
+        c.graphic->LoadFromFile(FixturePath(QLatin1String(c.file)));
         QImage canvas(c.graphic->Width(), c.graphic->Height(), QImage::Format_RGB32);
         canvas.fill(QColor(250, 240, 10));
         {
@@ -154,7 +151,7 @@ TEST(Pictures, TransparentPartsLeaveWhatLiesBelow) {
     }
     // Partial alpha blends.
     TPNGObject png;
-    png.LoadFromFile(Fixture("pictures/alpha.png"));
+    png.LoadFromFile(FixturePath("pictures/alpha.png"));
     EXPECT_TRUE(png.HasTransparency());
     QImage canvas(png.Width(), png.Height(), QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -170,7 +167,7 @@ TEST(Pictures, TransparentPartsLeaveWhatLiesBelow) {
 
 TEST(Pictures, GifUsesTheFirstFrameAndSavesTheFileAsLoaded) {
     TGIFImage gif;
-    gif.LoadFromFile(Fixture("pictures/two-frames.gif"));
+    gif.LoadFromFile(FixturePath("pictures/two-frames.gif"));
     EXPECT_EQ(gif.Image().pixel(10, 10), qRgb(255, 0, 0));
     QTemporaryDir dir;
     const QString copy = dir.filePath("copy.gif");
@@ -213,8 +210,8 @@ TEST(Pictures, MagFilesDecodeToTheExpectedPictures) {
     for (const char* name : {"grad16", "rose16", "rose256", "big256"}) {
         SCOPED_TRACE(name);
         TMAGImage mag;
-        mag.LoadFromFile(Fixture(QStringLiteral("mag/%1.mag").arg(QLatin1String(name))));
-        const QImage expected(Fixture(QStringLiteral("mag/%1.png").arg(QLatin1String(name))));
+        mag.LoadFromFile(FixturePath(QStringLiteral("mag/%1.mag").arg(QLatin1String(name))));
+        const QImage expected(FixturePath(QStringLiteral("mag/%1.png").arg(QLatin1String(name))));
         ASSERT_FALSE(expected.isNull());
         EXPECT_EQ(mag.ToImage().format(), QImage::Format_BGR888);
         EXPECT_EQ(MaxDifference(mag.ToImage(), expected), 0);
@@ -226,14 +223,14 @@ TEST(Pictures, MagFilesDecodeToTheExpectedPictures) {
 // the last units of its last line as written). A file cut short is still refused.
 TEST(Pictures, MagWithAShortFlagAAreaIsShownAndACutFileRefused) {
     TMAGImage mag;
-    ASSERT_NO_THROW(mag.LoadFromFile(Fixture("mag/short-flag-a.mag")));
-    const QImage expected(Fixture("mag/short-flag-a.png"));
+    ASSERT_NO_THROW(mag.LoadFromFile(FixturePath("mag/short-flag-a.mag")));
+    const QImage expected(FixturePath("mag/short-flag-a.png"));
     ASSERT_EQ(mag.ToImage().size(), expected.size());
     const int rows = expected.height() - 1;
     EXPECT_EQ(MaxDifference(mag.ToImage().copy(0, 0, expected.width(), rows), expected.copy(0, 0, expected.width(), rows)),
               0);
 
-    QFile file(Fixture("mag/rose16.mag"));
+    QFile file(FixturePath("mag/rose16.mag"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
     EXPECT_THROW(DecodeMag(whole.left(whole.size() - 10)), EInvalidGraphic);
@@ -308,7 +305,7 @@ TEST(Pictures, BitmapGraphicRoundTripsThroughTheCodec) {
 
 TEST(Pictures, PngSavesAsLoadedOrEncodesAnAssignedPicture) {
     TPNGObject png;
-    png.LoadFromFile(Fixture("pictures/alpha.png"));
+    png.LoadFromFile(FixturePath("pictures/alpha.png"));
     EXPECT_EQ(png.SaveToStream(), FixtureBytes("pictures/alpha.png"));
     TPNGObject assigned;
     assigned.Assign(png.Image());
@@ -370,10 +367,10 @@ TEST(Pictures, BadFilesAreRefusedCleanly) {
     EXPECT_THROW(cut.Bitmap(), EInvalidGraphic);
     // A refused file leaves the picture held before.
     TPNGObject kept;
-    kept.LoadFromFile(Fixture("pictures/rose-rgb.png"));
+    kept.LoadFromFile(FixturePath("pictures/rose-rgb.png"));
     EXPECT_THROW(kept.LoadFromStream("nonsense"), EInvalidGraphic);
     EXPECT_EQ(kept.Width(), 70);
-    EXPECT_THROW(kept.LoadFromFile(Fixture("pictures/missing.png")), EInvalidGraphic);
+    EXPECT_THROW(kept.LoadFromFile(FixturePath("pictures/missing.png")), EInvalidGraphic);
 }
 
 TEST(GraphicFormats, ExtensionsFindTheirClassesAndTheFilterListsThem) {
@@ -437,11 +434,11 @@ TEST(Metafile, PlaysDrawingProgramExportsCloseToAnIndependentRendering) {
         for (const char* ext : {"emf", "wmf"}) {
             const QString file = QStringLiteral("metafile/%1.%2").arg(QLatin1String(name), QLatin1String(ext));
             SCOPED_TRACE(file.toStdString());
-            const QImage reference = QImage(Fixture(QStringLiteral("metafile/%1.png").arg(QLatin1String(name))))
+            const QImage reference = QImage(FixturePath(QStringLiteral("metafile/%1.png").arg(QLatin1String(name))))
                                          .convertToFormat(QImage::Format_RGB32);
             ASSERT_FALSE(reference.isNull());
             TMetafile meta;
-            meta.LoadFromFile(Fixture(file));
+            meta.LoadFromFile(FixturePath(file));
             EXPECT_EQ(meta.Enhanced(), QLatin1String(ext) == QLatin1String("emf"));
             QRect target = reference.rect();
             if (meta.Enhanced()) {

@@ -1,5 +1,6 @@
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(content);
-}
 
 class AppFoldersTest : public ::testing::Test {
 protected:
@@ -29,8 +24,8 @@ protected:
 } // namespace
 
 TEST_F(AppFoldersTest, FoldersAreNamedAndTheFirstSettingsAreCopied) {
-    writeFile(program.filePath("Tovren.ini"), "[TovrenKW]\r\nUndoMax=7\r\n");
-    writeFile(program.filePath("Kwwizard.ini"), "[set]\r\nWzRow=2\r\n");
+    WriteFile(program.filePath("Tovren.ini"), "[TovrenKW]\r\nUndoMax=7\r\n");
+    WriteFile(program.filePath("Kwwizard.ini"), "[set]\r\nWzRow=2\r\n");
     EXPECT_TRUE(setUp().isEmpty());
     const QString base = appdata.path() + "/Tovren/";
     EXPECT_EQ(folders.ProgramFolder, program.path() + "/");
@@ -48,7 +43,7 @@ TEST_F(AppFoldersTest, FoldersAreNamedAndTheFirstSettingsAreCopied) {
     EXPECT_EQ(IniFile(program.filePath("Tovren.ini")).ReadInteger("TovrenKW", "UndoMax", 0), 7);
 
     // a user's own settings are never replaced by the program's
-    writeFile(program.filePath("Tovren.ini"), "[TovrenKW]\r\nUndoMax=20\r\n");
+    WriteFile(program.filePath("Tovren.ini"), "[TovrenKW]\r\nUndoMax=20\r\n");
     setUp();
     EXPECT_EQ(IniFile(folders.SettingsFileName).ReadInteger("TovrenKW", "UndoMax", 0), 10);
 }
@@ -67,7 +62,7 @@ TEST_F(AppFoldersTest, AMissingConfigurationFolderIsMade) {
 
 TEST_F(AppFoldersTest, ASettingsFolderThatCannotBeMadeIsReportedAndNothingIsCleared) {
     // A file stands where a folder above the settings would go.
-    writeFile(appdata.filePath("blocked"), "");
+    WriteFile(appdata.filePath("blocked"), "");
     qputenv("APPDATA", (appdata.path() + "/blocked/config").toUtf8());
     const QString message = setUp();
     EXPECT_FALSE(folders.SettingsFolderReady);
@@ -89,7 +84,7 @@ TEST_F(AppFoldersTest, PrivateFoldersAndAWorkFolderThatCannotBeMade) {
     EXPECT_TRUE(WorkFolderMessage(folders).isEmpty());
 
     QDir(folders.ProgramDataFolder).removeRecursively();
-    writeFile(appdata.path() + "/Tovren/KW", "in the way");
+    WriteFile(appdata.path() + "/Tovren/KW", "in the way");
     ASSERT_TRUE(setUp().isEmpty());
     ClearWorkFolders(folders);
     EXPECT_TRUE(WorkFolderMessage(folders).contains(folders.WorkFolder));
@@ -100,17 +95,17 @@ TEST_F(AppFoldersTest, ClearWorkFoldersEmptiesBothFoldersAndNothingElse) {
     ClearWorkFolders(folders);
     ASSERT_TRUE(QDir(folders.UndoFolder).exists());
 
-    writeFile(folders.WorkFolder + "Img0.jpg", "x");
-    writeFile(folders.WorkFolder + ".hidden", "x");
+    WriteFile(folders.WorkFolder + "Img0.jpg", "x");
+    WriteFile(folders.WorkFolder + ".hidden", "x");
     chmod((folders.WorkFolder + ".hidden").toLocal8Bit().constData(), 0444); // read-only, hidden
-    writeFile(folders.UndoFolder + "1.bmp", "x");
+    WriteFile(folders.UndoFolder + "1.bmp", "x");
     QDir().mkdir(folders.WorkFolder + "sub");
-    writeFile(folders.WorkFolder + "sub/kept.txt", "x");
+    WriteFile(folders.WorkFolder + "sub/kept.txt", "x");
     // a link to a file of the user's: the link goes, the file stays
-    writeFile(appdata.filePath("precious.txt"), "keep");
+    WriteFile(appdata.filePath("precious.txt"), "keep");
     std::filesystem::create_symlink(appdata.filePath("precious.txt").toStdString(),
                                     (folders.WorkFolder + "link.txt").toStdString());
-    writeFile(folders.ProgramDataFolder + "Kwwizard.ini", "keep");
+    WriteFile(folders.ProgramDataFolder + "Kwwizard.ini", "keep");
 
     ClearWorkFolders(folders);
     EXPECT_EQ(QDir(folders.WorkFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
@@ -129,7 +124,7 @@ TEST_F(AppFoldersTest, ClearWorkFoldersRefusesFoldersItDidNotName) {
 
     // a work folder pointed elsewhere is never emptied
     QTemporaryDir elsewhere;
-    writeFile(elsewhere.filePath("document.txt"), "mine");
+    WriteFile(elsewhere.filePath("document.txt"), "mine");
     TAppFolders wrong = folders;
     wrong.WorkFolder = elsewhere.path() + "/";
     wrong.UndoFolder = wrong.WorkFolder + "Undo/";

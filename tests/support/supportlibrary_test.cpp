@@ -7,6 +7,7 @@
 #include "support/kwsupport.h"
 #include "ui_form3.h"
 #include "testapp.h"
+#include "testfiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -209,11 +210,7 @@ TEST_F(SupportLibraryTest, UserSizeWrittenOnlyWhenBothSidesAreSizes) {
     EXPECT_EQ(settings().ReadInteger("TovrenKW", "PaperSizeUserHeight", -1), 297);
 
     // Cancel after editing leaves the file as it was.
-    const QByteArray before = [&] {
-        QFile f(settings().FileName());
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    const QByteArray before = ReadFile(settings().FileName());
     answer.Answer([](QWidget* d) {
         d->findChild<QLineEdit*>("Edit1")->setText("100");
         button(d, "BitBtn2")->click();

@@ -9,6 +9,7 @@
 #include "wizard/wizardsets.h"
 #include "ui_formwz.h"
 #include "testapp.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,11 +125,7 @@ protected:
     }
     IniFile settings() const { return IniFile(AppFolders().SettingsFileName); }
     QString setFile() const { return AppFolders().ProgramDataFolder + "Kwwizard.ini"; }
-    void writeSets(const QByteArray& text) {
-        QFile f(setFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    void writeSets(const QByteArray& text) { WriteFile(setFile(), text); }
 };
 
 TEST_F(WizardDialogTest, AFreshPageStartsFromTheDefaultsInNameOrder) {

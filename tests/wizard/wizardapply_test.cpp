@@ -6,6 +6,7 @@
 #include "platform/pngimage.h"
 #include "settings/appfolders.h"
 #include "testapp.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,10 +99,7 @@ TEST_F(WizardApplyTest, ATransparentSourceLiesOverThePageBeneath) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             png.setPixelColor(x, y, kRed);
-    QFile f(SourceFileName(work, 1, TSourceExt::Png));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(EncodePng(png));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(SourceFileName(work, 1, TSourceExt::Png), EncodePng(png)));
     apply(1);
     const QImage cache = ReadBmpFile(LayerCacheFileName(work, 1));
     ASSERT_EQ(cache.size(), QSize(100, 50));

@@ -3,6 +3,7 @@
 
 #include "platform/inifile.h"
 #include "platform/textcodec.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <cmath>
@@ -16,15 +17,8 @@ class WizardSetsTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QString file() const { return folder.filePath("Kwwizard.ini"); }
-    void write(const QByteArray& text) {
-        QFile f(file());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QString read() const {
-        QFile f(file());
-        return f.open(QIODevice::ReadOnly) ? DecodeText(f.readAll()) : QString();
-    }
+    void write(const QByteArray& text) { WriteFile(file(), text); }
+    QString read() const { return DecodeText(ReadFile(file())); }
     static TWizardLayout sample() {
         TWizardLayout l;
         l.WzRow = 3;
@@ -94,9 +88,7 @@ TEST_F(WizardSetsTest, NamesAreSortedWithoutRegardToCaseAndErasedOneByOne) {
 TEST_F(WizardSetsTest, TheFileIsFoundWithoutRegardToCase) {
     const QString folderName = folder.path() + QLatin1Char('/');
     EXPECT_EQ(WizardSetFileName(folderName), folderName + "Kwwizard.ini");
-    QFile f(folderName + "KWWIZARD.INI");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(WriteFile(folderName + "KWWIZARD.INI", {}));
     EXPECT_EQ(WizardSetFileName(folderName), folderName + "KWWIZARD.INI");
 }
 
