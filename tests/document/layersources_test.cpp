@@ -165,7 +165,7 @@ TEST_F(LayerSources, PrintedPngKeptInTheWorkBitmapAsDrawnThere) {
                 for (int x = 0; x < 80; ++x)
                     work->View().setPixel(x, y, qRgb(x * 3, y * 4, 90));
         const QPoint origin(5, 5);
-        QImage paper = Filled(300, 200, Qt::white);
+        QImage paper = SolidPicture(300, 200, Qt::white);
         {
             QPainter printer(&paper);
             PrintPngLayer(printer, &kept, origin, 6, c.x, c.y, c.w, c.h, c.bandRows, true);
