@@ -118,20 +118,12 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
                                static_cast<QAbstractButton*>(ui->RightBtn), static_cast<QAbstractButton*>(ui->TateBtn)})
         alignment->addButton(b);
 
-    // The handlers below also serve the program itself (a load clears the page and sets
-    // units); as the user's commands they wait while an edit-data file is saved or loaded.
-    auto unlessBusy = [this](void (TForm1::*handler)()) {
-        return [this, handler] {
-            if (!EditDataBusy)
-                (this->*handler)();
-        };
-    };
-    connect(ui->D1, &QAction::triggered, this, unlessBusy(&TForm1::D1Click));
-    connect(ui->D6, &QAction::triggered, this, unlessBusy(&TForm1::D1Click));
+    connect(ui->D1, &QAction::triggered, this, UnlessEditDataBusy(&TForm1::D1Click));
+    connect(ui->D6, &QAction::triggered, this, UnlessEditDataBusy(&TForm1::D1Click));
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
     // The user's choices only: filling the lists from code runs no handler.
-    connect(ui->ComboBox2, &QComboBox::activated, this, unlessBusy(&TForm1::ComboBox2Change));
-    connect(ui->ComboBox3, &QComboBox::activated, this, unlessBusy(&TForm1::ComboBox3Change));
+    connect(ui->ComboBox2, &QComboBox::activated, this, UnlessEditDataBusy(&TForm1::ComboBox2Change));
+    connect(ui->ComboBox3, &QComboBox::activated, this, UnlessEditDataBusy(&TForm1::ComboBox3Change));
     connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
     ui->PaintBox1->installEventFilter(this);
 
@@ -689,6 +681,13 @@ void TForm1::SetEditModeMenus(int mode) {
         ui->BackBtn->setIcon(ToolIcon(QStringLiteral("move-up")));
 }
 
+std::function<void()> TForm1::UnlessEditDataBusy(void (TForm1::*handler)()) {
+    return [this, handler] {
+        if (!EditDataBusy)
+            (this->*handler)();
+    };
+}
+
 void TForm1::EnableMainControls(bool enabled) {
     for (std::string_view name : {"File1", "Edit1", "I1", "O1", "ComboBox2", "ComboBox3", "SpeedButton3",
                                   "SpeedButton4", "SpeedButton5"})
@@ -803,7 +802,7 @@ TEditModeFacts TForm1::WorkingElementFacts() const {
     const TLayer& working = document_.Layers[0];
     TEditModeFacts facts;
     facts.DocumentLoaded = document_.DocumentLoaded == 1;
-    facts.TransparentSource = working.MetaData == 1 || working.HsPng == 1 || working.HsGif == 1;
+    facts.TransparentSource = HasTransparentSource(working);
     for (int n = 1; n <= LastLayer && !facts.ImageLayerExists; ++n)
         facts.ImageLayerExists = document_.Layers[n].Existence == 1 && document_.Layers[n].LayerType == lkImage;
     facts.FileName0 = working.FileName;

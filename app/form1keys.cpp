@@ -50,8 +50,6 @@ bool exactly(Qt::KeyboardModifiers modifiers, Qt::KeyboardModifiers wanted) {
     return (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == wanted;
 }
 
-bool hasTransparentSource(const TLayer& l) { return l.MetaData == 1 || l.HsPng == 1 || l.HsGif == 1; }
-
 } // namespace
 
 void TForm1::ConnectKeyboard() { qApp->installEventFilter(new TKeyPreview(*this)); }
@@ -187,7 +185,7 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
         ui->PaintBox1->repaint();
         image1->repaint();
         ShowLayerToolbar(true);
-    } else if (element.LayerType == lkImage && hasTransparentSource(element)) {
+    } else if (element.LayerType == lkImage && HasTransparentSource(element)) {
         TPageBitmaps& bitmaps = page_.Bitmaps;
         try {
             bitmaps.ElementDragBitmap = WorkingSourceOverPage(document_, bitmaps.PageImage, image1->geometry());
@@ -204,7 +202,7 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
             // No picture could be had: the view keeps the one it has.
         }
     }
-    if (element.LayerType == lkImage && !hasTransparentSource(element))
+    if (element.LayerType == lkImage && !HasTransparentSource(element))
         QCoreApplication::processEvents();
     ::DrawPreviewWindow();
     UpdateHiddenLayerMenus();

@@ -46,7 +46,7 @@ constexpr Qt::CursorShape HandleCursors[9] = {Qt::ArrowCursor,     Qt::SizeFDiag
                                               Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
 
 bool hasTransparentSource(const TLayer& element) {
-    return element.LayerType == lkImage && (element.MetaData == 1 || element.HsPng == 1 || element.HsGif == 1);
+    return element.LayerType == lkImage && HasTransparentSource(element);
 }
 
 bool isDrawnFigure(const TLayer& element) {

@@ -62,14 +62,8 @@ void TForm1::ConnectOpeningCommands() {
     // Only the user's choices: lists filled from code fire nothing.
     connect(ui->ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
     // A load applies the file's units through these too; the user's clicks wait for it.
-    connect(ui->N29, &QAction::triggered, this, [this] {
-        if (!EditDataBusy)
-            N29Click();
-    });
-    connect(ui->DPID1, &QAction::triggered, this, [this] {
-        if (!EditDataBusy)
-            DPID1Click();
-    });
+    connect(ui->N29, &QAction::triggered, this, UnlessEditDataBusy(&TForm1::N29Click));
+    connect(ui->DPID1, &QAction::triggered, this, UnlessEditDataBusy(&TForm1::DPID1Click));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -212,7 +206,7 @@ void TForm1::ComboBox1Change() {
         ::InsertSizeText(ui->ComboBox1, text);
         SelectComboText(ui->ComboBox1, text);
     }
-    const bool transparent = working.MetaData == 1 || working.HsPng == 1 || working.HsGif == 1;
+    const bool transparent = HasTransparentSource(working);
     const TSizeChoiceResult choice = SizeChoice(text, source.width(), source.height(), page_.ViewScale, transparent);
     if (choice.Result == TSizeChoiceResult::TooLarge) {
         ShowError(ImageTooLargeMessage);

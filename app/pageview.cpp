@@ -141,7 +141,7 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
             LoadLayerSource(doc, folder, smoothZoom, b, 0, w, h, source, report);
             WriteCacheBitmap(WorkingViewFileName(folder), b);
             const TLayer& element = doc.Layers[0];
-            if (element.MetaData == 1 || element.HsPng == 1 || element.HsGif == 1) {
+            if (HasTransparentSource(element)) {
                 CopyRect24(b, 0, 0, w, h, page.Bitmaps.PageImage, image1->x(), image1->y());
                 DrawWorkingTransparentSource(doc, b, QRect(0, 0, w, h));
             }

@@ -14,8 +14,6 @@ namespace {
 
 QRect layerRect(const TLayer& l) { return QRect(l.ImgX, l.ImgY, l.ImgW, l.ImgH); }
 
-bool isTransparentKind(const TLayer& l) { return l.MetaData == 1 || l.HsPng == 1 || l.HsGif == 1; }
-
 // The job's state while it draws one element after the other.
 class TPageJob {
 public:
@@ -105,7 +103,7 @@ private:
         }
         case lkImage:
             ui_.ShowCaption(job_.ProgressText + QStringLiteral(" 画像処理中･･"));
-            return isTransparentKind(layer) ? printTransparent(n, r, overlapped) : printPicture(n, r, overlapped);
+            return HasTransparentSource(layer) ? printTransparent(n, r, overlapped) : printPicture(n, r, overlapped);
         }
         return true;  // a kind that nothing draws
     }
