@@ -246,10 +246,7 @@ void TForm1::R8Click() {
 void TForm1::Delete3Click() {
     if (BringingUpLayers)
         return;
-    bool anyLayer = false;
-    for (int n = 1; n <= LastLayer && !anyLayer; ++n)
-        anyLayer = document_.Layers[n].Existence == 1;
-    if (!anyLayer) {
+    if (!AnyLayerStored(document_)) {
         D1Click();
         return;
     }

@@ -51,13 +51,6 @@ QList<QWidget*> toolbarButtons(const Ui::TForm1& ui) {
             ui.CopyBtn,  ui.NewBtn,  ui.DelBtn,  ui.ZukeiBtn};
 }
 
-bool anyLayerInUse(const TDocument& doc) {
-    for (int n = 1; n <= LastLayer; ++n)
-        if (doc.Layers[n].Existence == 1)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void TForm1::ConnectPrintCommands() {
@@ -96,7 +89,7 @@ void TForm1::BitBtn1Click() {
         return;
     }
     int mode = pmWorkingOnly;
-    if (anyLayerInUse(document_)) {
+    if (AnyLayerStored(document_)) {
         // The library's own failures print nothing either.
         const std::int32_t choice = CallSupportLibrary(skPrintSelect);
         if (choice == 1)

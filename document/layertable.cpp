@@ -47,6 +47,13 @@ std::int32_t GetLayerCount(const TDocument& doc) {
     return count;
 }
 
+bool AnyLayerStored(const TDocument& doc) {
+    for (int n = 1; n <= LastLayer; ++n)
+        if (doc.Layers[n].Existence == 1)
+            return true;
+    return false;
+}
+
 QString GetLayerCountText(const TDocument& doc) {
     const std::int32_t count = GetLayerCount(doc);
     return count == 0 ? QString() : QStringLiteral("レイヤー数") + QString::number(count);

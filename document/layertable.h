@@ -238,6 +238,8 @@ void RestoreFigureAttrs(TDocument& doc, int n);
 // 0 when the working element is an image with no caption (nothing loaded); otherwise
 // 1 for the working element plus the used slots.
 std::int32_t GetLayerCount(const TDocument& doc);
+// Whether any slot holds a layer (the working element not counted).
+bool AnyLayerStored(const TDocument& doc);
 // "レイヤー数" and the count, or empty for 0.
 QString GetLayerCountText(const TDocument& doc);
 
