@@ -409,6 +409,9 @@ private:
     void ConnectWizardCommands();
     void ConnectClipboardCommands();
     void ConnectReloadCommands();
+    // For a handler that also serves the program itself (a load clears the page and sets
+    // units): as the user's command it waits while an edit-data file is saved or loaded.
+    std::function<void()> UnlessEditDataBusy(void (TForm1::*handler)());
 
     // -- Private state of the mouse on the page and resize mode
     // The page's controls' mouse, wheel and frame-painting events, dispatched to the
