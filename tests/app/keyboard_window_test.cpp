@@ -134,12 +134,18 @@ TEST_F(KeyboardWindowTest, PageDownScrollsAndTheMenuKeyOpensTheMenus) {
     EXPECT_EQ(bar->value(), 20);
 
     const auto menuOpenedBy = [&](Qt::KeyboardModifiers modifiers) {
+        // The menu runs its own loop: watch for it there until it is up, however long
+        // a busy machine takes to show it, then close it.
         QMenu* opened = nullptr;
-        QTimer::singleShot(50, [&] {
-            opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (opened)
-                opened->close();
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                opened = menu;
+                menu->close();
+            }
         });
+        watcher.start();
         press(Qt::Key_Menu, modifiers);
         return opened;
     };
