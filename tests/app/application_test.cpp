@@ -7,8 +7,8 @@
 #include "testapp.h"
 
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -20,12 +20,6 @@ protected:
     static void SetUpTestSuite() { EnsureApplication<TApplication>(); }
 
     TErrorBoxes boxes;
-    void runEvents(int milliseconds) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
 };
 
 } // namespace
@@ -36,8 +30,8 @@ TEST_F(ApplicationTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
     QTimer::singleShot(0, [] { throw EInvalidGraphic(QStringLiteral("JPEG error #61: premature end")); });
     QTimer::singleShot(0, [] { throw std::runtime_error("no more"); });
     QTimer::singleShot(50, [&later] { later = true; });
-    runEvents(300);
-    EXPECT_TRUE(later);
+    // However slow the machine, both boxes come and the later event still runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later && boxes.Texts.size() == 2; }, 60000));
     // The second handler fails while the first box is shown: its box comes over it.
     boxes.Texts.sort();
     EXPECT_EQ(boxes.Texts, (QStringList{"JPEG error #61: premature end", "処理中に予期しないエラーが発生しました。\nno more"}));
