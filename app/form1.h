@@ -527,6 +527,8 @@ private:
     // -- Private state of the preview window and reduced mode
     void ConnectPreviewCommands();
     void PvFormShow();
+    // Puts the preview window at its kept place and size before it is shown.
+    void PlacePreviewWindow();
     void PvFormResize();
     void PvFormClose();
     friend void CreatePreviewWindow();
@@ -568,6 +570,10 @@ extern TForm1* Form1;
 // The hidden-layer items "隠れたレイヤーを上に移動(&S)" of the one main window, enabled
 // when a layer lies hidden under its working element.
 void UpdateHiddenLayerMenus();
+
+// Where a top-level window stored as `window` (its frame's position, its client size)
+// is shown on this session's screens (PlaceWindowOnScreens over their available areas).
+QRect PlaceOnScreens(const QRect& window);
 
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.
