@@ -210,7 +210,11 @@ TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
     text.Text.TextLines = {QStringLiteral("Tovren 印刷 Layzel")};
     text.Text.Font = {QStringLiteral("ＭＳ Ｐゴシック"), 0, -20, 0x00000000};
     addLayer(3, lkFigure, QRect(100, 500, 420, 60)).Figure.BoxBrushTrans = 50;  // over the text
-    addLayer(4, lkFigure, QRect(600, 500, 100, 80)).Figure.BoxBrushColor = 0x000000FF;
+    TFigureAttrs& ellipse = addLayer(4, lkFigure, QRect(600, 500, 100, 80)).Figure;
+    ellipse.BoxBrushColor = 0x000000FF;
+    ellipse.BoxType = 2;
+    ellipse.BoxLine = 1;
+    ellipse.BoxPenWidthMm = 2.0;
     WriteIniInteger(SettingsSection, "LayerPartitionLine", 50);
 
     const QString caption = form->windowTitle();
@@ -254,6 +258,14 @@ TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
 
     const QColor red = page.pixelColor(int(650 * kScale), int(540 * kScale));
     EXPECT_EQ(red, QColor(255, 0, 0));
+    // The ellipse with its 2 mm outline spans its rectangle as on the screen, to the
+    // printer pixel.
+    const QRect ellipseBox(int(600 * kScale), int(500 * kScale), int(100 * kScale), int(80 * kScale));
+    const QRect ellipseInk = inkNear(page, ellipseBox);
+    EXPECT_LE(std::abs(ellipseInk.left() - ellipseBox.left()), 1) << ellipseInk.left();
+    EXPECT_LE(std::abs(ellipseInk.top() - ellipseBox.top()), 1) << ellipseInk.top();
+    EXPECT_LE(std::abs(ellipseInk.right() - ellipseBox.right()), 1) << ellipseInk.right();
+    EXPECT_LE(std::abs(ellipseInk.bottom() - ellipseBox.bottom()), 1) << ellipseInk.bottom();
     // Under the half-transparent fill: paper as light blue, the letters dark through it.
     int light = 0, dark = 0;
     for (int y = int(500 * kScale); y < int(560 * kScale); y += 2)
