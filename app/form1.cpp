@@ -519,9 +519,15 @@ void TForm1::RememberNormalGeometry() {
 // Hand-over, dropped files, files named by another program
 
 bool TForm1::HandoverBlocked() const {
-    // Nothing opens before start-up has finished or in the middle of a print, a wizard
-    // run, a resize of the working element or a save or load of an edit-data file.
-    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode || EditDataBusy;
+    // Nothing opens before start-up has finished or in the middle of a print (from its
+    // selection dialog on), a wizard run, a resize of the working element or a save or
+    // load of an edit-data file.
+    return !::StartupDone || PrintRunning || printCommandRunning_ || WizardRunning || ResizeMode || EditDataBusy;
+}
+
+void TForm1::ResumeHandovers() {
+    if (!pendingMessages_.isEmpty())
+        QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
 }
 
 std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
@@ -537,8 +543,15 @@ void TForm1::DispatchPendingMessages() {
     if (!::StartupDone || dispatchingMessages_)
         return;
     dispatchingMessages_ = true;
-    while (!pendingMessages_.isEmpty() && ::StartupDone) {
-        const TChannelMessage message = pendingMessages_.takeFirst();
+    // Names that arrive in the middle of a print, a wizard run, a resize or a save or
+    // load wait in the queue, in their order, and each of those dispatches again when it
+    // ends; bringing the window to the front waits for nothing.
+    for (qsizetype i = 0; i < pendingMessages_.size() && ::StartupDone;) {
+        if (pendingMessages_[i].Msg != WM_SHOWWINDOW && HandoverBlocked()) {
+            ++i;
+            continue;
+        }
+        const TChannelMessage message = pendingMessages_.takeAt(i);
         switch (message.Msg) {
         case WM_SHOWWINDOW:
             qCInfo(lcHandover) << "front";

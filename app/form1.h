@@ -515,6 +515,9 @@ private:
     // messages are handled in order by DispatchPendingMessages once start-up is done.
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
     void DispatchPendingMessages();
+    // Dispatches what waited in the queue once the print, wizard run, resize or save or
+    // load that held it has ended.
+    void ResumeHandovers();
     // The hand-over's opening, after the names have been read.
     void ReceiveHandover(const THandoverOpen& open);
     bool HandoverBlocked() const;
@@ -557,6 +560,8 @@ private:
     // window is maximised or minimised.
     QRect normalGeometry_;
     bool dispatchingMessages_ = false;
+    // The print command runs, from its selection dialog to the job's end.
+    bool printCommandRunning_ = false;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.

@@ -14,6 +14,7 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
+#include "handoversender.h"
 #include "testfiles.h"
 #include "urlrecorder.h"
 #include "windowtest.h"
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -276,6 +278,25 @@ TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
         }
     EXPECT_GT(light, 1000);
     EXPECT_GT(dark, 100);
+}
+
+// A name handed over while the job runs is taken at once and opened when it has ended.
+TEST_F(PrintWindowTest, ANameHandedOverDuringTheJobOpensWhenItEnds) {
+    start({picture("b.jpg", noise(160, 100, 2))});
+    const QString handed = picture("handed.jpg", noise(40, 30, 3));
+    std::optional<std::int32_t> answer;
+    QString openedMeanwhile;
+    whilePrinting = [&] {
+        answer = HandOver(form->ApplicationHandle(), {handed});
+        openedMeanwhile = form->Document().CurrentFileName;
+    };
+    form->BitBtn1Click();
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(openedMeanwhile, handed);
+    EXPECT_TRUE(QFile::exists(pdf()));
+    expectRestored();
+    EXPECT_TRUE(ServeUntil([&] { return form->Document().CurrentFileName == handed; }));
+    EXPECT_EQ(form->Document().Layers[1].Existence, 1);  // the printed picture, put down
 }
 
 TEST_F(PrintWindowTest, WithoutLayersOnlyTheWorkingElementPrintsAndNothingIsAsked) {
