@@ -70,6 +70,16 @@ Real screenPixelsPerInch() {
 
 } // namespace
 
+QRect PlaceOnScreens(const QRect& window) {
+    QRect primaryArea;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        primaryArea = screen->availableGeometry();
+    QList<QRect> screenAreas;
+    for (QScreen* screen : QGuiApplication::screens())
+        screenAreas.append(screen->availableGeometry());
+    return PlaceWindowOnScreens(window, screenAreas, primaryArea);
+}
+
 TForm1::TForm1(QStringList arguments, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), QuickRep1(screenPixelsPerInch()),
       arguments_(std::move(arguments)) {
@@ -235,20 +245,14 @@ void TForm1::FormCreate() {
     // title bar. A position that would leave the window mostly off every screen is
     // moved onto the primary screen.
     QSize screenSize(1024, 768);
-    QRect primaryArea;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
         screenSize = screen->geometry().size();
-        primaryArea = screen->availableGeometry();
-    }
-    QList<QRect> screenAreas;
-    for (QScreen* screen : QGuiApplication::screens())
-        screenAreas.append(screen->availableGeometry());
     const QSize defaultSize = DefaultWindowSize(screenSize.width(), screenSize.height());
     const int top = ReadStartupInteger(ini, "WindowTop");
     const int left = ReadStartupInteger(ini, "WindowLeft");
     const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
     const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
-    normalGeometry_ = PlaceWindowOnScreens(QRect(left, top, width, height), screenAreas, primaryArea);
+    normalGeometry_ = PlaceOnScreens(QRect(left, top, width, height));
     move(normalGeometry_.topLeft());
     resize(normalGeometry_.size());
     if (ReadStartupInteger(ini, "WindowMaximized") == 1)
@@ -322,6 +326,7 @@ void TForm1::FormCreate() {
 
     // 25. Preview window geometry and whether it starts shown.
     ReadStartupPreviewGeometry(ini, options, frameGeometry(), screenSize);
+    PlacePreviewWindow();
     if (ReadStartupInteger(ini, "PreviewOn") == 0) {
         PreviewOffAtStart = true;
         ui->P1->setText(QStringLiteral("プレビューを表示(&P)"));
@@ -514,9 +519,15 @@ void TForm1::RememberNormalGeometry() {
 // Hand-over, dropped files, files named by another program
 
 bool TForm1::HandoverBlocked() const {
-    // Nothing opens before start-up has finished or in the middle of a print, a wizard
-    // run, a resize of the working element or a save or load of an edit-data file.
-    return !::StartupDone || PrintRunning || WizardRunning || ResizeMode || EditDataBusy;
+    // Nothing opens before start-up has finished or in the middle of a print (from its
+    // selection dialog on), a wizard run, a resize of the working element or a save or
+    // load of an edit-data file.
+    return !::StartupDone || PrintRunning || printCommandRunning_ || WizardRunning || ResizeMode || EditDataBusy;
+}
+
+void TForm1::ResumeHandovers() {
+    if (!pendingMessages_.isEmpty())
+        QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
 }
 
 std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
@@ -532,8 +543,15 @@ void TForm1::DispatchPendingMessages() {
     if (!::StartupDone || dispatchingMessages_)
         return;
     dispatchingMessages_ = true;
-    while (!pendingMessages_.isEmpty() && ::StartupDone) {
-        const TChannelMessage message = pendingMessages_.takeFirst();
+    // Names that arrive in the middle of a print, a wizard run, a resize or a save or
+    // load wait in the queue, in their order, and each of those dispatches again when it
+    // ends; bringing the window to the front waits for nothing.
+    for (qsizetype i = 0; i < pendingMessages_.size() && ::StartupDone;) {
+        if (pendingMessages_[i].Msg != WM_SHOWWINDOW && HandoverBlocked()) {
+            ++i;
+            continue;
+        }
+        const TChannelMessage message = pendingMessages_.takeAt(i);
         switch (message.Msg) {
         case WM_SHOWWINDOW:
             qCInfo(lcHandover) << "front";

@@ -515,6 +515,9 @@ private:
     // messages are handled in order by DispatchPendingMessages once start-up is done.
     std::int32_t HandleChannelMessage(const TChannelMessage& message);
     void DispatchPendingMessages();
+    // Dispatches what waited in the queue once the print, wizard run, resize or save or
+    // load that held it has ended.
+    void ResumeHandovers();
     // The hand-over's opening, after the names have been read.
     void ReceiveHandover(const THandoverOpen& open);
     bool HandoverBlocked() const;
@@ -527,6 +530,8 @@ private:
     // -- Private state of the preview window and reduced mode
     void ConnectPreviewCommands();
     void PvFormShow();
+    // Puts the preview window at its kept place and size before it is shown.
+    void PlacePreviewWindow();
     void PvFormResize();
     void PvFormClose();
     friend void CreatePreviewWindow();
@@ -555,6 +560,8 @@ private:
     // window is maximised or minimised.
     QRect normalGeometry_;
     bool dispatchingMessages_ = false;
+    // The print command runs, from its selection dialog to the job's end.
+    bool printCommandRunning_ = false;
     QList<QAction*> undoItems_;
     bool openFromButton_ = false;
     // The working element's font height at view scale 1.
@@ -568,6 +575,10 @@ extern TForm1* Form1;
 // The hidden-layer items "隠れたレイヤーを上に移動(&S)" of the one main window, enabled
 // when a layer lies hidden under its working element.
 void UpdateHiddenLayerMenus();
+
+// Where a top-level window stored as `window` (its frame's position, its client size)
+// is shown on this session's screens (PlaceWindowOnScreens over their available areas).
+QRect PlaceOnScreens(const QRect& window);
 
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.

@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QWindow>
 #include <algorithm>
@@ -172,6 +173,7 @@ void TForm1::S3Click() {
     if (target.isEmpty())
         return;
     TForm1EditDataUi edit(*this);
+    const auto resume = qScopeGuard([this] { ResumeHandovers(); });
     const TEditDataInputGuard guard;
     SaveEditData(document_, *this, edit, target, pageScale);
     FocusPage();
@@ -202,6 +204,7 @@ bool TForm1::R10Click() {
             return false;
     }
     TForm1EditDataUi edit(*this);
+    const auto resume = qScopeGuard([this] { ResumeHandovers(); });
     const TEditDataInputGuard guard;
     return LoadEditData(document_, *this, edit, fileName);
 }

@@ -673,6 +673,7 @@ void TForm1::FinishResizeMode(bool newPicture) {
     UpdateHiddenLayerMenus();
     ShowLayerToolbar(true);
     FocusPage();
+    ResumeHandovers();
 }
 
 // ---------------------------------------------------------------------------------------

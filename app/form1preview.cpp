@@ -108,15 +108,22 @@ void DrawPreviewWindow() {
 
 void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
 
-void TForm1::PvFormShow() {
-    FormPv->setWindowTitle(QString());
+void TForm1::PvFormShow() { FormPv->setWindowTitle(QString()); }
+
+void TForm1::PlacePreviewWindow() {
+    // The kept place is the frame's, as the window manager draws it, and is given before
+    // the window is shown: the first time, before it has a native window, since a window
+    // that has one but whose frame is not known yet takes a position as its client
+    // area's, and each start would lift it by the title bar. A top or left of 0 is a
+    // place like any other; a size of 0 means none was kept.
+    if (!FormPv)
+        return;
     const TAppOptions& options = AppOptions();
-    const QPoint at(options.PreviewLeft != 0 ? options.PreviewLeft : FormPv->x(),
-                    options.PreviewTop != 0 ? options.PreviewTop : FormPv->y());
     const QSize size(options.PreviewWidth != 0 ? options.PreviewWidth : FormPv->width(),
                      options.PreviewHeight != 0 ? options.PreviewHeight : FormPv->height());
-    FormPv->move(at);
-    FormPv->resize(size);
+    const QRect placed = PlaceOnScreens(QRect(QPoint(options.PreviewLeft, options.PreviewTop), size));
+    FormPv->move(placed.topLeft());
+    FormPv->resize(placed.size());
 }
 
 void TForm1::PvFormResize() {
@@ -146,6 +153,7 @@ void TForm1::P1Click() {
         WriteIniInteger(SettingsSection, QStringLiteral("PreviewOn"), 0);
     } else {
         PreviewOffAtStart = false;
+        PlacePreviewWindow();
         FormPv->show();
         PvFormResize();
         ui->P1->setText(HidePreviewCaption);

@@ -22,6 +22,7 @@
 #include <QDesktopServices>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <exception>
@@ -80,6 +81,13 @@ void TForm1::BitBtn1Click() {
         setWindowTitle(QStringLiteral("処理中断中･･"));
         return;
     }
+    // Names handed over meanwhile are opened once the job has ended: the page does not
+    // change under the dialogs or the job.
+    printCommandRunning_ = true;
+    const auto running = qScopeGuard([this] {
+        printCommandRunning_ = false;
+        ResumeHandovers();
+    });
     if (CombinedPreviewMode) {
         ExecutePrint(pmAllLayers);
         return;

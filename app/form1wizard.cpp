@@ -82,7 +82,10 @@ void TForm1::ConnectWizardCommands() {
 void TForm1::W1Click() {
     // Also an error that escapes the dialog must not leave the hand-over shut out.
     WizardRunning = true;
-    const auto running = qScopeGuard([] { WizardRunning = false; });
+    const auto running = qScopeGuard([this] {
+        WizardRunning = false;
+        ResumeHandovers();
+    });
 
     TWizardData data;
     MarkWizardImages(data, document_);

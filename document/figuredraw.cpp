@@ -181,13 +181,19 @@ bool PrintFigure(TDocument& doc, TFigurePrintJob& job, int x, int y, int width, 
     // A band height below one row (only a hand-edited settings file gives one) would
     // print nothing at all; the default height prints the figure.
     const int bandRows = job.BandRows >= 1 ? job.BandRows : kDefaultFigureBandRows;
-    const int g = s.R - s.X, h = s.B - s.Y;
+    // The bands cover the shape's rectangle before the inset by half the pen (for a
+    // square or circle, the square's), so that the shape lies in them where the screen
+    // draws it: the outline's outer half stays inside the figure's rectangle, and the
+    // figure prints as large as it shows. Bands of the inset rectangle would put the
+    // outline a further half pen inside.
+    const int left = s.X - m, bandsTop = s.Y - m;
+    const int g = s.R + m - left, h = s.B + m - bandsTop;
     const std::vector<TFigureBand> bands = FigureBands(h, bandRows);
     for (int i = 0; i < static_cast<int>(bands.size()); ++i) {
         caption(QStringLiteral(" 図形処理中：%1%").arg(bands[size_t(i)].Percent));
         const int rows = bands[size_t(i)].Rows;
-        const int top = s.Y + i * bandRows;  // the band's place on the printer page
-        const QRect inWork(s.X - job.WorkOrigin.x(), top - job.WorkOrigin.y(), g, rows);
+        const int top = bandsTop + i * bandRows;  // the band's place on the printer page
+        const QRect inWork(left - job.WorkOrigin.x(), top - job.WorkOrigin.y(), g, rows);
         TBigBitmap band(std::max(g, 0), rows);
         band.SetDrawMode(1);
         if (job.WorkBitmap != nullptr)
@@ -196,7 +202,7 @@ bool PrintFigure(TDocument& doc, TFigurePrintJob& job, int x, int y, int width, 
             return false;
         if (band.View().isNull())
             continue;  // a band of no rows prints nothing
-        // The whole pen lies inside the band's rectangle.
+        // The shape in band coordinates.
         const int l = m, t = m - i * bandRows, rr = g - m, bb = h - m - i * bandRows;
         const auto copyBack = [&] {
             if (toWorkBitmap && job.WorkBitmap != nullptr)
@@ -204,7 +210,7 @@ bool PrintFigure(TDocument& doc, TFigurePrintJob& job, int x, int y, int width, 
         };
         const auto print = [&] {
             if (job.Printer != nullptr)
-                band.StretchDrawTo(*job.Printer, QRect(s.X, top, g, rows));
+                band.StretchDrawTo(*job.Printer, QRect(left, top, g, rows));
         };
         if (!s.Blended) {
             if (s.Known) {

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
 #include "errorboxes.h"
+#include "handoversender.h"
 #include "testfiles.h"
 #include "testpictures.h"
 #include "windowtest.h"
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include "platform/richedit.h"
 #include <gtest/gtest.h>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -243,24 +243,36 @@ TEST_F(MainWindowTest, HandoverDuringStartUpIsTakenAtOnceAndOpenedAfterwards) {
     TErrorBoxes boxes([&](QMessageBox&) {
         if (answer)
             return;
-        const std::uintptr_t handle = Form1->ApplicationHandle();
-        auto sent = std::async(std::launch::async, [&] {
-            return SendChannelMessage(handle, {WM_COPYDATA, 1, HandoverData({handed})}, 3000, 5000);
-        });
-        while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        answer = sent.get();
+        answer = HandOver(Form1->ApplicationHandle(), {handed});
         openedMeanwhile = Form1->Document().CurrentFileName;
     });
 
     TForm1 form({broken});
     EXPECT_EQ(answer, 1);
     EXPECT_NE(openedMeanwhile, handed);
-    QElapsedTimer timer;
-    timer.start();
-    while (form.Document().CurrentFileName != handed && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(form.Document().CurrentFileName, handed);
+    EXPECT_TRUE(ServeUntil([&] { return form.Document().CurrentFileName == handed; }));
+}
+
+// Names handed over in resize mode wait until it ends, in their order, and then open.
+TEST_F(MainWindowTest, HandoverInResizeModeOpensWhenItEnds) {
+    QTemporaryDir pictures;
+    TForm1 form({jpegFile(pictures, "working.jpg", 40, 30)});
+    form.show();
+    const QString first = jpegFile(pictures, "first.jpg"), second = jpegFile(pictures, "second.jpg");
+    QString& current = form.Document().CurrentFileName;
+    form.Z1Click();
+    ASSERT_TRUE(ResizeMode);
+    EXPECT_EQ(HandOver(form.ApplicationHandle(), {first}), 1);
+    EXPECT_EQ(HandOver(form.ApplicationHandle(), {second}), 1);
+    QCoreApplication::processEvents();
+    EXPECT_NE(current, first);
+    EXPECT_NE(current, second);
+
+    form.BitBtn1Click();  // cancels resizing
+    EXPECT_FALSE(ResizeMode);
+    EXPECT_TRUE(ServeUntil([&] { return current == second; }));
+    // The first was opened first: it became a layer under the second.
+    EXPECT_EQ(form.Document().Layers[2].FileName, first);
 }
 
 // A work folder that cannot be made is told once at start-up.

@@ -17,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -139,3 +142,75 @@ TEST_F(PreviewReducedTest, PreviewWindowShowsThePageAndRemembersItsCloseBox) {
 }
 
 } // namespace
+
+namespace {
+
+// The preview's frame position and client size as the settings file holds them.
+QRect storedPreviewGeometry(const IniFile& ini) {
+    return QRect(ini.ReadInteger(SettingsSection, "PreviewLeft", -1), ini.ReadInteger(SettingsSection, "PreviewTop", -1),
+                 ini.ReadInteger(SettingsSection, "PreviewWidth", -1),
+                 ini.ReadInteger(SettingsSection, "PreviewHeight", -1));
+}
+
+void writePreviewGeometry(IniFile& ini, const QRect& kept) {
+    ini.WriteInteger(SettingsSection, "PreviewLeft", kept.x());
+    ini.WriteInteger(SettingsSection, "PreviewTop", kept.y());
+    ini.WriteInteger(SettingsSection, "PreviewWidth", kept.width());
+    ini.WriteInteger(SettingsSection, "PreviewHeight", kept.height());
+}
+
+} // namespace
+
+// The preview's frame sits where it was left, start after start, also when it is hidden
+// and shown again, and at a top of 0; a place off every screen comes back onto the
+// primary one. Its place is given before it has a native window: a window manager reads
+// a place given later, before it has framed the window, as the client area's.
+TEST_F(PreviewReducedTest, ThePreviewKeepsItsPlaceOverRestarts) {
+    IniFile ini = settings();
+    const auto start = [] {
+        auto form = std::make_unique<TForm1>(QStringList{});
+        form->show();
+        ShowPreviewWindow();
+        QApplication::processEvents();
+        return form;
+    };
+    const auto quit = [](std::unique_ptr<TForm1>& form) {
+        form->close();
+        form.reset();
+    };
+    for (const QRect& kept : {QRect(300, 200, 120, 150), QRect(500, 0, 130, 140)}) {
+        writePreviewGeometry(ini, kept);
+        for (int run = 0; run < 3; ++run) {
+            auto form = std::make_unique<TForm1>(QStringList{});
+            const TFormPv* preview = form->PreviewWindow();
+            EXPECT_FALSE(preview->testAttribute(Qt::WA_WState_Created));
+            EXPECT_EQ(preview->pos(), kept.topLeft()) << run;
+            form->show();
+            ShowPreviewWindow();
+            QApplication::processEvents();
+            EXPECT_EQ(preview->frameGeometry().topLeft(), kept.topLeft()) << run;
+            EXPECT_EQ(preview->size(), kept.size()) << run;
+            quit(form);
+            EXPECT_EQ(storedPreviewGeometry(ini), kept) << run;
+        }
+    }
+
+    auto form = start();
+    TFormPv* preview = form->PreviewWindow();
+    preview->move(410, 260);
+    QApplication::processEvents();
+    form->P1Click();
+    form->P1Click();
+    QApplication::processEvents();
+    EXPECT_EQ(preview->frameGeometry().topLeft(), QPoint(410, 260));
+    quit(form);
+    EXPECT_EQ(storedPreviewGeometry(ini).topLeft(), QPoint(410, 260));
+    form = start();
+    EXPECT_EQ(form->PreviewWindow()->frameGeometry().topLeft(), QPoint(410, 260));
+    quit(form);
+
+    ini.WriteInteger(SettingsSection, "PreviewLeft", -4000);
+    form = start();
+    EXPECT_EQ(form->PreviewWindow()->frameGeometry().topLeft(),
+              QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+}

@@ -1,6 +1,9 @@
 // Printing the page through a real CUPS queue: the queue "TovrenTestPdf" of the tests' own
 // cupsd (scripts/cups-queue, started by scripts/test), which writes each job as a PDF
-// through printer-driver-cups-pdf. Without that server the test says why and is skipped.
+// through printer-driver-cups-pdf into the "pdf" folder beside the server's socket, inside
+// the build folder. The test waits for the job's completed state on that server, so that
+// it reads the PDF only once the backend has written it. Without that server the test
+// says why and is skipped.
 
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
@@ -11,21 +14,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <unistd.h>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -38,30 +41,14 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Where cups-pdf writes the jobs of this user: the "Out" folder of its configuration
-// (${HOME} being the user's home as the system knows it), and the folder of anonymous jobs.
-QStringList cupsPdfFolders() {
-    QString out = QStringLiteral("${HOME}/PDF"), anonymous = QStringLiteral("/var/spool/cups-pdf/ANONYMOUS");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly))
-        for (const QByteArray& raw : conf.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.startsWith(QStringLiteral("Out ")))
-                out = line.mid(4).trimmed();
-            else if (line.startsWith(QStringLiteral("AnonDirName ")))
-                anonymous = line.mid(12).trimmed();
-        }
-    const passwd* user = getpwuid(getuid());
-    out.replace(QStringLiteral("${HOME}"), user ? QString::fromLocal8Bit(user->pw_dir) : QDir::homePath());
-    return {out, anonymous};
-}
-
-QStringList pdfsIn(const QStringList& folders) {
-    QStringList files;
-    for (const QString& folder : folders)
-        for (const QFileInfo& f : QDir(folder).entryInfoList({"*.pdf"}, QDir::Files))
-            files << f.absoluteFilePath();
-    return files;
+// The ids of the queue's jobs in the given state ("all" or "completed": completed,
+// cancelled or aborted), as the tests' server (CUPS_SERVER) lists them.
+std::set<int> queueJobs(const QString& which) {
+    std::set<int> ids;
+    const QRegularExpression line(QStringLiteral("^%1-(\\d+)\\s").arg(kQueue), QRegularExpression::MultilineOption);
+    for (auto m = line.globalMatch(run("lpstat", {"-W", which, "-o", kQueue})); m.hasNext();)
+        ids.insert(m.next().captured(1).toInt());
+    return ids;
 }
 
 class PrintCupsTest : public WindowTest {
@@ -69,10 +56,12 @@ protected:
     // The application is made in SetUp, once CUPS_SERVER names the tests' server.
     static void SetUpTestSuite() {}
 
-    QTemporaryDir pictures;
+    // The test's own files lie in the build folder, as the queue's do.
+    QTemporaryDir pictures{QDir::currentPath() + QStringLiteral("/print_cups-XXXXXX")};
+    QString server;
 
     void SetUp() override {
-        const QString server = qEnvironmentVariable("KW_TEST_CUPS_SERVER");
+        server = qEnvironmentVariable("KW_TEST_CUPS_SERVER");
         if (server.isEmpty())
             GTEST_SKIP() << "No CUPS queue to print to: scripts/test starts a cupsd of its own with the queue "
                          << kQueue.toStdString() << " (printer-driver-cups-pdf) and names its socket in "
@@ -121,25 +110,29 @@ TEST_F(PrintCupsTest, ThePageGoesThroughTheQueue) {
     });
     answerer.start();
 
-    const QStringList folders = cupsPdfFolders();
-    const QStringList before = pdfsIn(folders);
+    const std::set<int> before = queueJobs(QStringLiteral("all"));
     form.BitBtn1Click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_FALSE(PrintRunning);
 
-    // cups-pdf writes the job once the filters have run.
-    QString job;
-    QElapsedTimer waited;
-    waited.start();
-    while (job.isEmpty() && waited.elapsed() < 90000) {
-        for (const QString& f : pdfsIn(folders))
-            if (!before.contains(f) && QFileInfo(f).size() > 0)
-                job = f;
-        if (job.isEmpty())
-            QThread::msleep(200);
-    }
-    ASSERT_FALSE(job.isEmpty()) << "no PDF from the queue in " << folders.join(", ").toStdString();
-    QThread::msleep(500);  // the backend may still be writing it
+    // The job the program sent: the queue's one new job.
+    std::optional<int> id;
+    for (int n : queueJobs(QStringLiteral("all")))
+        if (!before.contains(n))
+            id = n;
+    ASSERT_TRUE(id) << "the queue got no job";
+    // The job is complete once the filters and cups-pdf have run and the PDF is written
+    // whole; a busy machine only makes this take longer.
+    const QDeadlineTimer deadline(180000);
+    bool completed = false;
+    while (!(completed = queueJobs(QStringLiteral("completed")).contains(*id)) && !deadline.hasExpired())
+        QThread::msleep(100);
+    ASSERT_TRUE(completed) << "job " << *id << " did not complete";
+    const QString folder = QFileInfo(server).absolutePath() + QStringLiteral("/pdf");
+    const QFileInfoList written = QDir(folder).entryInfoList({QStringLiteral("*-job_%1.pdf").arg(*id)}, QDir::Files);
+    ASSERT_EQ(written.size(), 1) << "job " << *id << " ended without its PDF in " << folder.toStdString()
+                                 << " (cancelled or aborted; see the server's log folder)";
+    const QString job = written.front().absoluteFilePath();
     // The filters turn the face into a Type 3 font of their own, so the letters no longer
     // map back to "Tovren CUPS"; they are still two words of text, not a picture.
     const QString fonts = run("pdffonts", {job});

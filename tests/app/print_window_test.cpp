@@ -14,6 +14,7 @@
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
+#include "handoversender.h"
 #include "testfiles.h"
 #include "urlrecorder.h"
 #include "windowtest.h"
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -210,7 +212,11 @@ TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
     text.Text.TextLines = {QStringLiteral("Tovren 印刷 Layzel")};
     text.Text.Font = {QStringLiteral("ＭＳ Ｐゴシック"), 0, -20, 0x00000000};
     addLayer(3, lkFigure, QRect(100, 500, 420, 60)).Figure.BoxBrushTrans = 50;  // over the text
-    addLayer(4, lkFigure, QRect(600, 500, 100, 80)).Figure.BoxBrushColor = 0x000000FF;
+    TFigureAttrs& ellipse = addLayer(4, lkFigure, QRect(600, 500, 100, 80)).Figure;
+    ellipse.BoxBrushColor = 0x000000FF;
+    ellipse.BoxType = 2;
+    ellipse.BoxLine = 1;
+    ellipse.BoxPenWidthMm = 2.0;
     WriteIniInteger(SettingsSection, "LayerPartitionLine", 50);
 
     const QString caption = form->windowTitle();
@@ -254,6 +260,14 @@ TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
 
     const QColor red = page.pixelColor(int(650 * kScale), int(540 * kScale));
     EXPECT_EQ(red, QColor(255, 0, 0));
+    // The ellipse with its 2 mm outline spans its rectangle as on the screen, to the
+    // printer pixel.
+    const QRect ellipseBox(int(600 * kScale), int(500 * kScale), int(100 * kScale), int(80 * kScale));
+    const QRect ellipseInk = inkNear(page, ellipseBox);
+    EXPECT_LE(std::abs(ellipseInk.left() - ellipseBox.left()), 1) << ellipseInk.left();
+    EXPECT_LE(std::abs(ellipseInk.top() - ellipseBox.top()), 1) << ellipseInk.top();
+    EXPECT_LE(std::abs(ellipseInk.right() - ellipseBox.right()), 1) << ellipseInk.right();
+    EXPECT_LE(std::abs(ellipseInk.bottom() - ellipseBox.bottom()), 1) << ellipseInk.bottom();
     // Under the half-transparent fill: paper as light blue, the letters dark through it.
     int light = 0, dark = 0;
     for (int y = int(500 * kScale); y < int(560 * kScale); y += 2)
@@ -264,6 +278,25 @@ TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
         }
     EXPECT_GT(light, 1000);
     EXPECT_GT(dark, 100);
+}
+
+// A name handed over while the job runs is taken at once and opened when it has ended.
+TEST_F(PrintWindowTest, ANameHandedOverDuringTheJobOpensWhenItEnds) {
+    start({picture("b.jpg", noise(160, 100, 2))});
+    const QString handed = picture("handed.jpg", noise(40, 30, 3));
+    std::optional<std::int32_t> answer;
+    QString openedMeanwhile;
+    whilePrinting = [&] {
+        answer = HandOver(form->ApplicationHandle(), {handed});
+        openedMeanwhile = form->Document().CurrentFileName;
+    };
+    form->BitBtn1Click();
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(openedMeanwhile, handed);
+    EXPECT_TRUE(QFile::exists(pdf()));
+    expectRestored();
+    EXPECT_TRUE(ServeUntil([&] { return form->Document().CurrentFileName == handed; }));
+    EXPECT_EQ(form->Document().Layers[1].Existence, 1);  // the printed picture, put down
 }
 
 TEST_F(PrintWindowTest, WithoutLayersOnlyTheWorkingElementPrintsAndNothingIsAsked) {

@@ -9,6 +9,7 @@
 #include "wizard/formwz.h"
 #include "ui_formwz.h"
 #include "ui_mainwindow.h"
+#include "handoversender.h"
 #include "testfiles.h"
 #include "testpictures.h"
 #include "windowtest.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -90,6 +92,22 @@ protected:
         return QRect(Trunc(d[e].WzX * s), Trunc(d[e].WzY * s), Trunc(d[e].WzW * s), Trunc(d[e].WzH * s));
     }
 };
+
+// A name handed over while the wizard's dialog is open is opened once the wizard has
+// ended.
+TEST_F(WizardWindowTest, ANameHandedOverDuringTheWizardOpensWhenItEnds) {
+    start({jpeg("a.jpg", 60, 40, Qt::red)});
+    const QString handed = jpeg("handed.jpg", 30, 20, Qt::blue);
+    std::optional<std::int32_t> answer;
+    QString openedMeanwhile;
+    runWizard(false, [&](TFormWz&) {
+        answer = HandOver(form->ApplicationHandle(), {handed});
+        openedMeanwhile = doc().CurrentFileName;
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(openedMeanwhile, handed);
+    EXPECT_TRUE(ServeUntil([&] { return doc().CurrentFileName == handed; }));
+}
 
 TEST_F(WizardWindowTest, NothingLoadedNoDialog) {
     start({});

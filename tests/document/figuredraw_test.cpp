@@ -159,6 +159,16 @@ bool RunPrint(TDocument& doc, PrintRun& run, int w, int h, bool toWork, int slot
     return PrintFigure(doc, job, 2, 0, w, h, slot, 1, 1.0, fkDirect, 0, 0, toWork);
 }
 
+// The smallest box round every pixel that is not the paper.
+QRect InkBox(const QImage& image, QRgb paper) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != paper)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 }  // namespace
 
 // 1700 rows in bands of 800: 800, 800 and 100 rows, captions 47 %, 94 %, 100 %; the
@@ -214,4 +224,47 @@ TEST_F(FigureDraw, PrintsBlendedOverTheWorkBitmapAndStopsOnAbort) {
     EXPECT_FALSE(RunPrint(doc, stopped, 6, 20, true));
     EXPECT_EQ(doc.FigureDrawing, 0);
     EXPECT_EQ(stopped.Paper, SolidPicture(8, 20, Qt::white));
+}
+
+// On paper a figure lies where and as large as on the screen: with an outline, in any
+// shape, plain or blended, across bands, the printed pixels are those DrawFigure draws
+// at the same zoom.
+TEST_F(FigureDraw, PrintsWhereAndAsLargeAsTheScreenDraws) {
+    struct Case { int type; double penMm; int brushStyle; int trans; QRect rect; double zoom; };
+    const Case cases[] = {
+        {2, 2.0, 0, 0, QRect(3, 4, 60, 41), 1.0},    // ellipse, 7-pixel pen
+        {2, 2.0, 0, 0, QRect(5, 2, 90, 70), 2.5},    // the same at a printer's zoom: 18 pixels
+        {0, 1.0, 1, 0, QRect(2, 3, 40, 30), 1.0},    // unfilled rectangle, 3 pixels
+        {3, 2.0, 0, 0, QRect(4, 2, 70, 44), 1.0},    // circle in a wide rectangle
+        {1, 0.6, 0, 40, QRect(2, 6, 30, 50), 1.0},   // blended square in a tall one, 2 pixels
+        {2, 2.0, 0, 50, QRect(3, 3, 50, 37), 1.0},   // blended ellipse
+    };
+    for (const Case& c : cases) {
+        figure.BoxType = c.type;
+        figure.BoxLine = 1;
+        figure.BoxPenWidthMm = float(c.penMm);
+        figure.BoxBrushStyle = c.brushStyle;
+        figure.BoxBrushTrans = c.trans;
+        const QSize paper(c.rect.right() + 8, c.rect.bottom() + 8);
+        QImage screen = SolidPicture(paper.width(), paper.height(), QColor(200, 220, 240));
+        DrawFigure(doc, screen, c.rect.left(), c.rect.top(), c.rect.right() + 1, c.rect.bottom() + 1, 4, 1, c.zoom,
+                   fkDirect, 0, 0);
+
+        QImage printed = SolidPicture(paper.width(), paper.height(), QColor(200, 220, 240));
+        TBigBitmap work(paper.width(), paper.height());
+        work.View().fill(QColor(200, 220, 240));
+        {
+            QPainter printer(&printed);
+            TFigurePrintJob job;
+            job.Printer = &printer;
+            job.WorkBitmap = &work;
+            job.BandRows = 9;  // several bands, cut through the outline
+            ASSERT_TRUE(PrintFigure(doc, job, c.rect.left(), c.rect.top(), c.rect.right() + 1, c.rect.bottom() + 1, 4,
+                                    1, c.zoom, fkDirect, 0, 0, true));
+        }
+        const QRgb paperColour = qRgb(200, 220, 240);
+        EXPECT_EQ(InkBox(printed, paperColour), InkBox(screen, paperColour)) << "type " << c.type << " zoom " << c.zoom;
+        EXPECT_EQ(printed, screen) << "type " << c.type << " zoom " << c.zoom;
+        EXPECT_EQ(work.View(), screen) << "type " << c.type << " zoom " << c.zoom;
+    }
 }

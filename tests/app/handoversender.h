@@ -1,0 +1,34 @@
+#pragma once
+// Hands names over to a running window as a second start does, through the window's own
+// message channel. The window answers once it has taken the message, before it opens
+// anything, so the sender serves this thread's loop until the answer is in.
+
+#include "app/handover.h"
+#include "platform/messagechannel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <optional>
+
+inline std::optional<std::int32_t> HandOver(std::uintptr_t handle, const QStringList& names) {
+    auto sent = std::async(std::launch::async, [handle, names] {
+        return SendChannelMessage(handle, {WM_COPYDATA, std::uint32_t(names.size()), HandoverData(names)}, 3000, 5000);
+    });
+    while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return sent.get();
+}
+
+// Serves the loop until `done` holds, for at most 10 seconds; whether it came to hold.
+inline bool ServeUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
