@@ -19,7 +19,7 @@
 #include "platform/graphicformats.h"
 #include "platform/nkprinter.h"
 #include "printing/paper.h"
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 #include "printing/statusbar.h"
 #include "ui_mainwindow.h"
 

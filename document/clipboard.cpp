@@ -8,8 +8,8 @@
 #include "platform/jpegimage.h"
 #include "platform/numeric.h"
 #include "platform/pngimage.h"
-#include "printing/sizecombo.h"
-#include "printing/sizetext.h"
+#include "settings/sizecombo.h"
+#include "settings/sizetext.h"
 
 #include <QBuffer>
 #include <QMimeData>

@@ -10,7 +10,7 @@
 #include "imaging/imagefiles.h"
 #include "platform/numeric.h"
 #include "printing/paper.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
 

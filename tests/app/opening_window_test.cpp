@@ -9,7 +9,7 @@
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 #include "platform/registry.h"
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
 #include "testpictures.h"

@@ -1,4 +1,4 @@
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 // and the places on the printable area. The main window's handlers apply the results.
 
 #include "platform/numeric.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 
 #include <QRect>
 #include <QSize>
