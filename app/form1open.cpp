@@ -186,8 +186,7 @@ void TForm1::ComboBox1Change() {
     const QSize source = working.CgType == fkJpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height())
                                                   : QSize(image.Bmp.Width(), image.Bmp.Height());
     if (text == FreeSizeText) {
-        const auto number = SizeTextNumber(working.ImgSize);
-        const QString start = number ? QString::number(*number) : QString();
+        const QString start = FreeEntryDefault(working.ImgSize);
         if (start.isEmpty()) {
             ShowError(SizeRangeMessage);
             return;

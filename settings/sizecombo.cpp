@@ -65,6 +65,14 @@ bool PrintSizeTooLarge(int sourceW, int sourceH, std::int32_t percent, bool tran
            Trunc64(sourceH * static_cast<Real>(percent) / 100) > limit;
 }
 
+QString FreeEntryDefault(const QString& sizeText) {
+    if (sizeText.endsWith(QLatin1Char('%')))
+        return sizeText.chopped(1);
+    if (sizeText.endsWith(QLatin1String("dpi")))
+        return sizeText.chopped(3);
+    return sizeText;
+}
+
 TSizeChoiceResult SizeChoice(const QString& text, int sourceW, int sourceH, Real viewScale, bool transparentSource) {
     TSizeChoiceResult result;
     const TSizeKind kind = SizeTextKind(text);

@@ -35,6 +35,9 @@ std::optional<QString> FreeEntrySizeText(const QString& entered, TSizeUnits unit
 
 // The input box of the free entry.
 QString FreeEntryPrompt(TSizeUnits units);
+// The input box's default: the size text without its "%" or "dpi"; a text of neither
+// kind, such as "----", as it is. Empty (the entry is refused) only for an empty text.
+QString FreeEntryDefault(const QString& sizeText);
 inline const QString FreeEntryTitle = QStringLiteral("印刷倍率の設定");
 
 // The largest picture an image prints at, each side in pixels of its source at its print

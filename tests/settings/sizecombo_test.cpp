@@ -47,6 +47,14 @@ TEST(SizeCombo, FreeEntryIsTotal) {
     EXPECT_EQ(LeadingInteger("12x3"), 12);
 }
 
+// Only an empty size text leaves the input box without a default.
+TEST(SizeCombo, FreeEntryDefault) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"150%", "150"}, {"96dpi", "96"}, {"----", "----"}, {"", ""}, {"%", ""}};
+    for (const auto& [text, start] : cases)
+        EXPECT_EQ(FreeEntryDefault(QString::fromUtf8(text)), QString::fromUtf8(start)) << text;
+}
+
 TEST(SizeCombo, SizeChoiceLimits) {
     // 2000 pixels at 150 %: 3000 passes the transparent kinds' 2047, not the 3590.
     EXPECT_EQ(SizeChoice("150%", 2000, 100, 1, true).Result, TSizeChoiceResult::TooLarge);
