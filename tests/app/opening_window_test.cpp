@@ -88,8 +88,8 @@ TEST_F(OpeningWindowTest, TwoPicturesOnTheCommandLine) {
 }
 
 TEST_F(OpeningWindowTest, TheOpenButtonAlsoOffersEditData) {
-    EXPECT_EQ(AddEditDataToFilter("All (*.jpg;*.bmp)|*.jpg;*.bmp|JPEG (*.jpg)|*.jpg"),
-              "All (*.jpg;*.bmp;*.kwd)|*.kwd;*.jpg;*.bmp|JPEG (*.jpg)|*.jpg|TovrenKW 編集データ (*.kwd)|*.kwd");
+    EXPECT_EQ(AddEditDataToFilter("すべて (*.jpg;*.bmp)|*.jpg;*.bmp|JPEG (*.jpg)|*.jpg"),
+              "すべて (*.jpg;*.bmp;*.kwd)|*.kwd;*.jpg;*.bmp|JPEG (*.jpg)|*.jpg|TovrenKW 編集データ (*.kwd)|*.kwd");
     TForm1 form({});
     QString filter;
     form.OpenDialogOverride = [&](const QString& f) {
