@@ -22,17 +22,14 @@
 
 namespace {
 
-// A face's style as Qt's own catalogue names it ("Regular" as "Normal"), word by word;
-// the name as it is when a word has no translation. Qt reads such a name back to the
-// same weight and slant, so the panel finds the style by it.
+// A face's style as the catalogues name it, word by word ("Bold Italic" as "太字 斜体");
+// the name as it is when a word has no translation.
 QString TranslatedStyleName(const QString& style) {
     QStringList words = style.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (QString& word : words) {
-        const QString source = word.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0
-                                   ? QStringLiteral("Normal")
-                                   : word;
-        const QString translated = QCoreApplication::translate("QFontDatabase", source.toUtf8().constData());
-        if (translated == source)
+        const QByteArray source = word.toUtf8();
+        const QString translated = QCoreApplication::translate("QFontDatabase", source.constData());
+        if (translated == word)
             return style;
         word = translated;
     }

@@ -24,6 +24,57 @@
     </message>
 </context>
 <context>
+    <name>QFontDatabase</name>
+    <message>
+        <source>Regular</source>
+        <translation>標準</translation>
+    </message>
+    <message>
+        <source>Book</source>
+        <translation>標準</translation>
+    </message>
+    <message>
+        <source>Roman</source>
+        <translation>標準</translation>
+    </message>
+    <message>
+        <source>Condensed</source>
+        <translation>コンデンス</translation>
+    </message>
+    <message>
+        <source>Narrow</source>
+        <translation>幅狭</translation>
+    </message>
+    <message>
+        <source>ExtraLight</source>
+        <translation>極細</translation>
+    </message>
+    <message>
+        <source>UltraLight</source>
+        <translation>極細</translation>
+    </message>
+    <message>
+        <source>SemiBold</source>
+        <translation>中太</translation>
+    </message>
+    <message>
+        <source>DemiBold</source>
+        <translation>中太</translation>
+    </message>
+    <message>
+        <source>ExtraBold</source>
+        <translation>極太</translation>
+    </message>
+    <message>
+        <source>UltraBold</source>
+        <translation>極太</translation>
+    </message>
+    <message>
+        <source>Heavy</source>
+        <translation>極太</translation>
+    </message>
+</context>
+<context>
     <name>QPrintSettingsOutput</name>
     <message>
         <source>Pages</source>
