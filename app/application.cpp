@@ -49,11 +49,22 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 bool InstallJapaneseTranslations(QCoreApplication& app) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    // The descriptions of file types in the file dialogs follow the default locale.
+    QLocale::setDefault(japanese);
     auto* translator = new QTranslator(&app);
-    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    if (!QCoreApplication::installTranslator(translator))
+        return false;
+    // Ours is asked first, being installed last; it holds only what Qt's lacks.
+    auto* own = new QTranslator(&app);
+    if (own->load(QStringLiteral(":/translations/tovrenkw_ja.qm")))
+        QCoreApplication::installTranslator(own);
+    else
+        delete own;
+    return true;
 }

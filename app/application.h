@@ -19,6 +19,7 @@ public:
 QString UnhandledExceptionMessage(std::exception_ptr exception);
 
 // Loads Qt's own Japanese translations (the standard dialogs, message-box buttons, the
-// print dialog), so that they speak the program's language whatever the system's is.
-// False when they are not installed; the program then goes on with Qt's English.
+// print dialog), so that they speak the program's language whatever the system's is,
+// and after them the program's own catalogue of the texts Qt's lacks. False when Qt's
+// are not installed; the program then goes on with Qt's English.
 bool InstallJapaneseTranslations(QCoreApplication& app);

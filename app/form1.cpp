@@ -23,7 +23,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/textcodec.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 #include "ui_mainwindow.h"
 
 #include <QActionGroup>

@@ -16,11 +16,11 @@
 #include "platform/canvasrules.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "printing/sizetext.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
 #include "settings/modeflags.h"
+#include "settings/sizetext.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>

@@ -19,7 +19,7 @@
 #include "platform/graphicformats.h"
 #include "platform/nkprinter.h"
 #include "printing/paper.h"
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 #include "printing/statusbar.h"
 #include "ui_mainwindow.h"
 
@@ -186,8 +186,7 @@ void TForm1::ComboBox1Change() {
     const QSize source = working.CgType == fkJpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height())
                                                   : QSize(image.Bmp.Width(), image.Bmp.Height());
     if (text == FreeSizeText) {
-        const auto number = SizeTextNumber(working.ImgSize);
-        const QString start = number ? QString::number(*number) : QString();
+        const QString start = FreeEntryDefault(working.ImgSize);
         if (start.isEmpty()) {
             ShowError(SizeRangeMessage);
             return;

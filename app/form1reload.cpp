@@ -34,9 +34,7 @@ bool TForm1::ReLoad1Click() {
     switch (ChooseReloadSource({facts.FileName0, facts.FileName0Exists, facts.EditDataFileName,
                                 facts.EditDataReloadable})) {
     case TReloadSource::EditData:
-        if (ReloadWorkingElementFromEditData(document_, *this))
-            return true;
-        break;
+        return ReloadWorkingElementFromEditData(document_, *this);
     case TReloadSource::SourceFile:
         return ::ReloadFromSourceFile(document_, *this);
     case TReloadSource::None:

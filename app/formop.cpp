@@ -4,7 +4,7 @@
 #include "document/textrender.h"
 #include "platform/canvasrules.h"
 #include "platform/fontdialog.h"
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 #include "support/form3.h"
 #include "ui_form3.h"
 #include "ui_formop.h"

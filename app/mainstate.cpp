@@ -2,7 +2,7 @@
 
 #include "settings/appsettings.h"
 #include "platform/paths.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 
 #include <algorithm>
 

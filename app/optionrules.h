@@ -6,8 +6,8 @@
 
 #include "document/layertable.h"
 #include "platform/inifile.h"
-#include "printing/sizetext.h"
 #include "settings/appoptions.h"
+#include "settings/sizetext.h"
 
 #include <QString>
 #include <QStringList>

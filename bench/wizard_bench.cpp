@@ -7,7 +7,7 @@
 
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 #include "wizard/wizardlayout.h"
 
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "platform/jpegimage.h"
 #include "platform/numeric.h"
 #include "platform/pngimage.h"
-#include "printing/sizecombo.h"
-#include "printing/sizetext.h"
+#include "settings/sizecombo.h"
+#include "settings/sizetext.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -90,19 +90,8 @@ TClipboardContent readMetafile(const QMimeData& mime, const QString& type) {
     if (content.Meta.Width() <= 0 || content.Meta.Height() <= 0)
         return {};
     content.Kind = TClipboardContent::Metafile;
-    // Checked before the picture is drawn at the metafile's own size; the paste refuses it.
-    if (content.Meta.Width() > MaxPastedMetafileSide || content.Meta.Height() > MaxPastedMetafileSide)
-        return content;
     content.Picture = content.Meta.ToImage();
     return content.Picture.isNull() ? TClipboardContent{} : std::move(content);
-}
-
-bool withinPasteLimits(const TClipboardContent& content) {
-    const int limit = content.Kind == TClipboardContent::Metafile ? MaxPastedMetafileSide : MaxPastedBitmapSide;
-    const QSize size = content.Kind == TClipboardContent::Metafile
-                           ? QSize(content.Meta.Width(), content.Meta.Height())
-                           : content.Picture.size();
-    return size.width() <= limit && size.height() <= limit;
 }
 
 } // namespace
@@ -211,14 +200,18 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
         ui.ShowError(LayerLimitMessage);
         return false;
     }
-    if (!withinPasteLimits(content)) {
+    if (content.Picture.isNull())
+        return false;
+    // The limits are those of the print size, as the size list checks them: the picture
+    // is placed at its initial percent, which is what an open of the same picture gives.
+    const TElementSettings settings = ui.Settings();
+    const int w = content.Picture.width(), h = content.Picture.height();
+    const std::int32_t p = InitialPercent(settings, QSize(w, h));
+    if (PrintSizeTooLarge(w, h, p, content.Kind == TClipboardContent::Metafile)) {
         ui.ShowError(ImageTooLargeMessage);
         return false;
     }
-    if (content.Picture.isNull())
-        return false;
 
-    const TElementSettings settings = ui.Settings();
     PutDownWorkingElement(doc, ui);
     TLayer& working = doc.Layers[0];
     TWorkingImage& image = doc.WorkingImage;
@@ -236,8 +229,6 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
     }
     doc.ImageModified = 0;
 
-    const int w = image.Bmp.Width(), h = image.Bmp.Height();
-    const std::int32_t p = InitialPercent(settings, QSize(w, h));
     ui.ResizeImage1(Trunc(Real(w) * p / 100 * settings.ViewScale), Trunc(Real(h) * p / 100 * settings.ViewScale));
     ui.MoveImage1(settings.PrintableArea.left(), settings.PrintableArea.top());
 

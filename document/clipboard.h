@@ -28,11 +28,6 @@ inline const QString MetafilePictMimeType = QStringLiteral("application/x-tovren
 
 inline const QString ClipboardRefusedMessage = QStringLiteral("クリップボードに画像が入りません。");
 
-// The largest picture a paste takes, each side in pixels: what the size list accepts at
-// 100 %, and less for a metafile, which is drawn into a bitmap of its own size.
-inline constexpr int MaxPastedBitmapSide = 3590;
-inline constexpr int MaxPastedMetafileSide = 2047;
-
 // The Windows metafile picture record: MM_ANISOTROPIC and the picture's extents in
 // hundredths of a millimetre, 26.4 to the pixel (not the exact 26.46).
 struct TMetafilePict {
@@ -72,5 +67,7 @@ TClipboardContent ReadClipboardContent(const QMimeData* mime);
 // Puts a pasted picture down as the new working element "クリップボード" at its initial
 // print size in the printable area's corner (the previous working element becomes a
 // layer). Refuses with "レイヤー数が上限です。" at the layer limit and with
-// "イメージサイズが大きすぎます。" for a picture over the paste limits; then nothing changes.
+// "イメージサイズが大きすぎます。" when the picture at that print size would pass the
+// size list's limits (PrintSizeTooLarge; a metafile as a transparent source); then
+// nothing changes.
 bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& content);

@@ -8,8 +8,8 @@
 #include "platform/numeric.h"
 #include "platform/paths.h"
 #include "platform/textcodec.h"
-#include "printing/sizecombo.h"
-#include "printing/sizetext.h"
+#include "settings/sizecombo.h"
+#include "settings/sizetext.h"
 
 #include <QFile>
 #include <QRegularExpression>

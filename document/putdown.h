@@ -8,7 +8,7 @@
 
 #include "document/elementui.h"
 #include "document/layertable.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 
 #include <QObject>
 #include <QRect>

@@ -10,7 +10,7 @@
 #include "imaging/imagefiles.h"
 #include "platform/numeric.h"
 #include "printing/paper.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
 
@@ -391,8 +391,11 @@ bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui) {
     const QString name = doc.Layers[0].FileNameL;
     const int member = doc.Layers[0].EditDataMember;
     QString taken;
-    if (!ExtractEditDataImage(doc, folder, doc.EditDataFileName, member, name, &taken))
+    if (!ExtractEditDataImage(doc, folder, doc.EditDataFileName, member, name, &taken)) {
+        ui.ShowError(ReloadMissingMessage);
         return false;
+    }
+    // A reader that cannot read what was taken out has said so itself.
     const bool opened = ReopenForReload(doc, ui, taken, std::nullopt);
     DeleteWorkFile(taken);
     if (!opened)

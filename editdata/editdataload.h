@@ -30,6 +30,7 @@ bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QStri
 
 // The reload command's way for a working image whose source lives only in the edit-data
 // file the page came from: the image taken out of that file and opened in its place,
-// keeping its display name and no source path. False when it could not be taken out or
-// opened; the element is then as it was.
+// keeping its display name and no source path. False when it could not be taken out
+// (refused with "読込みﾌｧｲﾙが存在しません。") or opened (the reader's message only); the
+// element is then as it was.
 bool ReloadWorkingElementFromEditData(TDocument& doc, TElementUi& ui);

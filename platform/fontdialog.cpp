@@ -4,22 +4,77 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+namespace {
+
+// A face's style as the catalogues name it, word by word ("Bold Italic" as "太字 斜体");
+// the name as it is when a word has no translation.
+QString TranslatedStyleName(const QString& style) {
+    QStringList words = style.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString& word : words) {
+        const QByteArray source = word.toUtf8();
+        const QString translated = QCoreApplication::translate("QFontDatabase", source.constData());
+        if (translated == word)
+            return style;
+        word = translated;
+    }
+    return words.isEmpty() ? style : words.join(QLatin1Char(' '));
+}
+
+// Shows a style list's names translated; the list keeps Qt's, by which the panel finds
+// the faces' sizes and fonts.
+class TStyleNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return TranslatedStyleName(value.toString());
+    }
+};
+
+// Qt's font panel writes its sample and the faces' style names in English: the sample
+// becomes a Japanese one, and the style names are shown translated in the list and in
+// the box above it, which only shows the list's choice.
+void SpeakJapanese(QFontDialog& panel) {
+    for (QLineEdit* edit : panel.findChildren<QLineEdit*>()) {
+        if (qobject_cast<QGroupBox*>(edit->parentWidget())) {
+            edit->setText(FontSampleText);
+        } else if (edit->isReadOnly()) {
+            QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+                const QString shown = TranslatedStyleName(text);
+                if (shown != text)
+                    edit->setText(shown);
+            });
+        }
+    }
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (auto* styles = qobject_cast<QListView*>(label->buddy());
+            styles && label->text() == QFontDialog::tr("Font st&yle"))
+            styles->setItemDelegate(new TStyleNameDelegate(styles));
+}
+
+} // namespace
 
 TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("フォント"));
     panel_ = new QFontDialog(this);
     panel_->setWindowFlags(Qt::Widget);
     panel_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    SpeakJapanese(*panel_);
 
     auto* label = new QLabel(QStringLiteral("色(&C):"), this);
     colorButton_ = new QPushButton(this);

@@ -11,12 +11,16 @@
 #include <QColor>
 #include <QDialog>
 #include <QFont>
+#include <QString>
 
 #include <cstdint>
 
 class QCheckBox;
 class QFontDialog;
 class QPushButton;
+
+// The sample the dialog shows a face with.
+inline const QString FontSampleText = QStringLiteral("Aaあぁアァ亜宇");
 
 class TFontDialog : public QDialog {
     Q_OBJECT

@@ -24,16 +24,16 @@ struct Registry {
     Registry() {
         // The class library's own formats first, then those of the picture packs.
         formats = {
-            {QStringLiteral("jpg"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>},
-            {QStringLiteral("jpeg"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>},
-            {QStringLiteral("jpe"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>},
-            {QStringLiteral("bmp"), QStringLiteral("Bitmaps"), Make<TBitmapGraphic>},
-            {QStringLiteral("ico"), QStringLiteral("Icons"), Make<TIcon>},
-            {QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), Make<TMetafile>},
-            {QStringLiteral("wmf"), QStringLiteral("Metafiles"), Make<TMetafile>},
-            {QStringLiteral("gif"), QStringLiteral("GIF Image"), Make<TGIFImage>},
-            {QStringLiteral("png"), QStringLiteral("Portable Network Graphics"), Make<TPNGObject>},
-            {QStringLiteral("mag"), QStringLiteral("MAG Image"), Make<TMAGImage>},
+            {QStringLiteral("jpg"), QStringLiteral("JPEG イメージファイル"), Make<TJPEGImage>},
+            {QStringLiteral("jpeg"), QStringLiteral("JPEG イメージファイル"), Make<TJPEGImage>},
+            {QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"), Make<TJPEGImage>},
+            {QStringLiteral("bmp"), QStringLiteral("ビットマップ"), Make<TBitmapGraphic>},
+            {QStringLiteral("ico"), QStringLiteral("アイコン"), Make<TIcon>},
+            {QStringLiteral("emf"), QStringLiteral("拡張メタファイル"), Make<TMetafile>},
+            {QStringLiteral("wmf"), QStringLiteral("メタファイル"), Make<TMetafile>},
+            {QStringLiteral("gif"), QStringLiteral("GIF イメージ"), Make<TGIFImage>},
+            {QStringLiteral("png"), QStringLiteral("PNG イメージ"), Make<TPNGObject>},
+            {QStringLiteral("mag"), QStringLiteral("MAG イメージ"), Make<TMAGImage>},
         };
     }
 };
@@ -102,7 +102,7 @@ QString GraphicFilter() {
         entries << QStringLiteral("%1 (%2)|%2").arg(f.Description, mask);
     }
     const QString all = masks.join(QLatin1Char(';'));
-    return QStringLiteral("All (%1)|%1").arg(all) + (entries.isEmpty() ? QString() : QLatin1Char('|') + entries.join(QLatin1Char('|')));
+    return QStringLiteral("すべて (%1)|%1").arg(all) + (entries.isEmpty() ? QString() : QLatin1Char('|') + entries.join(QLatin1Char('|')));
 }
 
 QString QtFilterFromGraphicFilter(const QString& filter) {

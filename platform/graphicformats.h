@@ -18,7 +18,7 @@ using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
 
 struct TGraphicFormat {
     QString Extension;   // lower case, no dot: "jpg"
-    QString Description; // "JPEG Image File"
+    QString Description; // "JPEG イメージファイル"
     TGraphicFactory Create;
 };
 
@@ -36,7 +36,7 @@ std::unique_ptr<TGraphic> CreateGraphicFor(const QString& fileName);
 std::vector<TGraphicFormat> GraphicFormats();
 
 // The open dialog's filter in the class library's form, entries separated by "|":
-// "All (*.jpg;*.jpeg;...)|*.jpg;*.jpeg;...|JPEG Image File (*.jpg)|*.jpg|..."
+// "すべて (*.jpg;*.jpeg;...)|*.jpg;*.jpeg;...|JPEG イメージファイル (*.jpg)|*.jpg|..."
 QString GraphicFilter();
-// The same filter in Qt's form ("All (*.jpg *.jpeg ...);;JPEG Image File (*.jpg);;...").
+// The same filter in Qt's form ("すべて (*.jpg *.jpeg ...);;JPEG イメージファイル (*.jpg);;...").
 QString QtFilterFromGraphicFilter(const QString& filter);

@@ -2,7 +2,7 @@
 // The four texts of the main window's status bar: pixel size, size on paper in
 // centimetres at the printer's resolution, print ratio, number of elements.
 
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 
 #include <QString>
 #include <array>

@@ -3,7 +3,7 @@
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 #include "document/workfiles.h"
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"

@@ -6,7 +6,7 @@
 // applies the rectangles once the dialog is closed with OK.
 
 #include "document/layertable.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 #include "wizard/wizardlayout.h"
 
 #include <QDialog>

@@ -9,7 +9,7 @@
 
 #include "document/layertable.h"
 #include "platform/numeric.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 
 #include <QImage>
 #include <QRect>

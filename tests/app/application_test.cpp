@@ -3,11 +3,18 @@
 
 #include "app/application.h"
 #include "platform/errors.h"
+#include "platform/fontdialog.h"
 #include "errorboxes.h"
 #include "testapp.h"
 
 #include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,4 +49,36 @@ TEST_F(ApplicationTest, QtsOwnDialogsSpeakJapanese) {
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_TRUE(buttons.button(QDialogButtonBox::Cancel)->text().contains("キャンセル"))
         << buttons.button(QDialogButtonBox::Cancel)->text().toStdString();
+}
+
+// What Qt's catalogue lacks comes from the program's own, loaded after it; the font
+// dialog's style names and sample, which no catalogue holds, are Japanese as well.
+TEST_F(ApplicationTest, WhatQtsCatalogueLacksIsJapaneseToo) {
+    ASSERT_TRUE(InstallJapaneseTranslations(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"), "フォルダ");
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Pages"), "ページ指定");
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Double Sided Printing"), "両面印刷");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "New Folder"), "新しいフォルダ") << "Qt's own still answer";
+
+    TFontDialog dialog;
+    dialog.SetFont(QFont(QStringLiteral("IPAGothic")), -16, Qt::black);
+    QStringList styles, samples, shown;
+    for (QLabel* label : dialog.FontPanel()->findChildren<QLabel*>()) {
+        auto* list = qobject_cast<QListView*>(label->buddy());
+        if (list && label->text() == QFontDialog::tr("Font st&yle")) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QVariant name = list->model()->index(row, 0).data();
+                styles << static_cast<QStyledItemDelegate*>(list->itemDelegate())->displayText(name, QLocale());
+            }
+        }
+    }
+    for (QLineEdit* edit : dialog.FontPanel()->findChildren<QLineEdit*>())
+        (qobject_cast<QGroupBox*>(edit->parentWidget()) ? samples : shown) << edit->text();
+    EXPECT_TRUE(styles.contains("標準")) << styles.join('|').toStdString();
+    EXPECT_FALSE(styles.contains("Regular")) << styles.join('|').toStdString();
+    EXPECT_TRUE(shown.contains("標準")) << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.contains("Regular")) << shown.join('|').toStdString();
+    EXPECT_EQ(samples, QStringList{FontSampleText});
+    EXPECT_EQ(dialog.SelectedFont().family(), "IPAGothic");
+    EXPECT_FALSE(dialog.SelectedFont().bold());
 }

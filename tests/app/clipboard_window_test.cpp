@@ -123,6 +123,21 @@ TEST_F(ClipboardWindowTest, APictureFromAnotherProgram) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// A camera photo copied and pasted back comes in at the print size its open gave it.
+TEST_F(ClipboardWindowTest, APhotoPastesBackAtItsOpenedSize) {
+    start({jpeg("photo.jpg", 3000, 4000, Qt::darkGreen)});
+    const TDocument& doc = form->Document();
+    const QString opened = doc.Layers[0].ImgSize;
+    const QSize openedSize = ui->Image1->size();
+    ui->Copy1->trigger();
+    ui->Paste1->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(doc.ElementCaption, "クリップボード");
+    EXPECT_EQ(doc.Layers[0].ImgSize, opened);
+    EXPECT_EQ(ui->Image1->size(), openedSize);
+    EXPECT_EQ(ui->ComboBox1->currentText(), opened);
+}
+
 // Files copied in a file manager open as if dropped, and the list stays on the clipboard.
 TEST_F(ClipboardWindowTest, CopiedFilesOpenAsIfDropped) {
     start({});

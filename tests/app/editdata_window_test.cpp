@@ -8,6 +8,8 @@
 #include "editdata/editdatafile.h"
 #include "editdata/editdataload.h"
 #include "editdata/editdatasave.h"
+#include "editdata/packedstream.h"
+#include "editdata/stgmanager.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
 #include "platform/messagetext.h"
@@ -280,6 +282,39 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
     EXPECT_EQ(working.FileNameL, "changed.jpg");
     EXPECT_TRUE(working.FileName.isEmpty());
     EXPECT_EQ(doc.WorkingImage.Jpeg.Width(), 1200);
+}
+
+// A picture in the edit-data file that the reader cannot read when the reload takes it
+// out again: the reader's message is the only one, and the element stays as it was.
+TEST_F(EditDataWindowTest, AReloadTheReaderRefusesSaysSoOnce) {
+    const auto writePage = [this](const QByteArray& picture) {
+        const QString page = path("page.kwd");
+        QFile::remove(page);
+        TStgManager out;
+        EXPECT_TRUE(out.OpenRoot(page));
+        const QByteArray table = "[Main]\r\nSaveVer=3\r\nFileNameL0000=photo.jpg\r\nCgType0000=1\r\n"
+                                 "ImgX0000=50\r\nImgY0000=60\r\nImgW0000=40\r\nImgH0000=30\r\n";
+        for (const auto& [member, bytes] : {std::pair{LayerTableMember, table}, std::pair{QStringLiteral("Img0.jpg"), picture}}) {
+            EXPECT_TRUE(out.OpenStream(member));
+            const QByteArray packed = TPackedStream::Pack(member, bytes);
+            EXPECT_EQ(out.CurrentStream->Write(packed.constData(), std::int32_t(packed.size())), packed.size());
+        }
+        EXPECT_TRUE(out.CloseRoot());
+        return page;
+    };
+    const QString page = writePage(EncodeJpeg(picture(40, 30, Qt::green), 85));
+    TForm1 form({page});
+    TDocument& doc = form.Document();
+    ASSERT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    ASSERT_TRUE(doc.Layers[0].FileName.isEmpty());
+    writePage("no picture at all");
+
+    EXPECT_FALSE(form.ReLoad1Click());
+    ASSERT_EQ(errors.Texts.size(), 1) << errors.Texts.join('|').toStdString();
+    EXPECT_TRUE(errors.Texts[0].endsWith("は開けません。")) << errors.Texts[0].toStdString();
+    EXPECT_EQ(doc.Layers[0].FileNameL, "photo.jpg");
+    EXPECT_EQ(doc.WorkingImage.Jpeg.Width(), 40);
+    EXPECT_EQ(form.Controls().Image1->geometry(), QRect(50, 60, 40, 30));
 }
 
 // Saved in reduced mode, opened at full scale: every element at twice its held size;

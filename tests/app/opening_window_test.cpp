@@ -9,17 +9,20 @@
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 #include "platform/registry.h"
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 #include "ui_mainwindow.h"
 #include "testfiles.h"
 #include "testpictures.h"
+#include "errorboxes.h"
 #include "windowtest.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include "platform/richedit.h"
 #include <gtest/gtest.h>
 
@@ -85,8 +88,8 @@ TEST_F(OpeningWindowTest, TwoPicturesOnTheCommandLine) {
 }
 
 TEST_F(OpeningWindowTest, TheOpenButtonAlsoOffersEditData) {
-    EXPECT_EQ(AddEditDataToFilter("All (*.jpg;*.bmp)|*.jpg;*.bmp|JPEG (*.jpg)|*.jpg"),
-              "All (*.jpg;*.bmp;*.kwd)|*.kwd;*.jpg;*.bmp|JPEG (*.jpg)|*.jpg|TovrenKW 編集データ (*.kwd)|*.kwd");
+    EXPECT_EQ(AddEditDataToFilter("すべて (*.jpg;*.bmp)|*.jpg;*.bmp|JPEG (*.jpg)|*.jpg"),
+              "すべて (*.jpg;*.bmp;*.kwd)|*.kwd;*.jpg;*.bmp|JPEG (*.jpg)|*.jpg|TovrenKW 編集データ (*.kwd)|*.kwd");
     TForm1 form({});
     QString filter;
     form.OpenDialogOverride = [&](const QString& f) {
@@ -129,6 +132,34 @@ TEST_F(OpeningWindowTest, SizeAndPositionLists) {
     EXPECT_EQ(form.Controls().Image1->width(), area.width());
     EXPECT_EQ(doc.Layers[0].ImgSize, FitSizeText(area.width(), 100, 1, TSizeUnits::Percent));
     EXPECT_EQ(sizes->currentText(), doc.Layers[0].ImgSize);
+}
+
+// "自由" on an image stretched unevenly ("----") still asks, starting from that text; only
+// an empty size text is refused before the input box.
+TEST_F(OpeningWindowTest, FreeSizeOnAnUnevenImageAsks) {
+    TForm1 form({png("wide.png", 100, 50)});
+    TDocument& doc = form.Document();
+    doc.Layers[0].ImgSize = UnevenSizeText;
+    QStringList defaults;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&defaults] {
+        if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            defaults << input->textValue();
+            input->setTextValue("150");
+            input->accept();
+        }
+    });
+    answerer.start();
+    TErrorBoxes errors;
+    QComboBox* sizes = form.Controls().ComboBox1;
+    sizes->setCurrentIndex(sizes->findText(FreeSizeText));
+    form.ComboBox1Change();
+    EXPECT_EQ(defaults, QStringList{UnevenSizeText});
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    EXPECT_EQ(doc.Layers[0].ImgSize, "150%");
+    EXPECT_EQ(form.Controls().Image1->size(), QSize(150, 75));
+    EXPECT_EQ(sizes->currentText(), "150%");
 }
 
 TEST_F(OpeningWindowTest, UnitSwitchConvertsLayersAndTheStatusBar) {

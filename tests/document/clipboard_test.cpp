@@ -280,6 +280,32 @@ TEST_F(ClipboardTest, TheInitialPercentIsAtLeastOne) {
     EXPECT_EQ(ui.image1.size(), QSize(30, 30));
 }
 
+// A picture is pasted at the print size an open of it gives, and only that size is held
+// against the limits: a camera photo copied from the page pastes back as it was opened.
+TEST_F(ClipboardTest, APastedPictureTakesThePrintSizeOfAnOpen) {
+    const QString photo = write("photo.jpg", EncodeJpeg(SolidPicture(3000, 4000, Qt::darkGreen), 80));
+    ASSERT_TRUE(OpenImageFile(doc, ui, photo, photo));
+    const QString opened = doc.Layers[0].ImgSize;
+    const QSize openedSize = ui.image1.size();
+    EXPECT_EQ(opened, "25%"); // 767 columns of printable area over 3000
+
+    std::unique_ptr<QMimeData> copy = PictureMimeData(WorkingSourcePicture(doc));
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(paste(std::move(copy)));
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+    EXPECT_EQ(doc.Layers[0].ImgSize, opened);
+    EXPECT_EQ(ui.image1.size(), openedSize);
+    EXPECT_EQ(QSize(doc.WorkingImage.Bmp.Width(), doc.WorkingImage.Bmp.Height()), QSize(3000, 4000));
+
+    // A metafile wider than its own limit is placed reduced on the paper too.
+    auto wideEmf = std::make_unique<QMimeData>();
+    wideEmf->setData(EmfMimeType, emptyEmf(54200, 1000)); // 2048 pixels wide
+    ASSERT_TRUE(paste(std::move(wideEmf)));
+    EXPECT_EQ(doc.Layers[0].MetaData, 1);
+    EXPECT_EQ(doc.Layers[0].ImgSize, "37%");
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+}
+
 // Refusals are decided on the picture as read, before the working element is put down.
 TEST_F(ClipboardTest, RefusedPastesChangeNothing) {
     const QString a = pngFile("a.png", Qt::green);
@@ -288,10 +314,12 @@ TEST_F(ClipboardTest, RefusedPastesChangeNothing) {
     auto wideEmf = std::make_unique<QMimeData>();
     wideEmf->setData(EmfMimeType, emptyEmf(54200, 1000)); // 2048 pixels wide
 
+    // On a paper wider than the limits the default of 100 % places these past them.
+    ui.settings.PrintableArea = QRect(13, 11, 5000, 5000);
     struct Case { const char* what; std::unique_ptr<QMimeData> mime; QString error; };
     Case cases[] = {
-        {"a bitmap past 3590", pngMime(SolidPicture(3591, 2, Qt::red)), "イメージサイズが大きすぎます。"},
-        {"a metafile past 2047", std::move(wideEmf), "イメージサイズが大きすぎます。"},
+        {"a bitmap printed past 3590", pngMime(SolidPicture(3591, 2, Qt::red)), "イメージサイズが大きすぎます。"},
+        {"a metafile printed past 2047", std::move(wideEmf), "イメージサイズが大きすぎます。"},
         {"nothing readable", std::make_unique<QMimeData>(), QString()},
     };
     for (Case& c : cases) {

@@ -587,7 +587,9 @@ TEST_F(EditDataPageTest, ReloadingFromTheEditDataFile) {
     // An element the file does not hold as a picture to reload: nothing changes.
     EXPECT_EQ(doc.Layers[0].EditDataMember, 0);
     doc.Layers[0].FileNameL = QStringLiteral("other.jpg");
+    ui.errors.clear();
     EXPECT_FALSE(ReloadWorkingElementFromEditData(doc, ui));
+    EXPECT_EQ(ui.errors, QStringList{"読込みﾌｧｲﾙが存在しません。"});
     EXPECT_EQ(doc.Layers[0].FileNameL, "other.jpg");
     EXPECT_FALSE(doc.ElementCaption.isEmpty());
 }

@@ -378,14 +378,14 @@ TEST(GraphicFormats, ExtensionsFindTheirClassesAndTheFilterListsThem) {
         const char* name;
         const char* description;
     };
-    for (const Case& c : {Case{"photo.JPG", "JPEG Image File"}, Case{".jpeg", "JPEG Image File"},
-                          Case{"a.b.png", "Portable Network Graphics"}, Case{"GIF", "GIF Image"},
-                          Case{"x.mag", "MAG Image"}, Case{"x.emf", "Enhanced Metafiles"},
-                          Case{"x.wmf", "Metafiles"}, Case{"x.ico", "Icons"}, Case{"x.bmp", "Bitmaps"}}) {
+    for (const Case& c : {Case{"photo.JPG", "JPEG イメージファイル"}, Case{".jpeg", "JPEG イメージファイル"},
+                          Case{"a.b.png", "PNG イメージ"}, Case{"GIF", "GIF イメージ"},
+                          Case{"x.mag", "MAG イメージ"}, Case{"x.emf", "拡張メタファイル"},
+                          Case{"x.wmf", "メタファイル"}, Case{"x.ico", "アイコン"}, Case{"x.bmp", "ビットマップ"}}) {
         SCOPED_TRACE(c.name);
         const auto format = FindGraphicFormat(QLatin1String(c.name));
         ASSERT_TRUE(format.has_value());
-        EXPECT_EQ(format->Description, QLatin1String(c.description));
+        EXPECT_EQ(format->Description, QString::fromUtf8(c.description));
         EXPECT_NE(CreateGraphicFor(QLatin1String(c.name)), nullptr);
     }
     EXPECT_FALSE(FindGraphicFormat("x.pic").has_value());
@@ -395,7 +395,8 @@ TEST(GraphicFormats, ExtensionsFindTheirClassesAndTheFilterListsThem) {
     RegisterGraphicFormat("PIC", "Pi image", [] { return std::make_unique<TBitmapGraphic>(); });
     EXPECT_TRUE(FindGraphicFormat("a.pic").has_value());
     const QString filter = GraphicFilter();
-    EXPECT_TRUE(filter.startsWith("All (*.jpg;*.jpeg;*.jpe;*.bmp;"));
+    EXPECT_TRUE(filter.startsWith("すべて (*.jpg;*.jpeg;*.jpe;*.bmp;")) << filter.toStdString();
+    EXPECT_TRUE(filter.contains("|JPEG イメージファイル (*.jpe)|*.jpe|ビットマップ (*.bmp)|*.bmp|"));
     EXPECT_TRUE(filter.contains("|Pi image (*.pic)|*.pic"));
     const qsizetype p = filter.indexOf(')');
     EXPECT_EQ(filter.mid(p, 7), ")|*.jpg");

@@ -1,4 +1,4 @@
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,14 @@ TEST(SizeCombo, FreeEntryIsTotal) {
     for (const Case& c : cases)
         EXPECT_EQ(FreeEntrySizeText(QString::fromUtf8(c.typed), c.units), c.text) << c.typed;
     EXPECT_EQ(LeadingInteger("12x3"), 12);
+}
+
+// Only an empty size text leaves the input box without a default.
+TEST(SizeCombo, FreeEntryDefault) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"150%", "150"}, {"96dpi", "96"}, {"----", "----"}, {"", ""}, {"%", ""}};
+    for (const auto& [text, start] : cases)
+        EXPECT_EQ(FreeEntryDefault(QString::fromUtf8(text)), QString::fromUtf8(start)) << text;
 }
 
 TEST(SizeCombo, SizeChoiceLimits) {

@@ -4,7 +4,7 @@
 // and the places on the printable area. The main window's handlers apply the results.
 
 #include "platform/numeric.h"
-#include "printing/sizetext.h"
+#include "settings/sizetext.h"
 
 #include <QRect>
 #include <QSize>
@@ -35,15 +35,25 @@ std::optional<QString> FreeEntrySizeText(const QString& entered, TSizeUnits unit
 
 // The input box of the free entry.
 QString FreeEntryPrompt(TSizeUnits units);
+// The input box's default: the size text without its "%" or "dpi"; a text of neither
+// kind, such as "----", as it is. Empty (the entry is refused) only for an empty text.
+QString FreeEntryDefault(const QString& sizeText);
 inline const QString FreeEntryTitle = QStringLiteral("印刷倍率の設定");
+
+// The largest picture an image prints at, each side in pixels of its source at its print
+// percent: less for a metafile, PNG or GIF source, which is drawn with its transparency.
+inline constexpr std::int32_t MaxPrintedSide = 3590;
+inline constexpr std::int32_t MaxTransparentPrintedSide = 2047;
+// Whether a source of w x h printed at percent passes those limits on either side.
+bool PrintSizeTooLarge(int sourceW, int sourceH, std::int32_t percent, bool transparentSource);
 
 struct TSizeChoiceResult {
     enum Kind { Ignored, TooLarge, Apply } Result = Ignored;
     int Width = 0, Height = 0; // the new placed size (Apply)
 };
 // The placed size for a size text picked for a source of w x h: too large when the
-// printed picture would pass 3590 pixels (2047 for a metafile, PNG or GIF source) on
-// either side; ignored for "----", "自由" and texts without a usable number.
+// printed picture would pass PrintSizeTooLarge's limits; ignored for "----", "自由" and
+// texts without a usable number.
 TSizeChoiceResult SizeChoice(const QString& text, int sourceW, int sourceH, Real viewScale, bool transparentSource);
 
 // The working element's bounds after a choice of the position list on the printable area

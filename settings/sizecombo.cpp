@@ -1,4 +1,4 @@
-#include "printing/sizecombo.h"
+#include "settings/sizecombo.h"
 
 #include <algorithm>
 #include <climits>
@@ -59,6 +59,20 @@ QString FreeEntryPrompt(TSizeUnits units) {
                                     : QStringLiteral("1～999の範囲で入力して下さい。(%で指定)");
 }
 
+bool PrintSizeTooLarge(int sourceW, int sourceH, std::int32_t percent, bool transparentSource) {
+    const std::int32_t limit = transparentSource ? MaxTransparentPrintedSide : MaxPrintedSide;
+    return Trunc64(sourceW * static_cast<Real>(percent) / 100) > limit ||
+           Trunc64(sourceH * static_cast<Real>(percent) / 100) > limit;
+}
+
+QString FreeEntryDefault(const QString& sizeText) {
+    if (sizeText.endsWith(QLatin1Char('%')))
+        return sizeText.chopped(1);
+    if (sizeText.endsWith(QLatin1String("dpi")))
+        return sizeText.chopped(3);
+    return sizeText;
+}
+
 TSizeChoiceResult SizeChoice(const QString& text, int sourceW, int sourceH, Real viewScale, bool transparentSource) {
     TSizeChoiceResult result;
     const TSizeKind kind = SizeTextKind(text);
@@ -78,8 +92,7 @@ TSizeChoiceResult SizeChoice(const QString& text, int sourceW, int sourceH, Real
         p = *whole;
         factor = *real;
     }
-    const std::int32_t limit = transparentSource ? 2047 : 3590;
-    if (Trunc64(sourceW * static_cast<Real>(p) / 100) > limit || Trunc64(sourceH * static_cast<Real>(p) / 100) > limit) {
+    if (PrintSizeTooLarge(sourceW, sourceH, p, transparentSource)) {
         result.Result = TSizeChoiceResult::TooLarge;
         return result;
     }
