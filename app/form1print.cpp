@@ -19,10 +19,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QMessageBox>
-#include <QUrl>
 
 #include <exception>
 
@@ -211,6 +209,6 @@ void TForm1::Help2Click() {
         ::ShowError(QStringLiteral("ヘルプファイルが存在しません。"));
         return;
     }
-    // The desktop's browser shows it; a browser that fails to start is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+    // The desktop's browser shows it; what the browser makes of it is its own business.
+    OpenWithDesktop(manual);
 }
