@@ -29,6 +29,7 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -453,6 +454,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     abortRequestedByClose_ = false;
+    if (!AskToSaveChanges()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -915,6 +920,13 @@ void ShowError(const QString& message) {
         Form1->BringMainWindowToFront();
     QMessageBox box(QMessageBox::Critical, ProgramTitle, MessageText(message), QMessageBox::Ok, Form1);
     box.exec();
+}
+
+bool OpenWithDesktop(const QString& fileName) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+        return true;
+    ShowError(fileName + QStringLiteral("\rを開くプログラムが見つかりません。"));
+    return false;
 }
 
 void InsertSizeText(QComboBox* combo, const QString& text) {

@@ -260,6 +260,10 @@ public:
     // The save and open dialogs' answers and the question before replacing a file, in
     // tests: when set, each is asked instead of the dialog (an empty name cancels).
     std::function<QString(const QString& initialName)> SaveDialogOverride;
+    // Before the page is closed or replaced: a page changed since it was last saved or
+    // loaded asks "編集内容を保存しますか？"; Yes saves it (Save1, or S3 when it has no
+    // file yet). True when the page may go: nothing to lose, No, or Yes and saved.
+    bool AskToSaveChanges();
     std::function<QString(const QString& initialName)> EditDataOpenDialogOverride;
     std::function<bool(const QString& fileName)> ReplaceQuestionOverride;
 
@@ -583,6 +587,10 @@ QRect PlaceOnScreens(const QRect& window);
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.
 void ShowError(const QString& message);
+
+// Hands a file to the desktop's program for it (the browser, the picture viewer). When
+// the desktop has none to start, the error box names the file; false then.
+bool OpenWithDesktop(const QString& fileName);
 
 // The open dialog filter from the open button: the edit-data masks added to the first
 // entry and an entry of their own at the end.

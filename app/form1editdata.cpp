@@ -32,6 +32,7 @@
 namespace {
 
 const QString ReplaceQuestion = QStringLiteral("%1 は既にあります。\r置き換えますか？");
+const QString SaveChangesQuestion = QStringLiteral("編集内容を保存しますか？");
 
 // The window as the edit-data jobs see it.
 class TForm1EditDataUi final : public TEditDataUi {
@@ -175,7 +176,8 @@ void TForm1::S3Click() {
     TForm1EditDataUi edit(*this);
     const auto resume = qScopeGuard([this] { ResumeHandovers(); });
     const TEditDataInputGuard guard;
-    SaveEditData(document_, *this, edit, target, pageScale);
+    if (SaveEditData(document_, *this, edit, target, pageScale))
+        document_.PageChanged = false;
     FocusPage();
 }
 
@@ -203,10 +205,37 @@ bool TForm1::R10Click() {
         if (fileName.isEmpty())
             return false;
     }
+    // A name that is no file leaves the page as it is; the loader says so.
+    if (QFileInfo(fileName).isFile() && !AskToSaveChanges())
+        return false;
     TForm1EditDataUi edit(*this);
     const auto resume = qScopeGuard([this] { ResumeHandovers(); });
     const TEditDataInputGuard guard;
-    return LoadEditData(document_, *this, edit, fileName);
+    if (!LoadEditData(document_, *this, edit, fileName))
+        return false;
+    document_.PageChanged = false;
+    return true;
+}
+
+bool TForm1::AskToSaveChanges() {
+    if (!PageHasUnsavedChanges(document_))
+        return true;
+    QMessageBox box(QMessageBox::Question, ProgramTitle, MessageText(SaveChangesQuestion),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.exec();
+    // Escape, or the box closed without an answer, is Cancel.
+    const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    if (document_.EditDataFileName.isEmpty())
+        S3Click();
+    else
+        Save1Click();
+    // A save that was cancelled or failed leaves the page changed, and it stays.
+    return !document_.PageChanged;
 }
 
 bool TForm1::LoadPendingEditData() {

@@ -178,6 +178,7 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
     default:
         return false;
     }
+    document_.PageChanged = true;
 
     const TLayer& element = document_.Layers[0];
     if (element.LayerType == lkFigure) {

@@ -146,6 +146,7 @@ void TForm1::N10Click() {
     box->show();
     box->raise();
     working.LayerType = lkText;
+    document_.PageChanged = true;
 
     UpdateStatusBar();
     SetEditModeMenus(EditModeText);
@@ -180,6 +181,7 @@ void TForm1::K1Click() {
 
     SetDocumentCaption(QStringLiteral("図形編集中"));
     document_.ElementCaption = QStringLiteral("図形レイヤー");
+    document_.PageChanged = true;
     UpdateStatusBar();
     SetEditModeMenus(EditModeFigure);
     DrawPreviewWindow();
@@ -231,6 +233,7 @@ void TForm1::R8Click() {
             working.WzPrint = -1;
             CopyLayerSourcesToWorkingElement(AppFolders().WorkFolder, n);
         }
+        document_.PageChanged = true;
     }
     if (image)
         SetBusyCursor(false);
@@ -312,6 +315,7 @@ void TForm1::E3Click() {
         dialog.FillControls();
         FigureDialogLoading = 0;
         if (dialog.exec() == QDialog::Accepted) {
+            document_.PageChanged = true;
             QCoreApplication::processEvents();
         } else {
             RestoreFigureAttrs(document_, t);

@@ -24,13 +24,11 @@
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QUrl>
 #include <QWheelEvent>
 
 Q_LOGGING_CATEGORY(lcPageMouse, "kw.pagemouse")
@@ -83,8 +81,11 @@ void TForm1::ConnectMouseCommands() {
     for (QWidget* w : {static_cast<QWidget*>(ui->Image1), static_cast<QWidget*>(ui->Image2),
                        static_cast<QWidget*>(ui->Shape2), static_cast<QWidget*>(ui->Shape3), ui->ScrollBox1->viewport()})
         w->installEventFilter(this);
-    // The wheel turned over any other part of the window reaches the window itself.
+    // The wheel turned over any other part of the window reaches the window itself. The
+    // lists of the tool bar would take it for a choice and change the working element.
     installEventFilter(this);
+    for (QComboBox* list : {ui->ComboBox1, ui->ComboBox2, ui->ComboBox3})
+        list->installEventFilter(this);
 }
 
 bool TForm1::PageMouseEvent(QObject* watched, QEvent* event) {
@@ -95,7 +96,8 @@ bool TForm1::PageMouseEvent(QObject* watched, QEvent* event) {
         PaintResizeFrame();
         return true;
     case QEvent::Wheel: {
-        if (watched != ui->ScrollBox1->viewport() && watched != this)
+        const bool list = watched == ui->ComboBox1 || watched == ui->ComboBox2 || watched == ui->ComboBox3;
+        if (watched != ui->ScrollBox1->viewport() && watched != this && !list)
             return false;
         auto* wheel = static_cast<QWheelEvent*>(event);
         const int delta = wheel->angleDelta().y();
@@ -294,6 +296,8 @@ void TForm1::Image1MouseUp(Qt::MouseButton, int, int) {
     if (ui->Image1->cursor().shape() != DragCursor)
         return;
     DragEnded = true;
+    if (DragMoveCount > 0)
+        document_.PageChanged = true;
     ui->Image1->unsetCursor();
     ui->PaintBox1->releaseMouse();
     page_.ElementDragging = false;
@@ -361,7 +365,8 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton button, int x, int y) {
 void TForm1::RunLayerPopupAction(int n, int code) {
     switch (code) {
     case 1:
-        SelectLayer(document_, *this, n);
+        if (SelectLayer(document_, *this, n))
+            document_.PageChanged = true;
         FocusPage();
         break;
     case 2: {
@@ -372,6 +377,8 @@ void TForm1::RunLayerPopupAction(int n, int code) {
         if (element.LayerType == lkFigure || hasTransparentSource(element))
             ::RenderWorkingElement();
         DrawPreviewWindow();
+        // The layer count has gone down by one.
+        UpdateStatusBar();
         break;
     }
     case 3:
@@ -396,7 +403,7 @@ void TForm1::OpenLayerInWindow(int n) {
         return;
     }
     // What the desktop's viewer makes of the file is its own business.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
+    OpenWithDesktop(copy);
 }
 
 void TForm1::F1Click() { LayerPopupAction = 1; }
@@ -617,6 +624,7 @@ void TForm1::Shape4MouseUp() {
 }
 
 void TForm1::ApplyResizeMode() {
+    document_.PageChanged = true;
     ui->Image1->setScaledContents(true);
     ui->Image1->setGeometry(ui->Image2->geometry());
     EndResizeMode();
@@ -732,6 +740,7 @@ void TForm1::ResizeWorkingElementStep(int direction, Qt::KeyboardModifiers shift
         ui->RichEdit1->resize(size);
     else
         ::RenderWorkingElement();
+    document_.PageChanged = true;
     if (element.LayerType == lkText || element.LayerType == lkFigure)
         ShowLayerToolbar(true);
     SelectComboText(ui->ComboBox1, UnevenSizeText);

@@ -135,7 +135,7 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::R5Click() {
-    if (EditDataBusy)
+    if (EditDataBusy || !AskToSaveChanges())
         return;
     // The current picture counts as not loaded, so the next open does not put it down;
     // when nothing is opened the page stays as it was.
@@ -227,6 +227,10 @@ void TForm1::ComboBox1Change() {
 
 void TForm1::ComboBox2Change() {
     TLayer& working = document_.Layers[0];
+    // Every caller places or fits the page's elements anew (a position, a size, a paper,
+    // a picture changed); the start-up's first placing is no change of the page.
+    if (::StartupDone)
+        document_.PageChanged = true;
     // Without a working element there is nothing to place; what follows every choice
     // (the page recomposed among it) still runs.
     if (!document_.ElementCaption.isEmpty())

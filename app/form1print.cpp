@@ -19,11 +19,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QMessageBox>
 #include <QScopeGuard>
-#include <QUrl>
 
 #include <exception>
 
@@ -219,6 +217,6 @@ void TForm1::Help2Click() {
         ::ShowError(QStringLiteral("ヘルプファイルが存在しません。"));
         return;
     }
-    // The desktop's browser shows it; a browser that fails to start is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+    // The desktop's browser shows it; what the browser makes of it is its own business.
+    OpenWithDesktop(manual);
 }

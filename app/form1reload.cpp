@@ -13,10 +13,8 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QUrl>
 
 void TForm1::ConnectReloadCommands() {
     connect(ui->ReLoad1, &QAction::triggered, this, &TForm1::ReLoad1Click);
@@ -47,10 +45,10 @@ bool TForm1::ReLoad1Click() {
 void TForm1::W2Click() {
     if (document_.ElementCaption.isEmpty() || document_.Layers[0].LayerType != lkImage)
         return;
-    // What becomes of the copy is the viewer's business; nothing is reported.
+    // What becomes of the copy is the viewer's business.
     const QString copy = CopyWorkingElementForWindow(document_, AppFolders().WorkFolder);
     if (!copy.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
+        OpenWithDesktop(copy);
 }
 
 void TForm1::N40Click() {

@@ -73,6 +73,9 @@ void TForm1::Delete1Click() { ui->RichEdit1->DeleteSelection(); }
 void TForm1::A3Click() { ui->RichEdit1->selectAll(); }
 
 void TForm1::RichEdit1Change() {
+    // A text picked up or loaded is filled in by the program, not typed.
+    if (document_.PickingUp == 0 && !EditDataBusy)
+        document_.PageChanged = true;
     if (document_.PickingUp == 0)
         DrawPreviewWindow();
 }
@@ -100,18 +103,21 @@ void TForm1::SyncAlignmentButtons() {
 }
 
 void TForm1::L1Click() {
+    document_.PageChanged = true;
     SetTextAlignment(ui->RichEdit1, 0);
     SyncAlignmentButtons();
     DrawPreviewWindow();
 }
 
 void TForm1::R4Click() {
+    document_.PageChanged = true;
     SetTextAlignment(ui->RichEdit1, 1);
     SyncAlignmentButtons();
     DrawPreviewWindow();
 }
 
 void TForm1::C1Click() {
+    document_.PageChanged = true;
     SetTextAlignment(ui->RichEdit1, 2);
     SyncAlignmentButtons();
     DrawPreviewWindow();
@@ -128,6 +134,7 @@ void TForm1::SwitchToVerticalWriting() {
 
 void TForm1::TateBtnClick() {
     document_.Layers[0].Text.Vertical = 1;
+    document_.PageChanged = true;
     SwitchToVerticalWriting();
     SyncAlignmentButtons();
 }
@@ -162,6 +169,7 @@ void TForm1::F2Click() {
     dialog.SetFont(box->font(), unscaledFontHeight_, box->textColor());
     box->setFocus();
     if (dialog.exec() == QDialog::Accepted) {
+        document_.PageChanged = true;
         box->hide();
         // The dialog's size is at view scale 1; the box shows it at the view's.
         const std::int32_t height = dialog.SelectedHeight();

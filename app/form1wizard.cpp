@@ -114,6 +114,7 @@ void TForm1::W1Click() {
     }
     if (form->exec() == QDialog::Accepted) {
         ApplyWizardLayout(data);
+        document_.PageChanged = true;
     } else {
         document_.Wizard = savedLayout;
         for (int n = 0; n <= LastLayer; ++n)

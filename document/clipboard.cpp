@@ -250,6 +250,7 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
     ui.ApplyPositionChoice();
 
     doc.DocumentLoaded = 1;
+    doc.PageChanged = true;
     ui.SetEditModeMenus(1);
     ui.DisableMenuItems({QStringLiteral("ReLoad1")});
     ui.SetImage1Visible(true);

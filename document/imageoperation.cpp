@@ -126,6 +126,7 @@ bool ApplyImageOperation(TDocument& doc, TElementUi& ui, TImageOperation op, con
         return false;
     }
     doc.ImageModified = 1;
+    doc.PageChanged = true;
     return true;
 }
 

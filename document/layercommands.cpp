@@ -96,6 +96,8 @@ int BringHiddenLayersUp(TDocument& doc, TElementUi& ui, const QRect& working, in
         ui.SetBusyCursor(false);
     }
     doc.PickingUp = 0;
+    if (broughtUp > 0)
+        doc.PageChanged = true;
     return broughtUp;
 }
 
@@ -111,6 +113,7 @@ void ReplaceWorkingElementByLayer(TDocument& doc, TElementUi& ui, int n) {
     }
     PickUpReopenedLayer(doc, ui, n);
     doc.PickingUp = 0;
+    doc.PageChanged = true;
 }
 
 int DuplicateOffset(Real viewScale) { return Trunc(10 * viewScale); }

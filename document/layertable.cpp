@@ -47,6 +47,10 @@ std::int32_t GetLayerCount(const TDocument& doc) {
     return count;
 }
 
+bool PageHasUnsavedChanges(const TDocument& doc) {
+    return doc.PageChanged && (GetLayerCount(doc) > 0 || AnyLayerStored(doc));
+}
+
 bool AnyLayerStored(const TDocument& doc) {
     for (int n = 1; n <= LastLayer; ++n)
         if (doc.Layers[n].Existence == 1)

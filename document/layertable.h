@@ -197,6 +197,9 @@ public:
     QString EditDataFileName;        // the edit-data file the page came from or went to
     std::int32_t EditDataVersion = 0;
     QString PendingEditDataFile;
+    // The page was changed (an element opened, pasted, added, moved, resized, corrected or
+    // deleted, the paper changed) since it was last saved or loaded: closing it asks first.
+    bool PageChanged = false;
     std::int32_t WzOkOne = 0;
     // The applied wizard layout (the page's own, saved with it) and its magnification as
     // a size text, which no file stores.
@@ -240,6 +243,9 @@ void RestoreFigureAttrs(TDocument& doc, int n);
 std::int32_t GetLayerCount(const TDocument& doc);
 // Whether any slot holds a layer (the working element not counted).
 bool AnyLayerStored(const TDocument& doc);
+// Whether closing the page or replacing it would lose work: it holds something and was
+// changed since it was last saved or loaded.
+bool PageHasUnsavedChanges(const TDocument& doc);
 // "レイヤー数" and the count, or empty for 0.
 QString GetLayerCountText(const TDocument& doc);
 

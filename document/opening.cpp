@@ -251,6 +251,9 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
 
     if (current)
         doc.CurrentFileName = *current;
+    // A layer picked up comes back as it was; anything else is new on the page.
+    if (doc.PickingUp == 0)
+        doc.PageChanged = true;
     ui.UpdateStatusBar();
     doc.DocumentLoaded = 1;
     ui.SetEditModeMenus(1);
@@ -325,6 +328,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         layer.PreviewValid = 0;
 
         ChangeZOrder(doc.Layers, 6, s);
+        doc.PageChanged = true;
         StoreLayerImage(doc, ui, &loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, s, w, h, lkImage,
                         false, TStoreMode::NewImage);
         ui.PaintPage();

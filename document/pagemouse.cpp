@@ -52,6 +52,7 @@ void RemoveLayerFromPage(TDocument& doc, int n) {
     doc.Layers[n].Existence = 0;
     doc.Layers[n].PreviewValid = 0;
     ChangeZOrder(doc.Layers, 2, n);
+    doc.PageChanged = true;
 }
 
 QString CopyLayerForWindow(const QString& workFolder, int n, const TLayer& layer, QString* source) {

@@ -47,6 +47,7 @@ bool ReopenTurned(TDocument& doc, TElementUi& ui, const TCornerMap& recorded, co
 
 void FinishRestore(TDocument& doc, TElementUi& ui, int position) {
     doc.Layers[0].Undo.Position = position;
+    doc.PageChanged = true;
     ShowUndoRow(doc, ui);
     ui.DrawPreviewWindow();
     ui.RefreshWorkingElement();

@@ -240,6 +240,13 @@ TEST_F(ClipboardWindowTest, OpenInWindow) {
                                           QUrl::fromLocalFile(folder + "TovrenKwdTemp.png")}));
     EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.jpg"), ReadFile(photo));
     EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.png"), ReadFile(leaf));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A desktop with no viewer to start: the user is told which file did not open.
+    QDesktopServices::setUrlHandler("file", &viewer, "noProgram");
+    ui->W2->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(messages, QStringList{folder + "TovrenKwdTemp.png\nを開くプログラムが見つかりません。"});
 }
 
 // Split and save into a folder that already holds one of the names: asked once, No leaves

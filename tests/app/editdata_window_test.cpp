@@ -38,6 +38,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -597,6 +601,164 @@ TEST_F(EditDataBoxTest, TheUserAnswersTheBoxOfALoad) {
         EXPECT_EQ(boxes.Texts, QStringList{MessageText(LoadOpenFailedMessage)});
         EXPECT_TRUE(answered);
     }
+}
+
+// Closing the window or replacing the page asks "編集内容を保存しますか？" when the page
+// was changed since it was last saved or loaded; the test answers as a user would, with
+// a click on the button.
+class ClosingWindowTest : public WindowTest {
+protected:
+    QTemporaryDir files;
+    // The answers to the questions still to come, in order; every other box gets OK.
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    QStringList buttonTexts;
+    TErrorBoxes boxes{[this](QMessageBox& box) {
+        if (box.text() != MessageText(QStringLiteral("編集内容を保存しますか？")))
+            return;
+        questions << box.text();
+        buttonTexts.clear();
+        for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            if (QAbstractButton* button = box.button(b))
+                buttonTexts << button->text();
+        if (!answers.isEmpty())
+            box.button(answers.takeFirst())->click();
+    }};
+
+    QString path(const QString& name) const { return files.filePath(name); }
+    QString jpeg(const QString& name, QColor colour) {
+        WriteFile(path(name), EncodeJpeg(SolidPicture(40, 30, colour), 85));
+        return path(name);
+    }
+    // Closes the window with the answers given; true when it closed.
+    bool closeAnswering(TForm1& form, QList<QMessageBox::StandardButton> given) {
+        answers = std::move(given);
+        questions.clear();
+        form.show();
+        form.Controls().Exit1->trigger();
+        return !form.isVisible();
+    }
+};
+
+TEST_F(ClosingWindowTest, AChangedPageAsksBeforeTheWindowCloses) {
+    const QString a = jpeg("a.jpg", Qt::red), b = jpeg("b.jpg", Qt::blue);
+    const QString saved = path("page.kwd");
+    {
+        TForm1 empty({});
+        EXPECT_TRUE(closeAnswering(empty, {}));
+        EXPECT_TRUE(questions.isEmpty()) << "an empty page closes at once";
+    }
+    {
+        TForm1 form({a});
+        // Cancel, and a save-as that is cancelled, keep the program running.
+        EXPECT_FALSE(closeAnswering(form, {QMessageBox::Cancel}));
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_EQ(buttonTexts.size(), 3);
+        form.SaveDialogOverride = [](const QString&) { return QString(); };
+        EXPECT_FALSE(closeAnswering(form, {QMessageBox::Yes}));
+        EXPECT_FALSE(QFile::exists(saved));
+        // Yes on a page without a file is the save-as; it ends once the file is written.
+        form.SaveDialogOverride = [&](const QString&) { return saved; };
+        EXPECT_TRUE(closeAnswering(form, {QMessageBox::Yes}));
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_TRUE(QFile::exists(saved));
+    }
+    const QByteArray onePicture = ReadFile(saved);
+    {
+        TForm1 form({});
+        form.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+        ASSERT_TRUE(form.R10Click());
+        EXPECT_TRUE(closeAnswering(form, {}));
+        EXPECT_TRUE(questions.isEmpty()) << "unchanged since it was loaded";
+    }
+    {
+        TForm1 form({});
+        form.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+        ASSERT_TRUE(form.R10Click());
+        form.WMDropFiles({b});
+        // No ends without saving.
+        EXPECT_TRUE(closeAnswering(form, {QMessageBox::No}));
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_EQ(ReadFile(saved), onePicture);
+    }
+    {
+        TForm1 form({});
+        form.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+        ASSERT_TRUE(form.R10Click());
+        form.WMDropFiles({b});
+        // Yes on a page from a file saves over it, without a dialog.
+        form.SaveDialogOverride = [](const QString&) {
+            ADD_FAILURE() << "the page has its file";
+            return QString();
+        };
+        EXPECT_TRUE(closeAnswering(form, {QMessageBox::Yes}));
+        EXPECT_NE(ReadFile(saved), onePicture);
+    }
+    TForm1 form({});
+    form.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+    ASSERT_TRUE(form.R10Click());
+    EXPECT_EQ(GetLayerCount(form.Document()), 2) << "the picture dropped was saved";
+}
+
+// Loading a .kwd or "閉じて開く(&B)" over a changed page asks first; Cancel keeps the page.
+TEST_F(ClosingWindowTest, AChangedPageAsksBeforeItIsReplaced) {
+    const QString a = jpeg("a.jpg", Qt::red);
+    const QString saved = path("other.kwd");
+    {
+        TForm1 form({jpeg("c.jpg", Qt::green)});
+        form.SaveDialogOverride = [&](const QString&) { return saved; };
+        form.S3Click();
+        ASSERT_TRUE(QFile::exists(saved));
+    }
+    TForm1 form({a});
+    TDocument& doc = form.Document();
+    form.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+    answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(form.R10Click());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(doc.Layers[0].FileNameL, "a.jpg");
+    answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(OpenImageFile(doc, form, saved));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(doc.Layers[0].FileNameL, "a.jpg");
+
+    form.OpenDialogOverride = [](const QString&) {
+        ADD_FAILURE() << "cancelled: nothing is opened";
+        return QStringList();
+    };
+    answers = {QMessageBox::Cancel};
+    form.Controls().R5->trigger();
+    EXPECT_EQ(questions.size(), 3);
+
+    // No: the file replaces the page, which is then unchanged.
+    answers = {QMessageBox::No};
+    EXPECT_TRUE(form.R10Click());
+    EXPECT_EQ(questions.size(), 4);
+    EXPECT_EQ(doc.EditDataFileName, QFileInfo(saved).absoluteFilePath());
+    EXPECT_FALSE(doc.PageChanged);
+    bool opened = false;
+    form.OpenDialogOverride = [&](const QString&) {
+        opened = true;
+        return QStringList();
+    };
+    form.Controls().R5->trigger();
+    EXPECT_TRUE(opened) << "an unchanged page is replaced without a question";
+    EXPECT_EQ(questions.size(), 4);
+}
+
+// The buttons are Qt's own, in Japanese with the mnemonics Y and N.
+TEST_F(ClosingWindowTest, TheButtonsSpeakJapanese) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&translator);
+    TForm1 form({jpeg("a.jpg", Qt::red)});
+    EXPECT_FALSE(closeAnswering(form, {QMessageBox::Cancel}));
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_EQ(buttonTexts.size(), 3);
+    EXPECT_EQ(buttonTexts[0], "はい(&Y)");
+    EXPECT_EQ(buttonTexts[1], "いいえ(&N)");
+    EXPECT_EQ(buttonTexts[2], "キャンセル");
 }
 
 } // namespace

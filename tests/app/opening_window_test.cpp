@@ -107,6 +107,7 @@ TEST_F(OpeningWindowTest, CloseAndOpen) {
     const QString a = jpeg("a.jpg", 40, 30);
     TForm1 form({a});
     TDocument& doc = form.Document();
+    doc.PageChanged = false; // as just saved: nothing to ask
     form.OpenDialogOverride = [](const QString&) { return QStringList(); };
     form.R5Click();
     EXPECT_EQ(doc.ElementCaption, a); // cancelled: the page is as it was

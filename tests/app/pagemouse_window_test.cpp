@@ -260,9 +260,14 @@ TEST_F(PageMouseWindowTest, TheLayerMenu) {
     EXPECT_EQ(menusOpened, QStringList({"PopupMenu1", "PopupMenu1", "PopupMenu1"}));
     EXPECT_EQ(doc.Layers[3].Existence, 1); // closed without a choice: nothing happened
 
+    QLabel* count = form->findChild<QLabel*>("StatusPanel3");
+    ASSERT_NE(count, nullptr);
+    form->UpdateStatusBar();
+    EXPECT_EQ(count->text(), "レイヤー数4");
     choose(ui->Delete2);
     QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, QPoint(150, 350));
     EXPECT_EQ(doc.Layers[3].Existence, 0);
+    EXPECT_EQ(count->text(), "レイヤー数3");
     EXPECT_EQ(doc.Layers[5].ImgPosition, 1);
     EXPECT_EQ(doc.Layers[6].ImgPosition, 2);
     EXPECT_EQ(pageShown().pixelColor(150, 350), kWhite);
@@ -297,6 +302,14 @@ TEST_F(PageMouseWindowTest, OpeningALayerInAWindow) {
     const QString copy = AppFolders().WorkFolder + "TovrenKwdTemp.png";
     ASSERT_EQ(viewer.Opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
     EXPECT_EQ(QImage(copy).pixelColor(5, 5), kGreen);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A desktop with no viewer to start: the user is told which file did not open.
+    QDesktopServices::setUrlHandler("file", &viewer, "noProgram");
+    QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
+    QDesktopServices::setUrlHandler("file", &viewer, "open");
+    EXPECT_EQ(messages, QStringList{copy + "\nを開くプログラムが見つかりません。"});
+    messages.clear();
 
     ASSERT_TRUE(QFile::remove(TWorkFiles::Img(1, ".png")));
     QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
@@ -415,6 +428,25 @@ TEST_F(PageMouseWindowTest, TheWheel) {
     wheel(ui->Image1->geometry().center(), -120);
     EXPECT_EQ(bar->value(), 96);
     EXPECT_EQ(ui->Image1->height(), 36);
+
+    // Over the size and position lists the wheel is the window's as well: it scrolls the
+    // page and chooses nothing there.
+    AppOptions().WheelMode = 1;
+    ASSERT_TRUE(SelectComboText(ui->ComboBox1, "100%"));
+    form->ComboBox1Change();
+    const QRect element = ui->Image1->geometry();
+    ASSERT_EQ(element.size(), QSize(96, 48));
+    for (QComboBox* list : {ui->ComboBox1, ui->ComboBox2}) {
+        const QString chosen = list->currentText();
+        const int scrolled = bar->value();
+        const QPointF at(5, 5);
+        QWheelEvent event(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &event);
+        EXPECT_EQ(list->currentText(), chosen) << list->objectName().toStdString();
+        EXPECT_EQ(bar->value(), std::min(scrolled + 48, bar->maximum())) << list->objectName().toStdString();
+    }
+    EXPECT_EQ(ui->Image1->geometry(), element);
 }
 
 // A text element taken into resize mode is drawn with the text box's own font at the

@@ -394,6 +394,13 @@ TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
     EXPECT_TRUE(browser.Opened[0].toLocalFile().endsWith("/HelpKW/index.html"));
     EXPECT_TRUE(QFile::exists(browser.Opened[0].toLocalFile()));
     EXPECT_TRUE(messages.isEmpty());
+    // A desktop with no browser to start: the user is told which file did not open.
+    QDesktopServices::setUrlHandler("file", &browser, "noProgram");
+    form->Help2Click();
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], browser.Opened[0].toLocalFile() + "\nを開くプログラムが見つかりません。");
+    messages.clear();
 
     form->About1Click();  // the answerer closes the box
     EXPECT_EQ(dialogs, QStringList{"TForm8"});

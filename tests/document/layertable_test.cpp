@@ -47,6 +47,30 @@ TEST(LayerCount, CountsTheWorkingElementOnlyOnceSomethingIsLoaded) {
     EXPECT_EQ(GetLayerCountText(doc), QStringLiteral("レイヤー数3"));
 }
 
+// Closing asks only for a page that holds something and was changed since its last save
+// or load; a layer alone, under a working image not yet loaded, is something.
+TEST(PageHasUnsavedChanges, AChangedPageThatHoldsSomething) {
+    const struct {
+        const char* page;
+        bool changed, caption, layer, expected;
+    } cases[] = {
+        {"empty, changed", true, false, false, false},
+        {"picture, unchanged", false, true, false, false},
+        {"picture, changed", true, true, false, true},
+        {"layer only, changed", true, false, true, true},
+        {"layer only, unchanged", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        TDocument doc;
+        doc.PageChanged = c.changed;
+        if (c.caption)
+            doc.ElementCaption = QStringLiteral("a.jpg");
+        if (c.layer)
+            place(doc, {{5, 1}});
+        EXPECT_EQ(PageHasUnsavedChanges(doc), c.expected) << c.page;
+    }
+}
+
 TEST(ChangeZOrder, RemovingALayerClosesTheGapAndTheTopmostIsTakenOut) {
     TDocument doc;
     place(doc, {{5, 1}, {2, 2}, {9, 3}});
