@@ -8,6 +8,7 @@
 #include "platform/magimage.h"
 #include "platform/metafile.h"
 #include "platform/pngimage.h"
+#include "hostilepictures.h"
 #include "testfiles.h"
 
 #include <QFile>
@@ -312,6 +313,51 @@ TEST(Pictures, PngSavesAsLoadedOrEncodesAnAssignedPicture) {
     TPNGObject again;
     again.LoadFromStream(assigned.SaveToStream());
     EXPECT_EQ(again.Image(), png.Image());
+}
+
+// 16-bit samples say nothing of their encoding; without a gamma of the file's own they
+// are sRGB like 8-bit ones, as other readers show them. A file that brings its gamma
+// (gAMA, sRGB) is read by it.
+TEST(Pictures, SixteenBitPngsWithoutGammaShowAsTheirEightBitEquivalent) {
+    using hostile::PngChunk;
+    using hostile::PngFile;
+    QByteArray linear;
+    hostile::Put32Be(linear, 100000); // gamma 1.0
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QRgb expected;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"grey 32768", PngFile(1, 1, 16, 0, {32768}), qRgb(128, 128, 128), 255},
+        {"grey 19275", PngFile(1, 1, 16, 0, {19275}), qRgb(75, 75, 75), 255},
+        {"rgb", PngFile(1, 1, 16, 2, {19275, 32768, 65535}), qRgb(75, 128, 255), 255},
+        {"grey and alpha", PngFile(1, 1, 16, 4, {32768, 65535}), qRgb(128, 128, 128), 255},
+        {"rgba, half transparent", PngFile(1, 1, 16, 6, {19275, 32768, 65535, 32768}), qRgb(75, 128, 255), 128},
+        {"8-bit grey 128", PngFile(1, 1, 8, 0, {128}), qRgb(128, 128, 128), 255},
+        {"sRGB chunk", PngFile(1, 1, 16, 0, {32768}, PngChunk("sRGB", QByteArray(1, '\0'))), qRgb(128, 128, 128), 255},
+        {"gamma 1.0: linear", PngFile(1, 1, 16, 0, {32768}, PngChunk("gAMA", linear)), qRgb(186, 186, 186), 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPNGObject png;
+        png.LoadFromStream(c.file);
+        const QRgb p = png.Image().pixel(0, 0);
+        EXPECT_EQ(qRgb(qRed(p), qGreen(p), qBlue(p)), c.expected)
+            << qRed(p) << " " << qGreen(p) << " " << qBlue(p);
+        EXPECT_EQ(qAlpha(p), c.alpha);
+    }
+}
+
+// Chunks the picture does not use are skipped unread, however much they claim (the
+// fuzzers, run with a malloc limit, catch a reader that allocates the claim).
+TEST(Pictures, PngTextChunksClaimingGigabytesAreRefusedAsTruncated) {
+    for (const auto& [name, bytes] : hostile::PngsWithGreedyTextChunks()) {
+        SCOPED_TRACE(name.toStdString());
+        TPNGObject png;
+        EXPECT_THROW(png.LoadFromStream(bytes), EInvalidGraphic);
+    }
 }
 
 TEST(Pictures, BadFilesAreRefusedCleanly) {
