@@ -23,6 +23,16 @@ std::atomic<int> screenPpi{96};
 constexpr std::uint32_t EmfSignature = 0x464D4520; // " EMF"
 constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
 
+// What the player makes is bounded like every picture: a font's em square at four bytes
+// a pixel, and a bitmap of a record (read by the BMP reader), stay within the picture
+// limit. Larger text is not drawn.
+constexpr double kMaxFontEm = 16384;
+static_assert(kMaxFontEm * kMaxFontEm * 4 <= MaxGraphicPixelBytes);
+static_assert(MaxBmpPixelBytes <= MaxGraphicPixelBytes);
+
+// Hundredths of a millimetre in screen pixels.
+std::int64_t ScreenPixels(std::int64_t hundredthsMm) { return hundredthsMm * screenPpi / 2540; }
+
 // Little-endian reads inside [0, size); a read outside yields nullopt, never a byte
 // beyond the buffer.
 struct Bytes {
@@ -119,7 +129,10 @@ struct DcState {
 // device -> (base) -> the target rectangle.
 class Player {
 public:
-    Player(QPainter& painter, const QTransform& base, double devicePerMm)
+    // Without a painter the player paints nothing and gathers in `drawn` the device
+    // rectangle that the records would cover (pens, text cells and bitmaps included,
+    // clipping not).
+    Player(QPainter* painter, const QTransform& base, double devicePerMm)
         : painter_(painter), base_(base), devicePerMm_(devicePerMm) {
         stock();
     }
@@ -130,6 +143,9 @@ public:
     std::optional<QPainterPath> path; // open between BeginPath and EndPath
     QPainterPath lastPath;            // closed by EndPath, used by the path operations
     bool wmf = false;
+    QRectF drawn;
+
+    bool measuring() const { return !painter_; }
 
     QTransform page() const {
         QTransform t;
@@ -164,13 +180,13 @@ public:
     QTransform full() const { return dc.world * page() * base_; }
 
     void apply() {
-        painter_.setTransform(QTransform());
+        painter_->setTransform(QTransform());
         if (dc.clip)
-            painter_.setClipPath(*dc.clip);
+            painter_->setClipPath(*dc.clip);
         else
-            painter_.setClipping(false);
-        painter_.setTransform(full());
-        painter_.setCompositionMode(dc.rop2);
+            painter_->setClipping(false);
+        painter_->setTransform(full());
+        painter_->setCompositionMode(dc.rop2);
     }
 
     QPen strokePen() const {
@@ -181,8 +197,8 @@ public:
             p.setWidthF(0);
             p.setCosmetic(true);
         }
-        // Qt measures the limit from the join point, half the miter's length.
-        p.setMiterLimit(dc.miterLimit / 2);
+        // A join whose miter is longer than the limit allows is bevelled, as in SVG.
+        p.setMiterLimit(dc.miterLimit);
         return p;
     }
 
@@ -205,15 +221,41 @@ public:
         return pen;
     }
 
+    void mark(const QRectF& device) {
+        if (std::isfinite(device.left()) && std::isfinite(device.top()) && std::isfinite(device.right()) &&
+            std::isfinite(device.bottom()))
+            drawn = drawn.isNull() ? device.normalized() : drawn.united(device.normalized());
+    }
+
+    void markPath(const QPainterPath& p, bool fill, bool stroke) {
+        const QTransform t = full();
+        if (fill && dc.brush.style() != Qt::NoBrush)
+            mark(t.map(p).boundingRect());
+        const QPen pen = strokePen();
+        if (!stroke || pen.style() == Qt::NoPen)
+            return;
+        if (pen.isCosmetic()) { // one device pixel wide
+            mark(t.map(p).boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5));
+            return;
+        }
+        QPainterPathStroker stroker(pen);
+        stroker.setDashPattern(Qt::SolidLine); // dashes lie within the solid line
+        mark(t.map(stroker.createStroke(p)).boundingRect());
+    }
+
     void drawPath(const QPainterPath& p, bool fill, bool stroke) {
         if (path) {
             path->addPath(p);
             return;
         }
+        if (measuring()) {
+            markPath(p, fill, stroke);
+            return;
+        }
         apply();
-        painter_.setPen(stroke ? boundedDashes(strokePen(), p) : QPen(Qt::NoPen));
-        painter_.setBrush(fill ? dc.brush : QBrush(Qt::NoBrush));
-        painter_.drawPath(p);
+        painter_->setPen(stroke ? boundedDashes(strokePen(), p) : QPen(Qt::NoPen));
+        painter_->setBrush(fill ? dc.brush : QBrush(Qt::NoBrush));
+        painter_->drawPath(p);
     }
 
     void polygon(const QPolygonF& pts) {
@@ -396,7 +438,7 @@ public:
         double em = std::abs(dc.font.fontHeight) * unit;
         if (dc.font.fontHeight > 0)
             em *= 0.8; // a cell height: take the character height out of it
-        if (em < 0.5 || !std::isfinite(em) || em > 1e5)
+        if (em < 0.5 || !std::isfinite(em) || em > kMaxFontEm)
             return;
         QFont f = dc.font.font;
         f.setPixelSize(std::max(1, static_cast<int>(std::lround(em))));
@@ -422,23 +464,33 @@ public:
             y = -fm.descent() * scale;
         else
             y = fm.ascent() * scale;
+        if (measuring()) {
+            // The character cells from the reference, turned by the escapement.
+            QTransform cells;
+            cells.translate(origin.x(), origin.y());
+            cells.rotate(-dc.font.escapement / 10.0);
+            mark(cells.mapRect(QRectF(x, y - fm.ascent() * scale, total, (fm.ascent() + fm.descent()) * scale)));
+            if ((options & 2) && !clipRect.isEmpty())
+                mark(t.mapRect(clipRect.normalized()));
+            return;
+        }
         apply();
-        painter_.setTransform(QTransform());
+        painter_->setTransform(QTransform());
         if (options & 4) { // ETO_CLIPPED
             QPainterPath c;
             c.addRect(clipRect.normalized());
-            painter_.setClipPath(t.map(c), Qt::IntersectClip);
+            painter_->setClipPath(t.map(c), Qt::IntersectClip);
         }
         if ((options & 2) && !clipRect.isEmpty()) // ETO_OPAQUE
-            painter_.fillPath(t.map([&] { QPainterPath c; c.addRect(clipRect.normalized()); return c; }()), dc.bkColor);
-        painter_.translate(origin);
-        painter_.rotate(-dc.font.escapement / 10.0);
-        painter_.scale(scale, scale);
-        painter_.setFont(f);
-        painter_.setPen(dc.textColor);
+            painter_->fillPath(t.map([&] { QPainterPath c; c.addRect(clipRect.normalized()); return c; }()), dc.bkColor);
+        painter_->translate(origin);
+        painter_->rotate(-dc.font.escapement / 10.0);
+        painter_->scale(scale, scale);
+        painter_->setFont(f);
+        painter_->setPen(dc.textColor);
         double pos = x;
         for (qsizetype i = 0; i < s.size(); ++i) {
-            painter_.drawText(QPointF(pos / scale, y / scale), QString(s[i]));
+            painter_->drawText(QPointF(pos / scale, y / scale), QString(s[i]));
             pos += advances[static_cast<std::size_t>(i)];
         }
     }
@@ -446,11 +498,15 @@ public:
     void image(const QImage& img, QRectF dest, QRectF source, std::uint32_t rop) {
         if (img.isNull() || dest.width() == 0 || dest.height() == 0)
             return;
+        if (measuring()) {
+            mark(full().mapRect(dest.normalized()));
+            return;
+        }
         apply();
         switch (rop) {
-        case 0x008800C6: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-        case 0x00EE0086: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-        case 0x00660046: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        case 0x008800C6: painter_->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+        case 0x00EE0086: painter_->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+        case 0x00660046: painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
         default: break;
         }
         // Mirrored destinations (negative extents) flip the picture.
@@ -460,14 +516,18 @@ public:
             flip.scale(dest.width() < 0 ? -1 : 1, dest.height() < 0 ? -1 : 1);
             flip.translate(-dest.x(), -dest.y());
             dest = QRectF(dest.x(), dest.y(), std::abs(dest.width()), std::abs(dest.height()));
-            painter_.setTransform(flip * full());
+            painter_->setTransform(flip * full());
         }
-        painter_.drawImage(dest, img, source);
+        painter_->drawImage(dest, img, source);
     }
 
     void fillRect(QRectF r, const QBrush& b) {
+        if (measuring()) {
+            mark(full().mapRect(r.normalized()));
+            return;
+        }
         apply();
-        painter_.fillRect(r.normalized(), b);
+        painter_->fillRect(r.normalized(), b);
     }
 
     void endPath() {
@@ -489,7 +549,7 @@ public:
         dc.clip = dc.clip ? dc.clip->intersected(p) : p;
     }
 
-    QPainter& painter_;
+    QPainter* painter_;
     QTransform base_;
     double devicePerMm_;
 
@@ -534,7 +594,7 @@ QPen MakePen(std::uint32_t style, double width, QColor colour, bool geometric) {
         }
         switch (style & 0xF000) {
         case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
-        case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
+        case 0x2000: pen.setJoinStyle(Qt::SvgMiterJoin); break; // bevelled beyond the limit
         default: pen.setJoinStyle(Qt::RoundJoin); break;
         }
     }
@@ -641,6 +701,12 @@ QRectF WmfWindow(Bytes b, qsizetype start) {
         at += static_cast<qsizetype>(words) * 2;
     }
     return QRectF(org, ext);
+}
+
+// The window a WMF is shown through: its placeable box, or without one the window its
+// records set first.
+QRectF WmfStartWindow(Bytes b, const WmfHeader& w) {
+    return w.start ? QRectF(QPointF(w.box.left(), w.box.top()), QPointF(w.box.right(), w.box.bottom())) : WmfWindow(b, 0);
 }
 
 QPolygonF Points32(Bytes r, qsizetype at, std::uint32_t count) {
@@ -898,6 +964,10 @@ void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
         const qsizetype p = 6; // parameters
         switch (fn) {
         case 0x0000: return;
+        case 0x0626: // ESCAPE: only SETMITERLIMIT, the WMF's form of the EMF record
+            if (r.u16(p) == 23 && r.u16(p + 2) >= 4)
+                pl.dc.miterLimit = std::clamp<double>(r.s32(p + 4), 1.0, 100.0);
+            break;
         case 0x0103: pl.dc.mapMode = r.s16(p); break;
         case 0x0102: pl.dc.opaqueBk = r.u16(p) == 2; break;
         case 0x0106: pl.dc.fillRule = r.u16(p) == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
@@ -1075,6 +1145,33 @@ void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
     }
 }
 
+// The transform that stretches `from` onto `to`.
+QTransform Stretch(const QRectF& from, const QRectF& to) {
+    QTransform t;
+    t.translate(to.x(), to.y());
+    t.scale(to.width() / from.width(), to.height() / from.height());
+    t.translate(-from.x(), -from.y());
+    return t;
+}
+
+// Plays a WMF with its placeable box (or the window its records set first) on
+// `viewport`, then `base`. Without a painter nothing is drawn; the result is then the
+// rectangle the records draw, in the viewport's coordinates (empty when they draw
+// nothing or the window is empty).
+QRectF PlayWmfOnto(QPainter* painter, Bytes b, const WmfHeader& w, const QRectF& viewport, const QTransform& base) {
+    const QRectF window = WmfStartWindow(b, w);
+    if (window.width() == 0 || window.height() == 0)
+        return {};
+    Player player(painter, base, 96 / 25.4);
+    player.dc.mapMode = 8;
+    player.dc.windowOrg = window.topLeft();
+    player.dc.windowExt = window.size();
+    player.dc.viewportOrg = viewport.topLeft();
+    player.dc.viewportExt = viewport.size();
+    PlayWmf(player, b, w.start, viewport);
+    return player.drawn;
+}
+
 } // namespace
 
 TMetafileKind MetafileKindOf(const QByteArray& bytes) {
@@ -1098,17 +1195,10 @@ void TMetafile::LoadFromStream(const QByteArray& bytes) {
         mmW = static_cast<int>(std::clamp<std::int64_t>(std::int64_t(e->frame.right()) - e->frame.left(), -1, INT32_MAX));
         mmH = static_cast<int>(std::clamp<std::int64_t>(std::int64_t(e->frame.bottom()) - e->frame.top(), -1, INT32_MAX));
     } else if (const auto w = ReadWmfHeader(b)) {
-        QRectF box;
-        double perInch = 0;
-        if (w->start) {
-            box = QRectF(QPointF(w->box.left(), w->box.top()), QPointF(w->box.right(), w->box.bottom()));
-            perInch = w->unitsPerInch;
-        } else {
-            // Without a placeable header the file gives only its window; take its
-            // units as screen pixels.
-            box = WmfWindow(b, 0);
-            perInch = screenPpi;
-        }
+        const QRectF box = WmfStartWindow(b, *w);
+        // Without a placeable header the file gives only its window; its units are
+        // taken as screen pixels.
+        const double perInch = w->start ? w->unitsPerInch : ScreenPixelsPerInch();
         if (perInch <= 0)
             throw EInvalidGraphic(QStringLiteral("Metafile: bad units per inch"));
         mmW = static_cast<int>(std::lround(std::abs(box.width()) * 2540.0 / perInch));
@@ -1118,6 +1208,10 @@ void TMetafile::LoadFromStream(const QByteArray& bytes) {
     }
     if (mmW <= 0 || mmH <= 0 || mmW > 100000000 || mmH > 100000000)
         throw EInvalidGraphic(QStringLiteral("Metafile: bad picture size"));
+    // The picture is drawn at its own size when it is opened, so its size in screen
+    // pixels is bounded like any other picture's.
+    CheckGraphicSize(std::max<std::int64_t>(ScreenPixels(mmW), 1), std::max<std::int64_t>(ScreenPixels(mmH), 1), 3,
+                     "Metafile");
     data_ = bytes;
     enhanced_ = enhanced;
     mmWidth_ = mmW;
@@ -1131,11 +1225,11 @@ QByteArray TMetafile::SaveToStream() const {
 }
 
 int TMetafile::Width() const {
-    return static_cast<int>(std::int64_t(mmWidth_) * ScreenPixelsPerInch() / 2540);
+    return static_cast<int>(ScreenPixels(mmWidth_));
 }
 
 int TMetafile::Height() const {
-    return static_cast<int>(std::int64_t(mmHeight_) * ScreenPixelsPerInch() / 2540);
+    return static_cast<int>(ScreenPixels(mmHeight_));
 }
 
 void TMetafile::Draw(QPainter& painter, const QRect& rect) const {
@@ -1154,29 +1248,29 @@ void TMetafile::Draw(QPainter& painter, const QRect& rect) const {
                            (double(e->frame.right()) - e->frame.left()) * pxPerMmX / 100,
                            (double(e->frame.bottom()) - e->frame.top()) * pxPerMmY / 100);
         if (frame.width() > 0 && frame.height() > 0) {
-            QTransform base;
-            base.translate(target.x(), target.y());
-            base.scale(target.width() / frame.width(), target.height() / frame.height());
-            base.translate(-frame.x(), -frame.y());
-            Player player(painter, base, pxPerMmX);
+            Player player(&painter, Stretch(frame, target), pxPerMmX);
             PlayEmf(player, b, target);
         }
     } else if (const auto w = ReadWmfHeader(b)) {
-        // A WMF's logical window is shown in the target; its own viewport records
-        // are the player's business, as when Windows plays it into a rectangle.
-        QRectF window = w->start ? QRectF(QPointF(w->box.left(), w->box.top()), QPointF(w->box.right(), w->box.bottom()))
-                                 : WmfWindow(b, 0);
-        if (window.width() != 0 && window.height() != 0) {
-            Player player(painter, QTransform(), 96 / 25.4);
-            player.dc.mapMode = 8;
-            player.dc.windowOrg = window.topLeft();
-            player.dc.windowExt = window.size();
-            player.dc.viewportOrg = target.topLeft();
-            player.dc.viewportExt = target.size();
-            PlayWmf(player, b, w->start, target);
-        }
+        // Windows shows a WMF through an enhanced metafile made from it without a picture
+        // size (the class library converts it so), whose frame is what the records draw:
+        // that extent, not the placeable box or the window, is stretched onto the target.
+        const QRectF drawn = PlayWmfOnto(nullptr, b, *w, target, QTransform());
+        if (drawn.width() > 0 && drawn.height() > 0)
+            PlayWmfOnto(&painter, b, *w, target, Stretch(drawn, target));
     }
     painter.restore();
+}
+
+QRectF TMetafile::WmfExtent() const {
+    const Bytes b{reinterpret_cast<const uchar*>(data_.constData()), data_.size()};
+    if (enhanced_ || data_.isEmpty())
+        return {};
+    const auto w = ReadWmfHeader(b);
+    if (!w)
+        return {};
+    // Played onto its own window, the device is the logical space.
+    return PlayWmfOnto(nullptr, b, *w, WmfStartWindow(b, *w), QTransform());
 }
 
 QImage TMetafile::ToImage() const {

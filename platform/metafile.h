@@ -18,8 +18,8 @@ public:
     int Width() const override;
     int Height() const override;
     bool Empty() const override { return data_.isEmpty(); }
-    // Plays the records with the picture's frame stretched onto rect; the background
-    // is left as it was.
+    // Plays the records with the picture's frame (an EMF's header frame, a WMF's
+    // extent) stretched onto rect; the background is left as it was.
     void Draw(QPainter& painter, const QRect& rect) const override;
     // Drawn over white at Width() x Height(), Format_BGR888.
     QImage ToImage() const override;
@@ -30,6 +30,10 @@ public:
     int MMWidth() const { return mmWidth_; }
     int MMHeight() const { return mmHeight_; }
     const QByteArray& Data() const { return data_; }
+    // For a WMF, the rectangle its records draw, in the logical units of its placeable
+    // box (or of its window without one): the picture's frame, which Draw stretches onto
+    // its rectangle as Windows does. Empty for an EMF and when the records draw nothing.
+    QRectF WmfExtent() const;
 
     // The screen's logical pixels per inch used for Width and Height (96 unless set;
     // the program sets it from its screen).

@@ -4,27 +4,119 @@
 #include <QPainter>
 #include <png.h>
 
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Limits for the chunks libpng still reads. A chunk may declare up to 2 GiB in a file of
+// a hundred bytes, and libpng allocates (and clears) what a chunk declares before it
+// reads it; the picture's own chunks are small, so these limits never touch a real file.
+constexpr png_alloc_size_t kChunkBytesMax = 8'000'000; // also caps an iCCP's inflated profile
+constexpr png_uint_32 kCachedChunksMax = 128;
+
+// Only the chunks that make the picture are read; every other one (texts, EXIF,
+// palettes of suggestions, unknown private chunks) is skipped unread, however large it
+// claims to be. (libpng's simplified reader cannot be told so before it has read every
+// chunk ahead of the pixels, hence the reader's own steps here.)
+constexpr png_byte kPictureChunks[] = "bKGD\0cHRM\0gAMA\0iCCP\0sBIT\0sRGB";
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const QByteArray* bytes = nullptr;
+    qsizetype at = 0;
+    char message[128] = {};
+
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void ReadBytes(png_structp png, png_bytep out, size_t count) {
+    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (count > static_cast<size_t>(r->bytes->size() - r->at))
+        png_error(png, "read beyond end of data");
+    std::memcpy(out, r->bytes->constData() + r->at, count);
+    r->at += static_cast<qsizetype>(count);
+}
+
+[[noreturn]] void Fail(png_structp png, png_const_charp message) {
+    auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+    std::strncpy(r->message, message ? message : "error", sizeof r->message - 1);
+    std::longjmp(png_jmpbuf(png), 1);
+}
+
+void Ignore(png_structp, png_const_charp) {}
+
+// The steps that may fail inside libpng, each behind its own setjmp. They hold nothing
+// that a jump would skip the release of: the reader and the rows belong to the caller.
+// Reads the header and sets the transformations to 8-bit blue, green, red, alpha.
+bool ReadHeader(PngReader& r) {
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_read_fn(r.png, &r, &ReadBytes);
+    png_set_chunk_malloc_max(r.png, kChunkBytesMax);
+    png_set_chunk_cache_max(r.png, kCachedChunksMax);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kPictureChunks, 6);
+    png_set_benign_errors(r.png, 1); // damaged ancillary chunks cost the chunk, not the picture
+    png_read_info(r.png, r.info);
+
+    const int depth = png_get_bit_depth(r.png, r.info);
+    const int type = png_get_color_type(r.png, r.info);
+    png_set_expand(r.png); // palette, low depths and tRNS to 8-bit channels with alpha
+    if (!(type & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(r.png);
+    // Samples without a gamma of the file's own are sRGB, as every viewer shows them;
+    // a 16-bit file with a colour profile but no gamma keeps libpng's reading of 16-bit
+    // samples as linear.
+    const bool linear16 = depth == 16 && png_get_valid(r.png, r.info, PNG_INFO_gAMA | PNG_INFO_sRGB | PNG_INFO_iCCP);
+    png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, linear16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    if (depth == 16)
+        png_set_scale_16(r.png); // rounds: value x 255 / 65535
+    if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS))
+        png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_bgr(r.png);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    return true;
+}
+
+bool ReadRows(PngReader& r, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_image(r.png, rows);
+    return true;
+}
+
+} // namespace
+
 QImage DecodePng(const QByteArray& bytes) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    // libpng's simplified reader keeps its own setjmp inside: a broken file comes back
-    // as a zero result with the reason in png.message, never as a jump through us.
-    if (!png_image_begin_read_from_memory(&png, bytes.constData(), static_cast<size_t>(bytes.size())))
-        throw EInvalidGraphic(QStringLiteral("PNG: %1").arg(QString::fromLatin1(png.message)));
-    struct Release {
-        png_image* p;
-        ~Release() { png_image_free(p); }
-    } release{&png};
-    if (!GraphicSizeAllowed(png.width, png.height, 4))
-        throw EInvalidGraphic(QStringLiteral("PNG: picture size %1 x %2 not supported").arg(png.width).arg(png.height));
+    PngReader r;
+    r.bytes = &bytes;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, &Fail, &Ignore);
+    if (r.png)
+        r.info = png_create_info_struct(r.png);
+    if (!r.png || !r.info)
+        throw EOutOfMemory(QStringLiteral("PNG: out of memory"));
+    if (!ReadHeader(r))
+        throw EInvalidGraphic(QStringLiteral("PNG: %1").arg(QString::fromLatin1(r.message)));
+    const png_uint_32 width = png_get_image_width(r.png, r.info), height = png_get_image_height(r.png, r.info);
+    if (!GraphicSizeAllowed(width, height, 4))
+        throw EInvalidGraphic(QStringLiteral("PNG: picture size %1 x %2 not supported").arg(width).arg(height));
+    if (png_get_rowbytes(r.png, r.info) != size_t{width} * 4)
+        throw EInvalidGraphic(QStringLiteral("PNG: unsupported pixel layout"));
     // Blue, green, red, alpha in memory is QImage's ARGB32 on a little-endian machine.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-    png.format = PNG_FORMAT_BGRA;
-    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_ARGB32);
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
     if (image.isNull())
         throw EOutOfMemory(QStringLiteral("PNG: out of memory"));
-    if (!png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr))
-        throw EInvalidGraphic(QStringLiteral("PNG: %1").arg(QString::fromLatin1(png.message)));
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = image.scanLine(static_cast<int>(y));
+    if (!ReadRows(r, rows.data()))
+        throw EInvalidGraphic(QStringLiteral("PNG: %1").arg(QString::fromLatin1(r.message)));
     return image;
 }
 

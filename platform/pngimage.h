@@ -1,7 +1,7 @@
 #pragma once
 // TPNGObject: a PNG file decoded on load (every colour type and bit depth, palette
-// and tRNS transparency, alpha, interlacing, the file's gamma) into 8-bit blue,
-// green, red, alpha. Drawing blends the picture by its alpha over what lies below.
+// and tRNS transparency, alpha, interlacing, the file's gamma; samples without a gamma
+// of the file's own, 16-bit ones too, are sRGB) into 8-bit blue, green, red, alpha. Drawing blends the picture by its alpha over what lies below.
 // The file's bytes are kept, so saving writes the file exactly as loaded; a picture
 // assigned from a bitmap is encoded anew.
 

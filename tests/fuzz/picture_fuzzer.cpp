@@ -1,7 +1,8 @@
 // One libFuzzer target per picture parser, chosen by KW_FUZZ_PARSER at build time.
 // Each input is handed to the parser as a file's bytes; EInvalidGraphic (or the
 // memory error of a refused size) is the expected answer to a bad file, anything
-// else (a crash, a sanitizer report, a hang) is a finding.
+// else (a crash, a sanitizer report, a hang, memory beyond the limits the fuzzers run
+// with, a picture accepted beyond the picture limit) is a finding.
 #include "platform/bitmapgraphic.h"
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -32,6 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 namespace {
 
 [[maybe_unused]] void DrawSmall(const TGraphic& graphic) {
+    // The program draws what it opens at its own size: a picture accepted beyond the
+    // picture limit would be allocated there, however small it is drawn here.
+    if (std::int64_t(graphic.Width()) * graphic.Height() * 3 > MaxGraphicPixelBytes)
+        std::abort();
     QImage canvas(48, 32, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);

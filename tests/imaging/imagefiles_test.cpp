@@ -3,6 +3,7 @@
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
 #include "platform/graphicformats.h"
+#include "hostilepictures.h"
 #include "testfiles.h"
 
 #include <QFile>
@@ -168,6 +169,21 @@ TEST_F(ImageFilesTest, BrokenFilesReportOnceAndFail) {
         EXPECT_EQ(messages, QStringList{name + "は開けません。"});
     }
     EXPECT_THROW(LoadImageFileAsBitmap(write("bad.jpg", QByteArray(100, '\x07'))), Exception);
+}
+
+// A metafile of a few hundred bytes may promise a picture of gigabytes; it is refused
+// like any picture over the limit, before its bitmap is made.
+TEST_F(ImageFilesTest, MetafilesBeyondThePictureLimitAreRefused) {
+    for (const auto& [name, bytes] : hostile::GreedyMetafiles()) {
+        if (name == QLatin1String("huge-device-font-text.emf"))
+            continue; // a small picture; its text needs the fonts of a GUI application
+        messages.clear();
+        TBigBitmap bmp;
+        TMetafile meta;
+        EXPECT_FALSE(LoadImageFile(&bmp, nullptr, &meta, nullptr, nullptr, write(name, bytes), report)) << name.toStdString();
+        EXPECT_EQ(messages, QStringList{name + "は開けません。"});
+        EXPECT_EQ(bmp.Width(), 0);
+    }
 }
 
 TEST_F(ImageFilesTest, BitmapsOfAnyFormatAs24Bits) {

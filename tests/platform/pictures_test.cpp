@@ -8,6 +8,7 @@
 #include "platform/magimage.h"
 #include "platform/metafile.h"
 #include "platform/pngimage.h"
+#include "hostilepictures.h"
 #include "testfiles.h"
 
 #include <QFile>
@@ -314,6 +315,51 @@ TEST(Pictures, PngSavesAsLoadedOrEncodesAnAssignedPicture) {
     EXPECT_EQ(again.Image(), png.Image());
 }
 
+// 16-bit samples say nothing of their encoding; without a gamma of the file's own they
+// are sRGB like 8-bit ones, as other readers show them. A file that brings its gamma
+// (gAMA, sRGB) is read by it.
+TEST(Pictures, SixteenBitPngsWithoutGammaShowAsTheirEightBitEquivalent) {
+    using hostile::PngChunk;
+    using hostile::PngFile;
+    QByteArray linear;
+    hostile::Put32Be(linear, 100000); // gamma 1.0
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QRgb expected;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"grey 32768", PngFile(1, 1, 16, 0, {32768}), qRgb(128, 128, 128), 255},
+        {"grey 19275", PngFile(1, 1, 16, 0, {19275}), qRgb(75, 75, 75), 255},
+        {"rgb", PngFile(1, 1, 16, 2, {19275, 32768, 65535}), qRgb(75, 128, 255), 255},
+        {"grey and alpha", PngFile(1, 1, 16, 4, {32768, 65535}), qRgb(128, 128, 128), 255},
+        {"rgba, half transparent", PngFile(1, 1, 16, 6, {19275, 32768, 65535, 32768}), qRgb(75, 128, 255), 128},
+        {"8-bit grey 128", PngFile(1, 1, 8, 0, {128}), qRgb(128, 128, 128), 255},
+        {"sRGB chunk", PngFile(1, 1, 16, 0, {32768}, PngChunk("sRGB", QByteArray(1, '\0'))), qRgb(128, 128, 128), 255},
+        {"gamma 1.0: linear", PngFile(1, 1, 16, 0, {32768}, PngChunk("gAMA", linear)), qRgb(186, 186, 186), 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPNGObject png;
+        png.LoadFromStream(c.file);
+        const QRgb p = png.Image().pixel(0, 0);
+        EXPECT_EQ(qRgb(qRed(p), qGreen(p), qBlue(p)), c.expected)
+            << qRed(p) << " " << qGreen(p) << " " << qBlue(p);
+        EXPECT_EQ(qAlpha(p), c.alpha);
+    }
+}
+
+// Chunks the picture does not use are skipped unread, however much they claim (the
+// fuzzers, run with a malloc limit, catch a reader that allocates the claim).
+TEST(Pictures, PngTextChunksClaimingGigabytesAreRefusedAsTruncated) {
+    for (const auto& [name, bytes] : hostile::PngsWithGreedyTextChunks()) {
+        SCOPED_TRACE(name.toStdString());
+        TPNGObject png;
+        EXPECT_THROW(png.LoadFromStream(bytes), EInvalidGraphic);
+    }
+}
+
 TEST(Pictures, BadFilesAreRefusedCleanly) {
     struct Case {
         const char* name;
@@ -427,9 +473,10 @@ std::pair<double, double> Distance(const QImage& a, const QImage& b) {
 } // namespace
 
 // The fixtures were exported from the SVG files beside them by Inkscape; the PNGs are
-// Inkscape's own rendering of the SVG pages, the independent reference. An EMF's
-// frame is the drawing's extent (Inkscape writes 1200 device pixels an inch, 12.5 per
-// SVG pixel); a WMF's placeable box is the page.
+// Inkscape's own rendering of the SVG pages, the independent reference. An EMF's frame
+// is where it lies on the page (Inkscape writes 1200 device pixels an inch, 12.5 per SVG
+// pixel). A WMF shows its extent, which lies on the page as its placeable box, the
+// page, says.
 TEST(Metafile, PlaysDrawingProgramExportsCloseToAnIndependentRendering) {
     for (const char* name : {"shapes", "text", "lines"}) {
         for (const char* ext : {"emf", "wmf"}) {
@@ -441,25 +488,73 @@ TEST(Metafile, PlaysDrawingProgramExportsCloseToAnIndependentRendering) {
             TMetafile meta;
             meta.LoadFromFile(FixturePath(file));
             EXPECT_EQ(meta.Enhanced(), QLatin1String(ext) == QLatin1String("emf"));
-            QRect target = reference.rect();
+            const QByteArray h = meta.Data();
+            QRectF target;
             if (meta.Enhanced()) {
-                const QByteArray h = meta.Data();
                 auto at = [&](int i) { return qFromLittleEndian<std::int32_t>(h.constData() + i); };
                 const double svgPerFrameUnit = double(at(72)) / at(80) / 100 / 12.5;
-                target = QRect(qRound(at(24) * svgPerFrameUnit), qRound(at(28) * svgPerFrameUnit),
-                               qRound((at(32) - at(24)) * svgPerFrameUnit), qRound((at(36) - at(28)) * svgPerFrameUnit));
+                target = QRectF(QPointF(at(24), at(28)) * svgPerFrameUnit, QPointF(at(32), at(36)) * svgPerFrameUnit);
+            } else {
+                auto at = [&](int i) { return qFromLittleEndian<std::int16_t>(h.constData() + i); };
+                const QRectF extent = meta.WmfExtent();
+                const double sx = reference.width() / double(at(10) - at(6)), sy = reference.height() / double(at(12) - at(8));
+                target = QRectF(QPointF((extent.left() - at(6)) * sx, (extent.top() - at(8)) * sy),
+                                QPointF((extent.right() - at(6)) * sx, (extent.bottom() - at(8)) * sy));
             }
-            QImage canvas(reference.size(), QImage::Format_RGB32);
-            canvas.fill(Qt::white);
+            // Drawn eight times as large and reduced, so that the target's fractions count.
+            constexpr int k = 8;
+            QImage large(reference.size() * k, QImage::Format_RGB32);
+            large.fill(Qt::white);
             {
-                QPainter painter(&canvas);
-                meta.Draw(painter, target);
+                QPainter painter(&large);
+                meta.Draw(painter, QRectF(target.topLeft() * k, target.size() * k).toRect());
             }
+            const QImage canvas = large.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             const auto [mean, off] = Distance(canvas, reference);
             EXPECT_LT(mean, 3.0);
             EXPECT_LT(off, 3.0);
         }
     }
+}
+
+// Windows' own rendering of a WMF whose records draw outside its placeable box (the
+// fixture and Windows' picture of it come from the test pictures of the Pillow imaging
+// library, HPND licence): Windows stretches what the records draw onto the rectangle,
+// not the box.
+TEST(Metafile, AWmfIsShownByWhatItsRecordsDrawAsWindowsShowsIt) {
+    const QImage reference = QImage(FixturePath("metafile/drawing_wmf_ref.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(reference.size(), QSize(82, 82));
+    TMetafile meta;
+    meta.LoadFromFile(FixturePath("metafile/drawing.wmf"));
+    QImage canvas(reference.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        meta.Draw(painter, canvas.rect());
+    }
+    // Windows draws the one-pixel outline without anti-aliasing: pixels may differ next
+    // to it, nowhere else.
+    auto onOutline = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (reference.rect().contains(x + dx, y + dy)) {
+                    const QRgb p = reference.pixel(x + dx, y + dy);
+                    if (p != qRgb(255, 255, 255) && p != qRgb(255, 0, 0))
+                        return true;
+                }
+        return false;
+    };
+    int off = 0, offInside = 0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            const QRgb p = canvas.pixel(x, y), q = reference.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 32) {
+                ++off;
+                offInside += !onOutline(x, y);
+            }
+        }
+    EXPECT_EQ(offInside, 0) << off << " pixels differ";
+    EXPECT_LT(off, reference.width() * reference.height() / 10);
 }
 
 TEST(Metafile, KindComesFromTheContentAndSizeFromTheHeader) {
@@ -493,6 +588,29 @@ TEST(Metafile, KindComesFromTheContentAndSizeFromTheHeader) {
         QImage canvas(50, 50, QImage::Format_RGB32);
         QPainter painter(&canvas);
         cut.Draw(painter, canvas.rect());
+    }
+}
+
+// A metafile's picture is bounded like every other: the window of a WMF without a
+// placeable header counts in screen pixels, so 18918 x 18918 at three bytes a pixel is
+// the largest square within 1 GiB. A small picture with an enormous device and a font
+// near 2^31 units high draws and finishes.
+TEST(Metafile, PicturesBeyondThePictureLimitAreRefused) {
+    auto window = [](std::int16_t side) { return hostile::WmfFile({{0x020B, {0, 0}}, {0x020C, {side, side}}}); };
+    TMetafile meta;
+    meta.LoadFromStream(window(18918));
+    EXPECT_EQ(meta.Width(), 18918);
+    EXPECT_THROW(meta.LoadFromStream(window(18920)), EInvalidGraphic); // 18919 pixels
+    for (const auto& [name, bytes] : hostile::GreedyMetafiles()) {
+        SCOPED_TRACE(name.toStdString());
+        TMetafile m;
+        if (name != QLatin1String("huge-device-font-text.emf")) {
+            EXPECT_THROW(m.LoadFromStream(bytes), EInvalidGraphic);
+            continue;
+        }
+        m.LoadFromStream(bytes);
+        const QImage image = m.ToImage();
+        EXPECT_EQ(image.size(), QSize(37, 37));
     }
 }
 
