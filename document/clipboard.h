@@ -6,6 +6,7 @@
 // extents in hundredths of a millimetre) beside it under a type of its own, which also
 // tells a paste that the metafile, not the bitmap offered with it, is the picture.
 
+#include "document/layerlimits.h"
 #include "document/elementui.h"
 #include "document/layertable.h"
 #include "platform/metafile.h"
@@ -30,8 +31,8 @@ inline const QString ClipboardRefusedMessage = QStringLiteral("クリップボ�
 
 // The largest picture a paste takes, each side in pixels: what the size list accepts at
 // 100 %, and less for a metafile, which is drawn into a bitmap of its own size.
-inline constexpr int MaxPastedBitmapSide = 3590;
-inline constexpr int MaxPastedMetafileSide = 2047;
+inline constexpr int MaxPastedBitmapSide = MaxPrintedSide;
+inline constexpr int MaxPastedMetafileSide = MaxTransparentPrintedSide;
 
 // The Windows metafile picture record: MM_ANISOTROPIC and the picture's extents in
 // hundredths of a millimetre, 26.4 to the pixel (not the exact 26.46).

@@ -1,5 +1,8 @@
 #include "printing/sizecombo.h"
 
+#include "document/layerlimits.h"
+
+
 #include <algorithm>
 #include <climits>
 
@@ -78,7 +81,7 @@ TSizeChoiceResult SizeChoice(const QString& text, int sourceW, int sourceH, Real
         p = *whole;
         factor = *real;
     }
-    const std::int32_t limit = transparentSource ? 2047 : 3590;
+    const std::int32_t limit = transparentSource ? MaxTransparentPrintedSide : MaxPrintedSide;
     if (Trunc64(sourceW * static_cast<Real>(p) / 100) > limit || Trunc64(sourceH * static_cast<Real>(p) / 100) > limit) {
         result.Result = TSizeChoiceResult::TooLarge;
         return result;

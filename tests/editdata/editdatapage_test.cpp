@@ -414,17 +414,25 @@ TEST_F(EditDataPageTest, DamagedFiles) {
 // file that the reader reports; member names that would be paths are never used.
 TEST_F(EditDataPageTest, HostileValuesAndNames) {
     const QByteArray tiny = BmpBytes(SolidPicture(4, 4, Qt::blue));
+    // Sizes no editor gives: refused before the page is touched.
+    for (const QByteArray absurd : {QByteArray("ImgW0000=99999999\r\nImgH0000=-5\r\n"),
+                                    QByteArray("Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-2000000\r\n")}) {
+        EXPECT_FALSE(load(kwd("absurd.kwd", "[Main]\r\nLayerType0000=0\r\n" + absurd, {{"Img0.bmp", tiny}})));
+        EXPECT_EQ(ui.errors, QStringList{LoadFailedMessage});
+        EXPECT_EQ(edit.clears, 0);
+        ui.errors.clear();
+    }
     const QByteArray table =
-        "[Main]\r\nLayerType0000=0\r\nImgW0000=99999999\r\nImgH0000=-5\r\n"
+        "[Main]\r\nLayerType0000=0\r\nImgW0000=7560\r\nImgH0000=0\r\n"
         "Existence0001=1\r\nCgType0001=7\r\nImgW0001=16\r\nImgH0001=16\r\nImgPosition0001=1\r\n"
         "FileNameL0001=gone.jpg\r\n"
-        "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-2000000\r\nImgW0002=40\r\n"
+        "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-7560\r\nImgW0002=40\r\n"
         "ImgH0002=20\r\nImgPosition0002=2\r\n";
     ASSERT_TRUE(load(kwd("absurd.kwd", table, {{"Img0.bmp", tiny}})));
     EXPECT_EQ(ui.errors, QStringList{"Img1.jpgは開けません。"});
-    EXPECT_EQ(ui.image1.size(), QSize(MaxStoredLength, 0));
+    EXPECT_EQ(ui.image1.size(), QSize(MaxPlacedLength, 0));
     EXPECT_EQ(doc.Layers[1].CgType, fkJpeg);
-    EXPECT_EQ(doc.Layers[2].Text.Font.Height, -16);
+    EXPECT_EQ(doc.Layers[2].Text.Font.Height, -MaxFontHeight);
     EXPECT_TRUE(doc.Layers[2].Text.TextLines.isEmpty());
 
     const QString before = QDir(appData.path()).absolutePath();
