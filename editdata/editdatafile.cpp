@@ -458,6 +458,11 @@ TPackedStream::TMemberReader ReaderOf(TStrmObject* stream) {
 
 } // namespace
 
+std::int64_t TEditDataFile::DeclaredLength(const QString& memberName) {
+    TStrmObject* stream = OpenMember(memberName);
+    return stream == nullptr ? 0 : TPackedStream::DeclaredLength(memberName, stream->Size(), ReaderOf(stream));
+}
+
 QByteArray TEditDataFile::ReadMember(const QString& memberName, std::int64_t maxLength) {
     TStrmObject* stream = OpenMember(memberName);
     if (stream == nullptr)

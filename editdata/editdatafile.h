@@ -139,6 +139,9 @@ public:
     // An existing file for reading; false when it is no compound file.
     bool OpenForReading(const QString& fileName);
     bool HasMember(const QString& memberName);
+    // The length of the file a member unpacks to, read from its header; 0 for a member
+    // that is not there. Raises EEditDataError as ReadMember.
+    std::int64_t DeclaredLength(const QString& memberName);
     // A member unpacked into memory, at most maxLength bytes. Raises EEditDataError
     // when it is missing or broken.
     QByteArray ReadMember(const QString& memberName, std::int64_t maxLength);
@@ -151,6 +154,10 @@ private:
     TStrmObject* OpenMember(const QString& memberName);
     std::unique_ptr<TStgManager> StgManager1;
 };
+
+// The most one load may unpack, all members together: a source picture for each of the
+// 103 elements, each within what a picture may be, and the layer table.
+inline constexpr std::int64_t MaxUnpackedTotal = MaxLayerTableBytes + ElementCount * MaxSourceBytes;
 
 // The limit of a member's unpacked size by its kind.
 std::int64_t MemberLimit(const QString& memberName);
