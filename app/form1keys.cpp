@@ -8,6 +8,7 @@
 #include "app/pageview.h"
 #include "app/previewwindow.h"
 #include "document/keyboard.h"
+#include "settings/layerlimits.h"
 #include "document/pagebitmaps.h"
 #include "document/pagedisplay.h"
 #include "platform/richedit.h"
@@ -156,6 +157,9 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
     // The key's own modifiers are the keyboard's state as the key went down.
     const bool shift = modifiers & Qt::ShiftModifier;
     QLabel* image1 = ui->Image1;
+    const auto moveTo = [&](std::int64_t x, std::int64_t y) {
+        image1->move(LimitedPlacedPoint(x, y, page_.ViewScale));
+    };
     switch (key) {
     case Qt::Key_End:
         ResizeWorkingElementStep(+1, modifiers);
@@ -164,16 +168,16 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
         ResizeWorkingElementStep(-1, modifiers);
         break;
     case Qt::Key_Left:
-        image1->move(image1->x() - ArrowKeyStep(shift, page_.ViewScale, image1->x(), lastHalfStepX_), image1->y());
+        moveTo(std::int64_t(image1->x()) - ArrowKeyStep(shift, page_.ViewScale, image1->x(), lastHalfStepX_), image1->y());
         break;
     case Qt::Key_Right:
-        image1->move(image1->x() + ArrowKeyStep(shift, page_.ViewScale, image1->x(), lastHalfStepX_), image1->y());
+        moveTo(std::int64_t(image1->x()) + ArrowKeyStep(shift, page_.ViewScale, image1->x(), lastHalfStepX_), image1->y());
         break;
     case Qt::Key_Up:
-        image1->move(image1->x(), image1->y() - ArrowKeyStep(shift, page_.ViewScale, image1->y(), lastHalfStepY_));
+        moveTo(image1->x(), std::int64_t(image1->y()) - ArrowKeyStep(shift, page_.ViewScale, image1->y(), lastHalfStepY_));
         break;
     case Qt::Key_Down:
-        image1->move(image1->x(), image1->y() + ArrowKeyStep(shift, page_.ViewScale, image1->y(), lastHalfStepY_));
+        moveTo(image1->x(), std::int64_t(image1->y()) + ArrowKeyStep(shift, page_.ViewScale, image1->y(), lastHalfStepY_));
         break;
     default:
         return false;

@@ -9,6 +9,7 @@
 #include "settings/modeflags.h"
 #include "app/pageview.h"
 #include "app/previewwindow.h"
+#include "settings/layerlimits.h"
 #include "document/forms/formbx2.h"
 #include "document/layercommands.h"
 #include "document/putdown.h"
@@ -96,7 +97,10 @@ void TForm1::N10Click() {
     // The default font of a new text, written back as read. Its height is kept as stored
     // (view scale 1); only the box shows it scaled, so reduced mode never changes it.
     const QString name = ReadIniString(SettingsSection, QStringLiteral("DefaultFontName"), DefaultFigureFontName);
-    const std::int32_t height = ReadIniInteger(SettingsSection, QStringLiteral("DefaultFontHeight"), -16);
+    std::int32_t height = ReadIniInteger(SettingsSection, QStringLiteral("DefaultFontHeight"), -16);
+    // A height no editor gives (the settings file edited by hand) is the default's.
+    if (!FontHeightWithinLimit(height))
+        height = -16;
     const std::int32_t colour = ReadIniInteger(SettingsSection, QStringLiteral("DefaultFontColor"), 0);
     const std::int32_t style = ReadIniInteger(SettingsSection, QStringLiteral("DefaultFontStyle"), 0);
     TTextAttrs text;
@@ -216,7 +220,8 @@ void TForm1::R8Click() {
     if (n > 0) {
         const TLayer& original = document_.Layers[n];
         const int offset = DuplicateOffset(page_.ViewScale);
-        ui->Image1->move(ui->Image1->x() + offset, ui->Image1->y() + offset);
+        ui->Image1->move(LimitedPlacedPoint(std::int64_t(ui->Image1->x()) + offset,
+                                            std::int64_t(ui->Image1->y()) + offset, page_.ViewScale));
         working.LayerType = original.LayerType;
         if (working.LayerType == lkText) {
             if (working.Text.Vertical == 1)

@@ -8,6 +8,7 @@
 #include "app/previewwindow.h"
 #include "app/toolicons.h"
 #include "document/figuredraw.h"
+#include "settings/layerlimits.h"
 #include "document/pagedisplay.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
@@ -249,7 +250,8 @@ void TForm1::Image1MouseMove(Qt::MouseButtons buttons, int x, int y) {
     }
     if (hasTransparentSource(element) && !(buttons & Qt::LeftButton))
         return;
-    ui->Image1->move(ui->Image1->x() + x - DragStart.x(), ui->Image1->y() + y - DragStart.y());
+    ui->Image1->move(LimitedPlacedPoint(std::int64_t(ui->Image1->x()) + x - DragStart.x(),
+                                        std::int64_t(ui->Image1->y()) + y - DragStart.y(), page_.ViewScale));
     ++DragMoveCount;
     // A figure's look depends on the page below it; it is drawn anew at each step unless
     // a drawing is still under way.
@@ -604,7 +606,8 @@ void TForm1::Shape4MouseDown(Qt::MouseButton button, int x, int y) {
 void TForm1::Shape4MouseMove(int x, int y) {
     if (!ResizeMode || !page_.FrameMoving)
         return;
-    ui->Shape3->move(x + frameMoveOrigin_.x() - FrameMoveStart.x(), y + frameMoveOrigin_.y() - FrameMoveStart.y());
+    ui->Shape3->move(LimitedPlacedPoint(std::int64_t(x) + frameMoveOrigin_.x() - FrameMoveStart.x(),
+                                        std::int64_t(y) + frameMoveOrigin_.y() - FrameMoveStart.y(), page_.ViewScale));
     PlaceResizeHandles();
 }
 
@@ -626,7 +629,9 @@ void TForm1::Shape4MouseUp() {
 void TForm1::ApplyResizeMode() {
     document_.PageChanged = true;
     ui->Image1->setScaledContents(true);
-    ui->Image1->setGeometry(ui->Image2->geometry());
+    // A handle that moved the left or top edge may have carried it past the limit.
+    const QRect frame = ui->Image2->geometry();
+    ui->Image1->setGeometry(QRect(LimitedPlacedPoint(frame.x(), frame.y(), page_.ViewScale), frame.size()));
     EndResizeMode();
 }
 

@@ -63,8 +63,7 @@ void TForm1::S1Click() {
     context.Reducing = reducing;
     QString failure;
     try {
-        const std::vector<TRescaledLayer> layers = RescaleLayers(document_, page_.Bitmaps.PageImage, context);
-        if (!SaveRescaledLayers(layers, context.WorkFolder))
+        if (!SwitchLayersToScale(document_, page_.Bitmaps.PageImage, context))
             failure = QStringLiteral("作業ファイルを保存できません。\r%1").arg(context.WorkFolder);
     } catch (const ERescaleSource& e) {
         failure = CannotOpenMessage(e.FileName);

@@ -4,6 +4,7 @@
 
 #include "settings/modeflags.h"
 #include "app/previewwindow.h"
+#include "settings/layerlimits.h"
 #include "document/textrender.h"
 #include "platform/canvasrules.h"
 #include "platform/fontdialog.h"
@@ -168,7 +169,11 @@ void TForm1::F2Click() {
     TFontDialog dialog(this);
     dialog.SetFont(box->font(), unscaledFontHeight_, box->textColor());
     box->setFocus();
-    if (dialog.exec() == QDialog::Accepted) {
+    if (dialog.exec() == QDialog::Accepted && !FontHeightWithinLimit(dialog.SelectedHeight())) {
+        ShowError(ValueTooLargeMessage);
+        box->setFont(kept);
+        box->setTextColor(keptColour);
+    } else if (dialog.result() == QDialog::Accepted) {
         document_.PageChanged = true;
         box->hide();
         // The dialog's size is at view scale 1; the box shows it at the view's.

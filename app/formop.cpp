@@ -1,6 +1,7 @@
 #include "app/formop.h"
 
 #include "app/form1.h"
+#include "settings/layerlimits.h"
 #include "document/textrender.h"
 #include "platform/canvasrules.h"
 #include "platform/fontdialog.h"
@@ -184,6 +185,10 @@ void TFormOp::Button1Click() {
     dialog.SetFont(FontOfAttrs(font_), font_.Height, ToQColor(font_.Color));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (!FontHeightWithinLimit(dialog.SelectedHeight())) {
+        ShowError(ValueTooLargeMessage);
+        return;
+    }
     const QFont chosen = dialog.SelectedFont();
     font_.Name = chosen.family();
     font_.Style = FontStyleOf(chosen);

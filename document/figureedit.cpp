@@ -1,5 +1,6 @@
 #include "document/figureedit.h"
 
+#include "settings/layerlimits.h"
 #include "platform/numeric.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ TPenWidthInput ReadFigurePenWidth(const QString& text) {
     const double value = t.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return {TPenWidthInput::NotANumber, 0};
-    if (value > 9999)
+    if (value > MaxPenWidthMm)
         return {TPenWidthInput::TooLarge, value};
     if (value < 0)
         return {TPenWidthInput::Negative, value};
@@ -44,6 +45,12 @@ std::optional<std::int32_t> CheckFigureNumberInput(const QString& text,
     if (!value || *value < 0) {
         if (report)
             report(FigureNumberInvalidMessage);
+        return std::nullopt;
+    }
+    // Past the largest figure the corner changes nothing, and no file holds more.
+    if (*value > MaxRoundDegree) {
+        if (report)
+            report(FigureWidthTooLargeMessage);
         return std::nullopt;
     }
     return value;

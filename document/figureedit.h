@@ -2,6 +2,8 @@
 // The rules of the figure dialog's fields, apart from the dialog: the outline width as
 // typed into its list, the roundness as typed into its box, and the blend list's items.
 
+#include "settings/layerlimits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-inline const QString FigureWidthTooLargeMessage = QStringLiteral("数値が大きすぎます。");
+inline const QString FigureWidthTooLargeMessage = ValueTooLargeMessage;
 inline const QString FigureWidthNegativeMessage = QStringLiteral("負の数に設定する事は出来ません。");
 inline const QString FigureNumberInvalidMessage = QStringLiteral("不正な入力値です。");
 
@@ -18,7 +20,7 @@ QStringList FigurePenWidthItems();
 // A width as the list shows it: one decimal, rounded half away from zero ("0.5").
 QString FigurePenWidthText(double millimetres);
 
-// What a typed width does: nothing yet (empty, or a lone minus sign on its way to a
+// What a typed width does (0 to MaxPenWidthMm millimetres): nothing yet (empty, or a lone minus sign on its way to a
 // number), nothing at all (not a number), a message, or a new width.
 struct TPenWidthInput {
     enum TResult { Pending, NotANumber, TooLarge, Negative, Accepted } Result = Pending;
@@ -26,9 +28,9 @@ struct TPenWidthInput {
 };
 TPenWidthInput ReadFigurePenWidth(const QString& text);
 
-// The roundness box's check: a whole number of 0 or more. An empty text is no number
-// and no mistake; anything else that is not such a number is reported through `report`
-// with "不正な入力値です。".
+// The roundness box's check: a whole number of 0 to MaxRoundDegree. An empty text is no
+// number and no mistake; anything else that is not such a number is reported through
+// `report` with "不正な入力値です。", a larger number with "数値が大きすぎます。".
 std::optional<std::int32_t> CheckFigureNumberInput(const QString& text,
                                                    const std::function<void(const QString&)>& report);
 

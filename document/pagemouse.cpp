@@ -1,5 +1,6 @@
 #include "document/pagemouse.h"
 
+#include "settings/layerlimits.h"
 #include "document/workfiles.h"
 
 #include <QFile>
@@ -163,7 +164,7 @@ TFrame DragResizeHandle(const TFrame& frame, int handle, QPoint centre, QPoint p
     return f;
 }
 
-int MaxElementSide(Real viewScale) { return viewScale == 1.0L ? 2046 : 1023; }
+int MaxElementSide(Real viewScale) { return viewScale == 1.0L ? MaxHandleSide : MaxHandleSide / 2; }
 
 TFrame LimitResizeFrame(const TFrame& previous, const TFrame& proposed, int handle, int maxSide) {
     if (proposed.W <= 0 && proposed.H <= 0)

@@ -8,7 +8,11 @@
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -59,6 +63,30 @@ QImage layerPicture(TDocument& doc, int j, const QImage& page, TPageLayerRendere
     return q;
 }
 
+// The layers' geometry as it was before a switch, to put back when it fails.
+class TKeptGeometry {
+public:
+    explicit TKeptGeometry(const TDocument& doc) {
+        for (const int j : LayersBottomToTop(doc.Layers)) {
+            const TLayer& l = doc.Layers[j];
+            rects_.emplace_back(j, QRect(l.ImgX, l.ImgY, l.ImgW, l.ImgH));
+        }
+    }
+    void Restore(TDocument& doc) const {
+        for (const auto& [j, r] : rects_) {
+            TLayer& l = doc.Layers[j];
+            l.ImgX = r.x();
+            l.ImgY = r.y();
+            l.ImgW = r.width();
+            l.ImgH = r.height();
+            l.PreviewValid = 0;
+        }
+    }
+
+private:
+    std::vector<std::pair<int, QRect>> rects_;
+};
+
 } // namespace
 
 QRect ReducedGeometry(const QRect& r) {
@@ -69,26 +97,16 @@ QRect RestoredGeometry(const QRect& r) { return QRect(r.x() * 2 + 1, r.y() * 2 +
 
 std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, const TRescaleContext& context) {
     const std::vector<int> order = LayersBottomToTop(doc.Layers);
-    std::vector<QRect> before;
-    before.reserve(order.size());
+    const TKeptGeometry before(doc);
     for (const int j : order) {
         TLayer& l = doc.Layers[j];
-        before.emplace_back(l.ImgX, l.ImgY, l.ImgW, l.ImgH);
-        const QRect r = context.Reducing ? ReducedGeometry(before.back()) : RestoredGeometry(before.back());
+        const QRect was(l.ImgX, l.ImgY, l.ImgW, l.ImgH);
+        const QRect r = context.Reducing ? ReducedGeometry(was) : RestoredGeometry(was);
         l.ImgX = r.x();
         l.ImgY = r.y();
         l.ImgW = r.width();
         l.ImgH = r.height();
     }
-    const auto restore = [&] {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            TLayer& l = doc.Layers[order[i]];
-            l.ImgX = before[i].x();
-            l.ImgY = before[i].y();
-            l.ImgW = before[i].width();
-            l.ImgH = before[i].height();
-        }
-    };
 
     TPageLayerRenderer renderer(context.ViewScale, context.PagePixels);
     std::vector<TRescaledLayer> pictures;
@@ -101,15 +119,67 @@ std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, con
             pictures.push_back({j, std::move(q)});
         }
     } catch (...) {
-        restore();
+        before.Restore(doc);
         throw;
     }
     return pictures;
 }
 
 bool SaveRescaledLayers(const std::vector<TRescaledLayer>& layers, const QString& workFolder) {
-    bool saved = true;
-    for (const TRescaledLayer& layer : layers)
-        saved = WriteCacheBitmap(LayerCacheFileName(workFolder, layer.Slot), layer.Picture) && saved;
-    return saved;
+    // Every picture is written beside its file first; only when all are there do they
+    // take the files' places, the old files kept aside until the last one has.
+    const auto beside = [](const QString& f) { return f + QStringLiteral(".new"); };
+    const auto aside = [](const QString& f) { return f + QStringLiteral(".old"); };
+    const auto move = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    std::vector<QString> targets;
+    for (const TRescaledLayer& layer : layers) {
+        const QString target = LayerCacheFileName(workFolder, layer.Slot);
+        if (!WriteCacheBitmap(beside(target), layer.Picture)) {
+            for (const QString& t : targets)
+                QFile::remove(beside(t));
+            return false;
+        }
+        targets.push_back(target);
+    }
+    std::vector<std::pair<QString, bool>> placed; // a target and whether it had a file
+    bool whole = true;
+    for (const QString& target : targets) {
+        const QFileInfo old(target);
+        const bool had = old.exists();
+        if (had && (!old.isFile() || !move(target, aside(target)))) {
+            whole = false;
+            break;
+        }
+        if (!move(beside(target), target)) {
+            if (had)
+                move(aside(target), target);
+            whole = false;
+            break;
+        }
+        placed.emplace_back(target, had);
+    }
+    if (!whole) {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            if (it->second)
+                move(aside(it->first), it->first);
+            else
+                QFile::remove(it->first);
+        }
+    }
+    for (const QString& target : targets) {
+        QFile::remove(beside(target));
+        if (whole)
+            QFile::remove(aside(target));
+    }
+    return whole;
+}
+
+bool SwitchLayersToScale(TDocument& doc, QImage& pageImage, const TRescaleContext& context) {
+    const TKeptGeometry before(doc);
+    if (SaveRescaledLayers(RescaleLayers(doc, pageImage, context), context.WorkFolder))
+        return true;
+    before.Restore(doc);
+    return false;
 }

@@ -50,5 +50,11 @@ public:
 // once every layer has one.
 std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, const TRescaleContext& context);
 
-// Saves each picture as its layer's Hs<n>.bmp. False when one could not be written.
+// Saves each picture as its layer's Hs<n>.bmp, all of them or none: false when one
+// could not be written, every Hs<n>.bmp then as it was.
 bool SaveRescaledLayers(const std::vector<TRescaledLayer>& layers, const QString& workFolder);
+
+// The switch of every layer: RescaleLayers, then SaveRescaledLayers. False when a
+// picture could not be written; every layer's geometry and work file are then as they
+// were. Raises ERescaleSource as RescaleLayers.
+bool SwitchLayersToScale(TDocument& doc, QImage& pageImage, const TRescaleContext& context);

@@ -153,6 +153,26 @@ template <class T> T Within(T value, T low, T high, T fallback) {
     return value >= low && value <= high ? value : fallback;
 }
 
+template <class T> bool InRange(T value, T low, T high) {
+    return value >= low && value <= high;
+}
+
+// The values the editors keep within their limits, as a used element of kind e holds them.
+bool WithinLimits(const TEditDataElement& e) {
+    if (!InRange(e.ImgX, -MaxPlacedPosition, MaxPlacedPosition) ||
+        !InRange(e.ImgY, -MaxPlacedPosition, MaxPlacedPosition) || !InRange(e.ImgW, 0, MaxPlacedLength) ||
+        !InRange(e.ImgH, 0, MaxPlacedLength))
+        return false;
+    if (e.LayerType == lkText)
+        return FontHeightWithinLimit(e.Text.Font.Height);
+    if (e.LayerType == lkFigure) {
+        const TFigureAttrs& f = e.Figure;
+        return InRange(f.BoxPenWidthMm, 0.0, MaxPenWidthMm) && InRange(f.BoxRoundDegree, 0, MaxRoundDegree) &&
+               InRange(f.BoxBrushTrans, 0, MaxBrushTrans);
+    }
+    return true;
+}
+
 } // namespace
 
 QString MakeLayerKey(const QString& field, int n) {
@@ -267,10 +287,8 @@ bool CheckLayerTable(TEditDataTable& table) {
             e.Existence = 0;
             continue;
         }
-        e.ImgX = std::clamp(e.ImgX, -MaxStoredLength, MaxStoredLength);
-        e.ImgY = std::clamp(e.ImgY, -MaxStoredLength, MaxStoredLength);
-        e.ImgW = std::clamp(e.ImgW, 0, MaxStoredLength);
-        e.ImgH = std::clamp(e.ImgH, 0, MaxStoredLength);
+        if (!WithinLimits(e))
+            return false;
         e.ImgPosition = Within(e.ImgPosition, 0, LastLayer, 0);
         e.WzPrint = Within(e.WzPrint, -1, LastLayer, -1);
 
@@ -287,18 +305,14 @@ bool CheckLayerTable(TEditDataTable& table) {
             TTextAttrs& t = e.Text;
             t.Alignment = Within<std::uint8_t>(t.Alignment, 0, 2, 0);
             t.Font.Style &= fsBold | fsItalic | fsUnderline | fsStrikeOut;
-            t.Font.Height = Within(t.Font.Height, -MaxStoredFontHeight, MaxStoredFontHeight, -16);
             t.Vertical = t.Vertical == 1 ? 1 : 0;
             t.EditBackColor = t.EditBackColor != 0 ? 1 : 0;
         } else {
             TFigureAttrs& f = e.Figure;
             f.BoxLine = f.BoxLine != 0 ? 1 : 0;
-            f.BoxPenWidthMm = Within(f.BoxPenWidthMm, 0.0, MaxStoredPenWidthMm, 1.0);
             f.BoxBrushStyle = f.BoxBrushStyle != 0 ? 1 : 0;
-            f.BoxBrushTrans = std::clamp(f.BoxBrushTrans, 0, 100);
             f.BoxRoundRect = f.BoxRoundRect != 0 ? 1 : 0;
             f.BoxPaintOp = Within(f.BoxPaintOp, 0, 4, 0);
-            f.BoxRoundDegree = std::clamp(f.BoxRoundDegree, 0, 999);
         }
     }
     return true;
@@ -443,6 +457,11 @@ TPackedStream::TMemberReader ReaderOf(TStrmObject* stream) {
 }
 
 } // namespace
+
+std::int64_t TEditDataFile::DeclaredLength(const QString& memberName) {
+    TStrmObject* stream = OpenMember(memberName);
+    return stream == nullptr ? 0 : TPackedStream::DeclaredLength(memberName, stream->Size(), ReaderOf(stream));
+}
 
 QByteArray TEditDataFile::ReadMember(const QString& memberName, std::int64_t maxLength) {
     TStrmObject* stream = OpenMember(memberName);

@@ -10,6 +10,7 @@
 // the member names, and the compound file opened for writing or, read-only, for reading.
 // Saving and loading a page are editdata/editdatasave and editdata/editdataload.
 
+#include "settings/layerlimits.h"
 #include "document/layertable.h"
 #include "editdata/packedstream.h"
 #include "editdata/stgmanager.h"
@@ -35,13 +36,6 @@ inline constexpr std::int32_t EditDataVersionWritten = 3;
 inline constexpr std::int64_t MaxLayerTableBytes = std::int64_t(16) << 20;
 inline constexpr std::int64_t MaxTextBytes = std::int64_t(1) << 20;
 inline constexpr std::int64_t MaxSourceBytes = std::int64_t(1) << 30;
-
-// Geometry read from a file is kept within the largest size the program itself enters
-// for an element (9999 page pixels at view scale 1, the figure editor's limit; more than
-// the largest paper, 2000 mm, is wide), so no element asks for a larger picture.
-inline constexpr std::int32_t MaxStoredLength = 9999;
-inline constexpr std::int32_t MaxStoredFontHeight = 4096;
-inline constexpr double MaxStoredPenWidthMm = 200;
 
 // The field name followed by the element number as four digits: ("ImgX", 7) ->
 // "ImgX0007". Numbers of five digits and more keep their last four.
@@ -99,9 +93,11 @@ TEditDataTable ReadLayerTable(const QByteArray& bytes);
 
 // Brings what a file may hold within what the program can use: non-zero CgType is 1
 // (and an unchanged JPEG carries no other source); of several source flags the one the
-// reader picks stays; geometry, font heights, pen widths, corners, transparency and
-// the other small fields are kept within their ranges; a used layer of a kind no one
-// knows is left out. Returns false when the working element is of such a kind.
+// reader picks stays; the small fields (alignment, style, flags, blend, z-order) are
+// kept within their ranges; a used layer of a kind no one knows is left out. Returns
+// false, and the file is refused, when the working element is of such a kind or when a
+// used element holds a value beyond the limits every editor keeps (geometry, font
+// height, outline width, corner, transparency): the program never wrote such a file.
 bool CheckLayerTable(TEditDataTable& table);
 
 // The paper entry a table names: PaperSizeName, or by the legacy PaperSizeNumber.
@@ -143,6 +139,9 @@ public:
     // An existing file for reading; false when it is no compound file.
     bool OpenForReading(const QString& fileName);
     bool HasMember(const QString& memberName);
+    // The length of the file a member unpacks to, read from its header; 0 for a member
+    // that is not there. Raises EEditDataError as ReadMember.
+    std::int64_t DeclaredLength(const QString& memberName);
     // A member unpacked into memory, at most maxLength bytes. Raises EEditDataError
     // when it is missing or broken.
     QByteArray ReadMember(const QString& memberName, std::int64_t maxLength);
@@ -155,6 +154,10 @@ private:
     TStrmObject* OpenMember(const QString& memberName);
     std::unique_ptr<TStgManager> StgManager1;
 };
+
+// The most one load may unpack, all members together: a source picture for each of the
+// 103 elements, each within what a picture may be, and the layer table.
+inline constexpr std::int64_t MaxUnpackedTotal = MaxLayerTableBytes + ElementCount * MaxSourceBytes;
 
 // The limit of a member's unpacked size by its kind.
 std::int64_t MemberLimit(const QString& memberName);

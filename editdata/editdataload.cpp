@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace {
 
@@ -56,6 +57,19 @@ void UnpackMembers(TEditDataFile& file, const TEditDataTable& table, const QStri
         }
         file.ExtractEditDataStream(member, work, MemberLimit(member));
     }
+}
+
+// A 24-bit BMP file of w x h pixels, rows padded to four bytes.
+std::int64_t BmpFileBytes(std::int64_t w, std::int64_t h) {
+    if (w <= 0 || h <= 0)
+        return 0;
+    return 54 + (w * 3 + 3) / 4 * 4 * h;
+}
+
+// The free bytes of the file system that holds the folder; none when it cannot be told.
+std::int64_t FreeBytesOf(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : 0;
 }
 
 // Packed members a load cannot do without, looked for before the page is touched.
@@ -204,7 +218,12 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
                 slot = n;
         if (slot == 0)
             break;
+        const int failures = WorkFileWriteFailures();
         RecreateLayer(doc, ui, folder, slot);
+        // A picture that could not be written (the disk full) ends the load: the page
+        // would show what its work files no longer hold.
+        if (WorkFileWriteFailures() != failures)
+            throw EEditDataError(QStringLiteral("The pictures of layer %1 could not be written.").arg(slot));
         ui.PaintPage();
         edit.ProcessEvents();
     }
@@ -259,6 +278,31 @@ void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit,
 
 } // namespace
 
+TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real viewScale) {
+    TLoadWrites writes;
+    for (int n = 0; n <= LastLayer; ++n) {
+        if (!IsUsed(table, n))
+            continue;
+        const TEditDataElement& e = table.Elements[size_t(n)];
+        if (const QString member = ReaderMemberName(e, n); !member.isEmpty())
+            writes.Members += file.DeclaredLength(member);
+        const int w = AtViewScale(e.ImgW, viewScale), h = AtViewScale(e.ImgH, viewScale);
+        // Hs<n>.bmp, or Image1.bmp for the working element.
+        writes.Pictures += BmpFileBytes(w, h);
+        if (e.LayerType == lkImage && e.MetaData == 0 && e.HsPng == 0 && e.HsGif == 0)
+            writes.Pictures += BmpFileBytes(e.ImgW, e.ImgH); // <n>.bmp at view scale 1
+        else if (e.LayerType != lkImage && n != 0)
+            writes.Pictures += BmpFileBytes(w, h); // Img<n>.bmp
+    }
+    return writes;
+}
+
+bool LoadFitsWorkFolder(const TLoadWrites& writes, std::int64_t freeBytes) {
+    if (writes.Members > MaxUnpackedTotal)
+        return false;
+    return writes.Members + writes.Pictures + WorkFolderMargin <= freeBytes;
+}
+
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName) {
     if (EditDataBusy)
         return false;
@@ -288,6 +332,15 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     }
     if (!CheckLayerTable(table) || !HasRequiredMembers(file, table))
         return refuse(LoadFailedMessage);
+    // What the load would write must fit, or the page would go for nothing and the disk
+    // fill on the way.
+    try {
+        const TElementSettings before = ui.Settings();
+        if (!LoadFitsWorkFolder(LoadWrites(file, table, before.ViewScale), FreeBytesOf(before.WorkFolder)))
+            return refuse(LoadFailedMessage);
+    } catch (const Exception&) {
+        return refuse(LoadFailedMessage);
+    }
 
     edit.ClearDocument();
     edit.ProcessEvents();
@@ -318,7 +371,10 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
         }
         edit.BuildPageBackground();
         RecreateLayers(doc, ui, edit, folder);
+        const int failures = WorkFileWriteFailures();
         RestoreWorkingElement(doc, ui, edit, table.Elements[0], folder);
+        if (WorkFileWriteFailures() != failures)
+            throw EEditDataError(QStringLiteral("The working element's pictures could not be written."));
 
         for (int n = 0; n <= LastLayer; ++n) {
             TLayer& layer = doc.Layers[n];

@@ -10,11 +10,34 @@
 #include "document/layertable.h"
 #include "editdata/editdataui.h"
 
+#include "platform/numeric.h"
+
 #include <QString>
+#include <cstdint>
 
 inline const QString LoadOpenFailedMessage =
     QStringLiteral("セーブファイルのオープンに失敗しました");
 inline const QString LoadFailedMessage = QStringLiteral("ファイル読み込みに失敗しました。");
+
+// Room kept free on the work folder's file system beyond what a load writes.
+inline constexpr std::int64_t WorkFolderMargin = std::int64_t(64) << 20;
+
+class TEditDataFile;
+struct TEditDataTable;
+
+// What a load of the table writes into the work folder at the view scale: every member
+// it takes, as long as the member declares, and the pictures each element leaves there
+// (its picture on the page, an image's picture at view scale 1, a text's or figure's
+// source, the working element's view). Raises EEditDataError for a member without a
+// length.
+struct TLoadWrites {
+    std::int64_t Members = 0;
+    std::int64_t Pictures = 0;
+};
+TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real viewScale);
+// Whether a load that writes that much may start: its members within MaxUnpackedTotal,
+// and everything with WorkFolderMargin to spare within freeBytes.
+bool LoadFitsWorkFolder(const TLoadWrites& writes, std::int64_t freeBytes);
 
 // Loads fileName over the page. True when the page now holds the file.
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName);

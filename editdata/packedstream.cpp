@@ -57,8 +57,8 @@ void Copy(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
     }
 }
 
-void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
-             const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
+// The length a packed member declares in its first four bytes.
+std::int32_t ReadDeclaredLength(std::int64_t memberSize, const TPackedStream::TMemberReader& read) {
     if (memberSize < PackedHeaderSize)
         throw EEditDataError(QStringLiteral("The member has no length."));
     std::array<unsigned char, PackedHeaderSize> header{};
@@ -68,9 +68,15 @@ void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
     const std::int32_t declared =
         std::int32_t(std::uint32_t(header[0]) | std::uint32_t(header[1]) << 8 |
                      std::uint32_t(header[2]) << 16 | std::uint32_t(header[3]) << 24);
-    const std::int64_t compressed = memberSize - PackedHeaderSize;
     if (declared < 0)
         throw EEditDataError(QStringLiteral("The member declares a negative length."));
+    return declared;
+}
+
+void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
+             const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
+    const std::int32_t declared = ReadDeclaredLength(memberSize, read);
+    const std::int64_t compressed = memberSize - PackedHeaderSize;
     if (declared > maxLength)
         throw EEditDataError(
             QStringLiteral("The member declares a file larger than such a file can be."));
@@ -164,6 +170,15 @@ void TPackedStream::Unpack(const QString& memberName, std::int64_t memberSize,
     if (IsTextMember(memberName) && memberSize <= 12)
         return;
     Inflate(memberSize, read, write, maxLength);
+}
+
+std::int64_t TPackedStream::DeclaredLength(const QString& memberName, std::int64_t memberSize,
+                                           const TMemberReader& read) {
+    if (IsRawMember(memberName))
+        return memberSize;
+    if (IsTextMember(memberName) && memberSize <= 12)
+        return 0;
+    return ReadDeclaredLength(memberSize, read);
 }
 
 QByteArray TPackedStream::Unpack(const QString& memberName, const QByteArray& member,

@@ -53,6 +53,11 @@ public:
     // most maxLength. Raises EEditDataError when the member breaks the rules.
     static void Unpack(const QString& memberName, std::int64_t memberSize,
                        const TMemberReader& read, const TFileWriter& write, std::int64_t maxLength);
+    // The length of the file a member of memberSize bytes unpacks to, from its header
+    // alone: a JPEG member's own size, 0 for an empty text, else the declared length.
+    // Raises EEditDataError for a member without a length or with a negative one.
+    static std::int64_t DeclaredLength(const QString& memberName, std::int64_t memberSize,
+                                       const TMemberReader& read);
     // The same over bytes in memory.
     static QByteArray Unpack(const QString& memberName, const QByteArray& member,
                              std::int64_t maxLength);

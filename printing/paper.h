@@ -3,6 +3,7 @@
 // list and the list stored in the settings, and the printable-area rectangle.
 
 #include "platform/inifile.h"
+#include "settings/layerlimits.h"
 
 #include <QRect>
 #include <QString>
@@ -44,6 +45,9 @@ QString PaperEntryForOldNumber(const QString& paperSizeNumber);
 // is no paper at all.
 inline constexpr int MinPaperMm = 1;
 inline constexpr int MaxPaperMm = 2000;
+// The largest element fills the printable area of the largest paper, at 3.78 page pixels
+// a millimetre.
+static_assert(MaxPlacedLength == MaxPaperMm * 378 / 100);
 bool IsUsablePaperSize(int widthMm, int heightMm);
 
 // The printable area on the page in page pixels at the view scale, from the paper's

@@ -4,6 +4,7 @@
 // and the places on the printable area. The main window's handlers apply the results.
 
 #include "platform/numeric.h"
+#include "settings/layerlimits.h"
 #include "settings/sizetext.h"
 
 #include <QRect>
@@ -40,11 +41,8 @@ QString FreeEntryPrompt(TSizeUnits units);
 QString FreeEntryDefault(const QString& sizeText);
 inline const QString FreeEntryTitle = QStringLiteral("印刷倍率の設定");
 
-// The largest picture an image prints at, each side in pixels of its source at its print
-// percent: less for a metafile, PNG or GIF source, which is drawn with its transparency.
-inline constexpr std::int32_t MaxPrintedSide = 3590;
-inline constexpr std::int32_t MaxTransparentPrintedSide = 2047;
-// Whether a source of w x h printed at percent passes those limits on either side.
+// Whether a source of w x h printed at percent passes MaxPrintedSide (MaxTransparentPrintedSide
+// for a metafile, PNG or GIF source, drawn with its transparency) on either side.
 bool PrintSizeTooLarge(int sourceW, int sourceH, std::int32_t percent, bool transparentSource);
 
 struct TSizeChoiceResult {

@@ -1,5 +1,7 @@
 #include "wizard/wizardlayout.h"
 
+#include "settings/layerlimits.h"
+
 #include "document/pagebitmaps.h"
 #include "document/workfiles.h"
 #include "imaging/smoothstretch.h"
@@ -17,7 +19,7 @@
 namespace {
 
 // The widest and highest a placed image may be; a larger magnification is refused.
-constexpr std::int32_t MaxPlacedSide = 3590;
+constexpr std::int32_t MaxPlacedSide = MaxPrintedSide;
 // The basic gap the initialise command sets, in millimetres.
 constexpr std::int32_t DefaultBaseSpace = 4;
 

@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "settings/layerlimits.h"
 #include "platform/bmpcodec.h"
 #include "platform/richedit.h"
 #include "settings/modeflags.h"
@@ -83,6 +84,22 @@ TEST_F(KeyboardWindowTest, ArrowsMoveTheWorkingElementAtBothScales) {
     // Esc cancels resize mode.
     press(Qt::Key_Escape);
     EXPECT_FALSE(ResizeMode);
+}
+
+// The keys stop where an edit-data file stops: what they give is what a file may hold,
+// at both scales and back.
+TEST_F(KeyboardWindowTest, ArrowsStopAtThePositionLimit) {
+    ui->Image1->move(MaxPlacedPosition - 5, -MaxPlacedPosition + 3);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    press(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(at(), QPoint(MaxPlacedPosition, -MaxPlacedPosition));
+    form->S1Click();
+    form->FocusPage();
+    EXPECT_EQ(at(), QPoint(MaxPlacedPosition / 2, -MaxPlacedPosition / 2));
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(at().x(), MaxPlacedPosition / 2);
+    form->S1Click();
+    EXPECT_EQ(at(), QPoint(MaxPlacedPosition, -MaxPlacedPosition + 2));
 }
 
 TEST_F(KeyboardWindowTest, DeleteIsIgnoredWhileTheTextBoxHasTheFocusOrResizing) {

@@ -113,6 +113,47 @@ TEST_F(PreviewReducedTest, UnreadableLayerPictureUndoesTheSwitch) {
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Hs1.bmpは開けません。"))) << messages[0].toStdString();
 }
 
+// A layer picture that cannot be written: the switch is undone whole, every layer's
+// geometry and every work file as before.
+TEST_F(PreviewReducedTest, UnwritableLayerPictureUndoesTheSwitchWhole) {
+    TForm1 form({picture("a.jpg", 400, 300, Qt::blue), picture("b.png", 96, 48, Qt::green)});
+    TErrorBoxes boxes;
+    TDocument& doc = form.Document();
+    TLayer& text = doc.Layers[2];
+    text.Existence = 1, text.LayerType = lkText, text.ImgPosition = 2;
+    text.ImgX = 101, text.ImgY = 351, text.ImgW = 200, text.ImgH = 200;
+    text.Text.TextLines = {QStringLiteral("縮小")};
+    text.Text.Font.Height = -20;
+    form.S1Click();
+    ASSERT_EQ(form.Page().ViewScale, 0.5L);
+    ASSERT_EQ(text.ImgW, 100);
+    const QString work = AppFolders().WorkFolder;
+    const QByteArray hs1 = ReadFile(work + "Hs1.bmp");
+    const auto rects = [&doc] {
+        return QList<QRect>{QRect(doc.Layers[1].ImgX, doc.Layers[1].ImgY, doc.Layers[1].ImgW, doc.Layers[1].ImgH),
+                            QRect(doc.Layers[2].ImgX, doc.Layers[2].ImgY, doc.Layers[2].ImgW, doc.Layers[2].ImgH)};
+    };
+    const QList<QRect> before = rects();
+    // The top layer's picture cannot take its place.
+    ASSERT_TRUE(QFile::remove(work + "Hs2.bmp"));
+    ASSERT_TRUE(QDir(work).mkpath("Hs2.bmp/held"));
+
+    form.S1Click();
+    EXPECT_EQ(form.Page().ViewScale, 0.5L);
+    EXPECT_TRUE(form.Controls().S1->isChecked());
+    EXPECT_EQ(rects(), before);
+    EXPECT_EQ(ReadFile(work + "Hs1.bmp"), hs1) << "the layer below keeps its picture at the mode's scale";
+    EXPECT_TRUE(QDir(work).entryList({"*.new", "*.old"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    ASSERT_FALSE(boxes.Texts.isEmpty());
+    EXPECT_TRUE(boxes.Texts[0].endsWith(QStringLiteral("縮小モードを切り替えられませんでした。"))) << boxes.Texts[0].toStdString();
+
+    // Once the picture can be written the switch goes through.
+    QDir(work + "Hs2.bmp").removeRecursively();
+    form.S1Click();
+    EXPECT_EQ(form.Page().ViewScale, 1.0L);
+    EXPECT_EQ(text.ImgW, 200);
+}
+
 // The preview shows the page; its close box hides it and remembers that for the next
 // start; the command brings it back.
 TEST_F(PreviewReducedTest, PreviewWindowShowsThePageAndRemembersItsCloseBox) {

@@ -7,6 +7,7 @@
 #include "settings/appfolders.h"
 #include "settings/modeflags.h"
 #include "wizard/formwz.h"
+#include "wizard/wizardsets.h"
 #include "ui_formwz.h"
 #include "ui_mainwindow.h"
 #include "handoversender.h"
@@ -217,6 +218,58 @@ TEST_F(WizardWindowTest, AFailureWhileApplyingIsShownAndTheWizardEnds) {
     });
     EXPECT_EQ(messages.size(), 1) << messages.join('|').toStdString();
     EXPECT_EQ(doc().WzOkOne, 1);
+}
+
+// Seven pictures laid out by a three-column set after reduced mode went on and off,
+// saved and opened again: every element comes back to the pixel, its pictures with it.
+TEST_F(WizardWindowTest, ALaidOutPageComesBackWholeFromItsFile) {
+    QStringList files;
+    const QSize sizes[] = {{190, 127}, {127, 190}, {164, 123}, {188, 141}, {201, 151}, {99, 165}, {150, 150}};
+    for (int i = 0; i < 7; ++i) {
+        const QString name = QStringLiteral("p%1.%2").arg(i).arg(i % 2 ? "bmp" : "jpg");
+        if (i % 2)
+            WriteBmp24File(pictures.filePath(name), SolidPicture(sizes[i].width(), sizes[i].height(), Qt::green));
+        else
+            jpeg(name, sizes[i].width(), sizes[i].height(), Qt::red);
+        files << pictures.filePath(name);
+    }
+    start(files);
+    TWizardLayout three{3, 0.25, 0, 0, 0, 0, 1, 1, 4, 1};
+    ASSERT_TRUE(TWizardSets(WizardSetFileName(AppFolders().ProgramDataFolder)).Write("three", three));
+    form->S1Click();
+    form->S1Click();
+    ASSERT_EQ(form->Page().ViewScale, 1.0L);
+    runWizard(true, [](TFormWz& dialog) {
+        QComboBox* sets = dialog.Controls().ComboBox8;
+        sets->setCurrentIndex(sets->findText("three"));
+        dialog.ComboBox8Change();
+        dialog.Button4Click();
+    });
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_EQ(doc().Wizard.WzRow, 3);
+    const QString work = AppFolders().WorkFolder;
+    const auto geometry = [&] {
+        QMap<QString, QRect> rects;
+        rects[doc().Layers[0].FileNameL] = form->Controls().Image1->geometry();
+        for (int n = 1; n <= LastLayer; ++n)
+            if (doc().Layers[n].Existence == 1) {
+                rects[doc().Layers[n].FileNameL] = layerRect(n);
+                EXPECT_EQ(ReadBmpFile(LayerCacheFileName(work, n)).size(), layerRect(n).size()) << n;
+                EXPECT_EQ(ReadBmpFile(PlacedBitmapFileName(work, n)).size(), layerRect(n).size()) << n;
+            }
+        return rects;
+    };
+    const QMap<QString, QRect> before = geometry();
+    ASSERT_EQ(before.size(), 7);
+
+    const QString saved = pictures.filePath("laid.kwd");
+    form->SaveDialogOverride = [&](const QString&) { return saved; };
+    form->S3Click();
+    form->EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+    ASSERT_TRUE(form->R10Click());
+    const QMap<QString, QRect> after = geometry();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
 }
 
 } // namespace

@@ -164,7 +164,8 @@ TEST(FigureDialogFields, WidthAsTyped) {
         {"abc", TPenWidthInput::NotANumber, 0},  {"nan", TPenWidthInput::NotANumber, 0},
         {"12000", TPenWidthInput::TooLarge, 0},  {"-2", TPenWidthInput::Negative, 0},
         {"0.4", TPenWidthInput::Accepted, 0.4},  {"9999", TPenWidthInput::Accepted, 9999},
-        {"0", TPenWidthInput::Accepted, 0},
+        {"0", TPenWidthInput::Accepted, 0},      {"9999.01", TPenWidthInput::TooLarge, 0},
+        {"250", TPenWidthInput::Accepted, 250},
     };
     for (const auto& c : cases) {
         const TPenWidthInput in = ReadFigurePenWidth(QString::fromLatin1(c.text));
@@ -186,6 +187,11 @@ TEST(FigureDialogFields, RoundnessAsTyped) {
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_EQ(CheckFigureNumberInput("1500", report), 1500);
     EXPECT_EQ(CheckFigureNumberInput("0", report), 0);
+    // The largest corner a file may hold, and no more.
+    EXPECT_EQ(CheckFigureNumberInput("7560", report), MaxRoundDegree);
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(CheckFigureNumberInput("7561", report), std::nullopt);
+    EXPECT_EQ(reported, QStringList{"数値が大きすぎます。"});
     for (const char* bad : {"-1", "-2", "1.5", "12a", "99999999999"}) {
         reported.clear();
         EXPECT_EQ(CheckFigureNumberInput(QString::fromLatin1(bad), report), std::nullopt) << bad;

@@ -247,45 +247,79 @@ TEST(LayerTable, AStretchThatIsNoNumberTakesItsDefaultAlone) {
 // What a file may hold is brought within what the program can use.
 TEST(LayerTable, CheckKeepsValuesWithinTheirRanges) {
     TEditDataTable t = ReadLayerTable(
-        "[Main]\r\nLayerType0000=0\r\nCgType0000=5\r\nHsPng0000=1\r\nImgX0000=-99999\r\nImgW0000=-"
-        "20\r\n"
-        "ImgH0000=99999\r\n"
+        "[Main]\r\nLayerType0000=0\r\nCgType0000=5\r\nHsPng0000=1\r\n"
         "Existence0001=1\r\nLayerType0001=0\r\nMetaData0001=1\r\nHsGif0001=1\r\nImgPosition0001="
         "500\r\n"
         "WzPrint0001=7777\r\n"
-        "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=100000\r\nAlignment0002="
+        "Existence0002=1\r\nLayerType0002=1\r\nAlignment0002="
         "9\r\nVertical0002=3\r\n"
         "FontStyle0002=255\r\n"
-        "Existence0003=1\r\nLayerType0003=2\r\nBoxPenWidthMm0003=1e9\r\nBoxBrushTrans0003=400\r\n"
-        "BoxRoundDegree0003=-3\r\nBoxPaintOp0003=9\r\n"
+        "Existence0003=1\r\nLayerType0003=2\r\nBoxPaintOp0003=9\r\nBoxLine0003=5\r\n"
         "Existence0004=1\r\nLayerType0004=7\r\n"
         "Existence0005=2\r\nLayerType0005=0\r\n");
     ASSERT_TRUE(CheckLayerTable(t));
     const TEditDataElement& e0 = t.Elements[0];
     EXPECT_EQ(e0.CgType, fkJpeg);
     EXPECT_EQ(e0.HsPng, 0) << "an unchanged JPEG has no other source";
-    EXPECT_EQ(e0.ImgX, -MaxStoredLength);
-    EXPECT_EQ(e0.ImgW, 0);
-    EXPECT_EQ(e0.ImgH, MaxStoredLength);
     EXPECT_EQ(t.Elements[1].HsGif, 1);
     EXPECT_EQ(t.Elements[1].MetaData, 0) << "only the source the reader takes stays";
     EXPECT_EQ(t.Elements[1].ImgPosition, 0);
     EXPECT_EQ(t.Elements[1].WzPrint, -1);
     const TTextAttrs& text = t.Elements[2].Text;
-    EXPECT_EQ(text.Font.Height, -16);
     EXPECT_EQ(text.Alignment, 0);
     EXPECT_EQ(text.Vertical, 0);
     EXPECT_EQ(text.Font.Style, 15);
     const TFigureAttrs& f = t.Elements[3].Figure;
-    EXPECT_EQ(f.BoxPenWidthMm, 1.0);
-    EXPECT_EQ(f.BoxBrushTrans, 100);
-    EXPECT_EQ(f.BoxRoundDegree, 0);
+    EXPECT_EQ(f.BoxLine, 1);
     EXPECT_EQ(f.BoxPaintOp, 0);
     EXPECT_EQ(t.Elements[4].Existence, 0) << "a layer of an unknown kind is left out";
     EXPECT_EQ(t.Elements[5].Existence, 0);
 
     TEditDataTable unknownWorking = ReadLayerTable("[Main]\r\nLayerType0000=3\r\n");
     EXPECT_FALSE(CheckLayerTable(unknownWorking));
+}
+
+// The editors' limits are the reader's: the largest value any editor gives reads back
+// unchanged, one step beyond refuses the file (nothing is replaced by a default).
+TEST(LayerTable, ValuesWithinTheEditorsLimitsReadBackAndBeyondRefuseTheFile) {
+    struct Case {
+        const char* key; // of layer 1, a figure, or of layer 2, a text
+        QString within, beyond;
+    };
+    const QString length = QString::number(MaxPlacedLength), position = QString::number(MaxPlacedPosition);
+    const Case cases[] = {
+        {"ImgW0001", length, QString::number(MaxPlacedLength + 1)},
+        {"ImgH0002", "0", "-1"},
+        {"ImgX0001", position, QString::number(MaxPlacedPosition + 1)},
+        {"ImgY0002", "-" + position, QString::number(-MaxPlacedPosition - 1)},
+        {"FontHeight0002", "-5000", QString::number(-MaxFontHeight - 1)},
+        {"FontHeight0002", length, QString::number(MaxFontHeight + 1)},
+        {"BoxPenWidthMm0001", "250", "9999.5"},
+        {"BoxPenWidthMm0001", "9999", "-0.1"},
+        {"BoxRoundDegree0001", "1500", QString::number(MaxRoundDegree + 1)},
+        {"BoxRoundDegree0001", QString::number(MaxRoundDegree), "-3"},
+        {"BoxBrushTrans0001", "100", "101"},
+    };
+    const auto table = [](const char* key, const QString& value) {
+        return ReadLayerTable("[Main]\r\nLayerType0000=2\r\n"
+                              "Existence0001=1\r\nLayerType0001=2\r\n"
+                              "Existence0002=1\r\nLayerType0002=1\r\n" +
+                              QByteArray(key) + "=" + value.toLatin1() + "\r\n");
+    };
+    const auto written = [](const TEditDataTable& t, const char* key) {
+        const QString line = QString::fromLatin1(WriteLayerTable(t)).split("\r\n").filter(key).value(0);
+        return line.mid(line.indexOf('=') + 1);
+    };
+    for (const Case& c : cases) {
+        TEditDataTable within = table(c.key, c.within);
+        EXPECT_TRUE(CheckLayerTable(within)) << c.key << "=" << c.within.toStdString();
+        EXPECT_EQ(written(within, c.key), c.within) << c.key;
+        TEditDataTable beyond = table(c.key, c.beyond);
+        EXPECT_FALSE(CheckLayerTable(beyond)) << c.key << "=" << c.beyond.toStdString();
+    }
+    // A layer that is not used is never looked at.
+    TEditDataTable unused = ReadLayerTable("[Main]\r\nImgW0003=99999\r\n");
+    EXPECT_TRUE(CheckLayerTable(unused));
 }
 
 TEST(LayerTable, TextMembers) {

@@ -30,6 +30,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -41,6 +43,7 @@ public:
     QStringList applied;
     std::optional<std::int32_t> unit;
     int clears = 0;
+    std::function<void()> afterClear; // runs once the page is cleared
     bool vertical = false;
 
     void ProcessEvents() override {}
@@ -49,6 +52,8 @@ public:
         TDeleteAllSettings settings;
         settings.Folders = &AppFolders();
         DeleteAll(doc_, ui_, settings);
+        if (afterClear)
+            afterClear();
     }
     void EnableMainControls(bool) override {}
     void BringMainWindowToFront() override {}
@@ -303,6 +308,80 @@ TEST_F(EditDataPageTest, LeftoversAndFailuresCostNothing) {
     EXPECT_EQ(doc.Layers[1].CgType, fkJpegChanged);
 }
 
+// Small files that ask for far more than a load can write: layers at the largest size,
+// members that declare more than the disk holds or than any page can need. They are
+// refused before the page is touched; and a picture the load cannot write ends it.
+TEST_F(EditDataPageTest, WhatALoadWritesIsBoundedBeforeThePageGoes) {
+    const QByteArray tiny = BmpBytes(SolidPicture(24, 16, Qt::blue));
+    QByteArray texts = "[Main]\r\nLayerType0000=2\r\n";
+    QMap<QString, QByteArray> textMembers;
+    for (int n = 1; n <= 20; ++n) {
+        const QByteArray k = QByteArray::number(n).rightJustified(4, '0');
+        texts += "Existence" + k + "=1\r\nLayerType" + k + "=1\r\nImgPosition" + k + "=" + QByteArray::number(n) +
+                 "\r\nImgW" + k + "=7560\r\nImgH" + k + "=7560\r\n";
+        textMembers["Text" + QString::number(n) + ".txt"] = "x";
+    }
+    TEditDataFile big;
+    ASSERT_TRUE(big.OpenForReading(kwd("texts.kwd", texts, textMembers)));
+    const TLoadWrites textWrites = LoadWrites(big, ReadLayerTable(big.ReadMember(LayerTableMember, MaxLayerTableBytes)), 1);
+    const std::int64_t picture = 54 + std::int64_t(7560 * 3) * 7560;
+    EXPECT_EQ(textWrites.Pictures, 20 * 2 * picture); // Hs<n>.bmp and Img<n>.bmp
+    EXPECT_FALSE(LoadFitsWorkFolder(textWrites, 10 * picture));
+    EXPECT_TRUE(LoadFitsWorkFolder(textWrites, 40 * picture + WorkFolderMargin + 20 * 2));
+    big.Close();
+
+    // Members declaring a gigabyte each from a few bytes: the header is all that is read.
+    const auto declaring = [](std::uint32_t length) {
+        QByteArray member(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            member[i] = char(length >> (8 * i) & 0xFF);
+        return member + QByteArray(64, 'z');
+    };
+    const auto bombTable = [](int count) {
+        QByteArray t = "[Main]\r\nLayerType0000=2\r\n";
+        for (int n = 1; n <= count; ++n) {
+            const QByteArray k = QByteArray::number(n).rightJustified(4, '0');
+            t += "Existence" + k + "=1\r\nImgPosition" + k + "=" + QByteArray::number(n) + "\r\nImgW" + k +
+                 "=24\r\nImgH" + k + "=16\r\n";
+        }
+        return t;
+    };
+    QMap<QString, QByteArray> bombs;
+    for (int n = 1; n <= LastLayer; ++n)
+        bombs["Img" + QString::number(n) + ".bmp"] = declaring(0x7FFFFFFF);
+    const QString bombFile = kwd("bombs.kwd", bombTable(LastLayer), {}, bombs);
+    TEditDataFile bomb;
+    ASSERT_TRUE(bomb.OpenForReading(bombFile));
+    const TLoadWrites bombWrites =
+        LoadWrites(bomb, ReadLayerTable(bomb.ReadMember(LayerTableMember, MaxLayerTableBytes)), 1);
+    EXPECT_EQ(bombWrites.Members, std::int64_t(LastLayer) * 0x7FFFFFFF);
+    EXPECT_FALSE(LoadFitsWorkFolder(bombWrites, std::numeric_limits<std::int64_t>::max() / 2))
+        << "more than any page can need, whatever the disk holds";
+    bomb.Close();
+    EXPECT_FALSE(LoadFitsWorkFolder({std::int64_t(5) << 30, 0}, std::int64_t(5) << 30)) << "no room to spare";
+
+    // The load refuses the file whole, before the page is cleared.
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("a.bmp", 30, 30)}));
+    ui.errors.clear();
+    EXPECT_FALSE(load(bombFile));
+    EXPECT_EQ(ui.errors, QStringList{LoadFailedMessage});
+    EXPECT_EQ(edit.clears, 0);
+    EXPECT_EQ(doc.Layers[0].FileNameL, QStringLiteral("a.bmp"));
+    EXPECT_FALSE(QFile::exists(SourceFileName(work, 1, TSourceExt::Bmp)));
+
+    // A picture that cannot be written ends the load with its message, the page cleared.
+    ui.errors.clear();
+    const QString five = kwd("five.kwd", bombTable(5), {{"Img1.bmp", tiny}, {"Img2.bmp", tiny}, {"Img3.bmp", tiny},
+                                                       {"Img4.bmp", tiny}, {"Img5.bmp", tiny}});
+    edit.afterClear = [this] { QDir(work).mkdir("Hs3.bmp.part"); };
+    EXPECT_FALSE(load(five));
+    edit.afterClear = nullptr;
+    EXPECT_EQ(ui.errors, QStringList{LoadFailedMessage});
+    EXPECT_EQ(edit.clears, 2);
+    EXPECT_EQ(doc.Layers[1].Existence, 0);
+    EXPECT_FALSE(QFile::exists(LayerCacheFileName(work, 4))) << "no layer after the failure is drawn";
+}
+
 TEST_F(EditDataPageTest, SaveAsName) {
     EXPECT_EQ(SaveAsFileName("/d/page"), "/d/page.kwd");
     EXPECT_EQ(SaveAsFileName("/d/page.jpg"), "/d/page.jpg");
@@ -369,11 +448,11 @@ TEST_F(EditDataPageTest, DamagedFiles) {
          {{"Img0.bmp", tiny}},
          {{"Img1.bmp", broken}},
          false},
-        {"a bitmap member of no bytes",
+        {"a bitmap member of no bytes (not even a length)",
          imageLayer,
          {{"Img0.bmp", tiny}},
          {{"Img1.bmp", ""}},
-         false},
+         true},
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,17 +493,25 @@ TEST_F(EditDataPageTest, DamagedFiles) {
 // file that the reader reports; member names that would be paths are never used.
 TEST_F(EditDataPageTest, HostileValuesAndNames) {
     const QByteArray tiny = BmpBytes(SolidPicture(4, 4, Qt::blue));
+    // Sizes no editor gives: refused before the page is touched.
+    for (const QByteArray absurd : {QByteArray("ImgW0000=99999999\r\nImgH0000=-5\r\n"),
+                                    QByteArray("Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-2000000\r\n")}) {
+        EXPECT_FALSE(load(kwd("absurd.kwd", "[Main]\r\nLayerType0000=0\r\n" + absurd, {{"Img0.bmp", tiny}})));
+        EXPECT_EQ(ui.errors, QStringList{LoadFailedMessage});
+        EXPECT_EQ(edit.clears, 0);
+        ui.errors.clear();
+    }
     const QByteArray table =
-        "[Main]\r\nLayerType0000=0\r\nImgW0000=99999999\r\nImgH0000=-5\r\n"
+        "[Main]\r\nLayerType0000=0\r\nImgW0000=7560\r\nImgH0000=0\r\n"
         "Existence0001=1\r\nCgType0001=7\r\nImgW0001=16\r\nImgH0001=16\r\nImgPosition0001=1\r\n"
         "FileNameL0001=gone.jpg\r\n"
-        "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-2000000\r\nImgW0002=40\r\n"
+        "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-7560\r\nImgW0002=40\r\n"
         "ImgH0002=20\r\nImgPosition0002=2\r\n";
     ASSERT_TRUE(load(kwd("absurd.kwd", table, {{"Img0.bmp", tiny}})));
     EXPECT_EQ(ui.errors, QStringList{"Img1.jpgは開けません。"});
-    EXPECT_EQ(ui.image1.size(), QSize(MaxStoredLength, 0));
+    EXPECT_EQ(ui.image1.size(), QSize(MaxPlacedLength, 0));
     EXPECT_EQ(doc.Layers[1].CgType, fkJpeg);
-    EXPECT_EQ(doc.Layers[2].Text.Font.Height, -16);
+    EXPECT_EQ(doc.Layers[2].Text.Font.Height, -MaxFontHeight);
     EXPECT_TRUE(doc.Layers[2].Text.TextLines.isEmpty());
 
     const QString before = QDir(appData.path()).absolutePath();
