@@ -107,18 +107,6 @@ bool CopyFileData(int in, int out) {
     return true;
 }
 
-// A new file beside a target takes the target's permissions, or a new file's.
-void TakeTargetMode(int fd, const QByteArray& target) {
-    struct stat old {};
-    if (::stat(target.constData(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-}
-
 // fd (open on written) synced, closed and renamed over target. fd is closed either way;
 // written is removed on failure.
 bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, QString& error) {
@@ -140,6 +128,17 @@ bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, 
 }
 
 } // namespace
+
+void TakeTargetMode(int fd, const QByteArray& target) {
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+}
 
 bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error) {
     const QByteArray targetName = QFile::encodeName(target);

@@ -41,6 +41,10 @@ bool WriteScratchFile(const QString& fileName, const QByteArray& bytes);
 // was, nothing is left beside it, and error says why.
 bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error);
 
+// Gives the new file open on fd, which is to replace target (a native name), the
+// target's permissions, or a new file's when there is no target yet.
+void TakeTargetMode(int fd, const QByteArray& target);
+
 // Puts a file that was written beside target (by someone else, so only its name is
 // known) in place the same way: synced once, then renamed over target. On failure the
 // written file is removed, target is as it was, and error says why.

@@ -1,6 +1,7 @@
 #include "platform/storage.h"
 
 #include "platform/compoundfilecheck.h"
+#include "platform/filereplace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -368,14 +369,7 @@ HRESULT Document::WriteFile(bool sync) {
     if (sync && ::fsync(fd) != 0)
         return fail(FromErrno(errno) == STG_E_MEDIUMFULL ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT);
 
-    struct stat old {};
-    if (::stat(native.constData(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    TakeTargetMode(fd, native);
     if (::rename(temp.constData(), native.constData()) != 0)
         return fail(FromErrno(errno));
     if (lockFd >= 0)

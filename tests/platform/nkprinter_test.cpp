@@ -56,6 +56,19 @@ protected:
         qunsetenv(TNkPrinter::PdfFileVariable);
     }
 
+    // An earlier print under the job's name, and the check that nothing but it is there.
+    void writeEarlier() {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    void expectEarlierAlone() {
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+    }
+
     QString run(const QString& program, const QStringList& arguments) {
         const QString path = QStandardPaths::findExecutable(program);
         if (path.isEmpty()) {
@@ -163,20 +176,13 @@ TEST_F(PdfPrinterTest, AJobPrintsTheRectangleWhereItWasDrawn) {
 }
 
 TEST_F(PdfPrinterTest, AnAbortedJobLeavesTheEarlierFileAlone) {
-    {
-        QFile earlier(file);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
-    }
+    writeEarlier();
     TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
     printer.BeginDoc();
     printer.Canvas().fillRect(QRect(0, 0, 50, 50), Qt::black);
     printer.Abort();
     EXPECT_FALSE(printer.Printing());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
-    QFile earlier(file);
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+    expectEarlierAlone();
 
     // The printer is usable again afterwards.
     printer.BeginDoc();
@@ -226,11 +232,7 @@ QImage Noise(int w, int h) {
 // Qt's PDF writer says nothing when its writes fail: a file cut short must not replace
 // the earlier one, and the job must say so.
 TEST_F(PdfPrinterTest, AJobNotWrittenWholeLeavesTheEarlierFile) {
-    {
-        QFile earlier(file);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
-    }
+    writeEarlier();
     TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
     printer.BeginDoc();
     {
@@ -245,10 +247,7 @@ TEST_F(PdfPrinterTest, AJobNotWrittenWholeLeavesTheEarlierFile) {
         }
     }
     EXPECT_FALSE(printer.Printing());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
-    QFile earlier(file);
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+    expectEarlierAlone();
 
     printer.BeginDoc();
     printer.Canvas().drawImage(QPoint(0, 0), Noise(400, 400));
