@@ -4,10 +4,15 @@
 // measure the page picture, the packing, the compound file, the unpacking and the
 // layers drawn again. Prints "save-30-layers <milliseconds>" and "load-30-layers
 // <milliseconds>", each the better of two runs.
+//
+// "save-30-layers-floor" is what no save can do without: the same member files read, packed
+// and written one after the other into a file beside the target, which is synced once and
+// renamed into place.
 #include "bench/benchui.h"
 #include "document/deleteall.h"
 #include "document/opening.h"
 #include "editdata/editdataload.h"
+#include "editdata/editdatafile.h"
 #include "editdata/editdatasave.h"
 #include "printing/paper.h"
 #include "settings/appfolders.h"
@@ -18,6 +23,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +59,51 @@ private:
     TDocument& doc_;
     QuietUi& ui_;
 };
+
+// The members of the file the save wrote, unpacked into folder, by member name.
+QStringList UnpackMembers(const QString& kwd, const QString& folder) {
+    TStgManager manager;
+    if (!manager.OpenRootReadOnly(kwd))
+        return {};
+    QStringList names;
+    for (int i = 0; i < manager.Root->StreamCount(); ++i)
+        names << manager.Root->StreamList.Name(i);
+    for (const QString& name : names) {
+        if (!manager.OpenExistingStream(name))
+            return {};
+        QByteArray member(qsizetype(GetStreamSize(manager.CurrentStream)), Qt::Uninitialized);
+        manager.CurrentStream->Read(member.data(), std::int32_t(member.size()));
+        QFile file(folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(TPackedStream::Unpack(name, member, MaxSourceBytes)) < 0)
+            return {};
+    }
+    return names;
+}
+
+// The floor's one run, in milliseconds; -1 when a file could not be read or written.
+qint64 PackAndWrite(const QString& folder, const QStringList& names, const QString& target) {
+    QElapsedTimer timer;
+    timer.start();
+    const QString temp = target + QStringLiteral(".floor");
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    for (const QString& name : names) {
+        QFile in(folder + QLatin1Char('/') + name);
+        if (!in.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray packed = TPackedStream::Pack(name, in.readAll());
+        if (out.write(packed) != packed.size())
+            return -1;
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return -1;
+    out.close();
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return -1;
+    return timer.elapsed();
+}
 
 } // namespace
 
@@ -92,7 +143,19 @@ int main(int argc, char** argv) {
         bestSave = bestSave < 0 ? save : std::min(bestSave, save);
         bestLoad = bestLoad < 0 ? load : std::min(bestLoad, load);
     }
+    QTemporaryDir unpacked;
+    const QStringList members = UnpackMembers(target, unpacked.path());
+    if (members.isEmpty())
+        return 5;
+    qint64 floor = -1;
+    for (int run = 0; run < 2; ++run) {
+        const qint64 ms = PackAndWrite(unpacked.path(), members, files.filePath(QStringLiteral("floor.kwd")));
+        if (ms < 0)
+            return 6;
+        floor = floor < 0 ? ms : std::min(floor, ms);
+    }
     std::printf("save-30-layers %lld\n", static_cast<long long>(bestSave));
+    std::printf("save-30-layers-floor %lld\n", static_cast<long long>(floor));
     std::printf("load-30-layers %lld\n", static_cast<long long>(bestLoad));
     return 0;
 }

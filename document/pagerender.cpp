@@ -106,7 +106,7 @@ QImage RenderPage(TDocument& doc, const TPageRenderInput& input, float scale) {
 
 void RenderPageToFile(TDocument& doc, const TPageRenderInput& input, float scale) {
     const QImage page = RenderPage(doc, input, scale);
-    if (!WriteBmp24File(PageSampleFileName(input.WorkFolder), page))
+    if (!WriteBmp24CacheFile(PageSampleFileName(input.WorkFolder), page))
         throw Exception(
             QStringLiteral("%1 cannot be written.").arg(PageSampleFileName(input.WorkFolder)));
 }

@@ -51,7 +51,7 @@ QString CopyWorkingElementForWindow(const TDocument& doc, const QString& workFol
     const QString copy = WindowCopyFileName(workFolder, QStringLiteral(".bmp"));
     DeleteWorkFile(copy);
     try {
-        doc.WorkingImage.Bmp.SaveToFile(copy);
+        doc.WorkingImage.Bmp.SaveToScratchFile(copy);
     } catch (const std::exception&) {
         return {};
     }

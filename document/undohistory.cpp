@@ -97,7 +97,7 @@ bool AddUndoStep(TDocument& doc, TElementUi& ui, TUndoKind kind) {
     TUndoHistory& row = working.Undo;
     const std::int32_t n = doc.NextUndoNumber;
     try {
-        doc.WorkingImage.Bmp.SaveToFile(UndoFileName(settings.UndoFolder, n));
+        doc.WorkingImage.Bmp.SaveToScratchFile(UndoFileName(settings.UndoFolder, n));
     } catch (const Exception& e) {
         ui.ShowError(e.Message());
         return false;

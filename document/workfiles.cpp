@@ -2,12 +2,12 @@
 
 #include "document/layertable.h"
 #include "platform/bmpcodec.h"
+#include "platform/filereplace.h"
 #include "platform/messagetext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString LayerCacheFileName(const QString& workFolder, int n) {
     return workFolder + QStringLiteral("Hs%1.bmp").arg(n);
@@ -96,16 +96,12 @@ bool counted(bool written) {
 int WorkFileWriteFailures() { return writeFailures; }
 
 bool WriteWorkFile(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return counted(false);
-    file.write(bytes);
-    return counted(file.commit());
+    return counted(WriteScratchFile(fileName, bytes));
 }
 
 bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName) {
     try {
-        bitmap.SaveToFile(fileName);
+        bitmap.SaveToScratchFile(fileName);
         return true;
     } catch (const std::exception&) {
         return counted(false);

@@ -60,7 +60,8 @@ bool MoveWorkFile(const QString& from, const QString& to);
 // Deletes a work file if it exists.
 void DeleteWorkFile(const QString& fileName);
 // Writes bytes to a work file, replacing it once everything is written; the copy is a
-// plain file the user may write (no read-only or hidden state comes with it).
+// plain file the user may write (no read-only or hidden state comes with it). Work files
+// are rebuilt or thrown away at the next start, so none of them is synced to disk.
 bool WriteWorkFile(const QString& fileName, const QByteArray& bytes);
 // Saves a decoded source (Img<n>.bmp) the same way.
 bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include "document/wizardkeys.h"
 #include "document/workfiles.h"
+#include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/textcodec.h"
 #include "printing/paper.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -428,6 +428,13 @@ void TEditDataFile::WriteMember(const QString& memberName, const QByteArray& fil
 }
 
 bool TEditDataFile::Close() {
+    // The file is written to the page cache only: it is a work file, and the save that
+    // copies it to its target syncs the copy.
+    if (StgManager1->Root != nullptr &&
+        Failed(StgManager1->Root->Storage->Commit(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE))) {
+        StgManager1->CloseRoot();
+        return false;
+    }
     return StgManager1->CloseRoot();
 }
 
@@ -483,8 +490,8 @@ void TEditDataFile::ExtractEditDataStream(const QString& memberName, const QStri
     TStrmObject* stream = OpenMember(memberName);
     if (stream == nullptr)
         throw EEditDataError(QStringLiteral("The member %1 is missing.").arg(memberName));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    TScratchFile file(fileName);
+    if (!file.Open())
         throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(fileName));
     TPackedStream::Unpack(
         memberName, stream->Size(), ReaderOf(stream),
@@ -492,6 +499,6 @@ void TEditDataFile::ExtractEditDataStream(const QString& memberName, const QStri
             return file.write(bytes, count) == count;
         },
         maxLength);
-    if (!file.commit())
+    if (!file.Commit())
         throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(fileName));
 }

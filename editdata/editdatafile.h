@@ -133,7 +133,8 @@ public:
     bool Create(const QString& fileName);
     // Writes one member from its file's bytes.
     void WriteMember(const QString& memberName, const QByteArray& file);
-    // Writes the file and closes it; false when it could not be written.
+    // Writes the file and closes it; false when it could not be written. The file is
+    // not synced: the program writes only Save.dat, a work file, this way.
     bool Close();
 
     // An existing file for reading; false when it is no compound file.

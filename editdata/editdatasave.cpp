@@ -4,6 +4,7 @@
 #include "document/workfiles.h"
 #include "editdata/editdatafile.h"
 #include "imaging/imagefiles.h"
+#include "platform/filereplace.h"
 #include "platform/jpegimage.h"
 #include "platform/numeric.h"
 #include "platform/paths.h"
@@ -12,7 +13,6 @@
 #include "settings/appsettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <array>
 
 namespace {
@@ -130,25 +130,12 @@ QByteArray ReadWholeFile(const QString& fileName) {
     return bytes;
 }
 
-// The target replaced by a copy of source only once the copy is complete.
+// The target replaced by a copy of source only once the copy is complete and on disk.
 void ReplaceWithCopy(const QString& source, const QString& target) {
-    const QString failed = SaveFailedMessage.arg(target + QStringLiteral(" に書き込めません。"));
-    QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        throw ESaveFailed(failed);
-    QByteArray buffer(4 << 20, Qt::Uninitialized);
-    while (true) {
-        const qint64 got = in.read(buffer.data(), buffer.size());
-        if (got < 0)
-            throw ESaveFailed(failed);
-        if (got == 0)
-            break;
-        if (out.write(buffer.constData(), got) != got)
-            throw ESaveFailed(failed);
-    }
-    if (!out.commit())
-        throw ESaveFailed(failed);
+    QString cause;
+    if (!ReplaceWithFileCopy(source, target, cause))
+        throw ESaveFailed(
+            SaveFailedMessage.arg(target + QStringLiteral(" に書き込めません。\r") + cause));
 }
 
 } // namespace
@@ -255,7 +242,7 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
         for (int n = 0; n <= LastLayer; ++n)
             encoded[size_t(n)] = RecompressLayerJpeg(doc, folder, n);
         if (doc.Layers[0].CgType == fkBitmap && doc.ImageModified == 1) {
-            doc.WorkingImage.Bmp.SaveToFile(SourceFileName(folder, 0, TSourceExt::Bmp));
+            doc.WorkingImage.Bmp.SaveToScratchFile(SourceFileName(folder, 0, TSourceExt::Bmp));
             doc.ImageModified = 0;
         }
 

@@ -165,13 +165,26 @@ void TBigBitmap::LoadFromFile(const QString& fileName) {
     height_ = image_.height();
 }
 
-void TBigBitmap::SaveToFile(const QString& fileName) const {
-    const bool written = !image_.isNull()
-        && WriteBmp24File(fileName, width_, height_, [this](std::int32_t y) {
-               return image_.constBits() + std::int64_t(y) * image_.bytesPerLine();
-           });
-    if (!written)
+namespace {
+
+// The buffer's rows top to bottom, as the BMP writers take them.
+auto RowsOf(const QImage& image) {
+    return [&image](std::int32_t y) { return image.constBits() + std::int64_t(y) * image.bytesPerLine(); };
+}
+
+void CheckSaved(bool saved, const QString& fileName) {
+    if (!saved)
         throw Exception(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+}
+
+} // namespace
+
+void TBigBitmap::SaveToFile(const QString& fileName) const {
+    CheckSaved(!image_.isNull() && WriteBmp24File(fileName, width_, height_, RowsOf(image_)), fileName);
+}
+
+void TBigBitmap::SaveToScratchFile(const QString& fileName) const {
+    CheckSaved(!image_.isNull() && WriteBmp24CacheFile(fileName, width_, height_, RowsOf(image_)), fileName);
 }
 
 void TBigBitmap::StretchDrawTo(QPainter& painter, const QRect& target) const {

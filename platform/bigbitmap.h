@@ -127,6 +127,8 @@ public:
     // picture); the target is replaced only once the whole file is written. Throws
     // Exception when the file cannot be written.
     void SaveToFile(const QString& fileName) const;
+    // The same for a file of the work folder, which is not synced (platform/filereplace.h).
+    void SaveToScratchFile(const QString& fileName) const;
 
     TBigCanvas& Canvas() { return canvas_; }
 

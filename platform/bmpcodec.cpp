@@ -1,10 +1,10 @@
 #include "bmpcodec.h"
 
 #include "errors.h"
+#include "filereplace.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <cstdio>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -360,22 +360,18 @@ bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t he
     return file.commit();
 }
 
+bool WriteBmp24CacheFile(const QString& fileName, std::int32_t width, std::int32_t height,
+                         const std::function<const std::uint8_t*(std::int32_t y)>& row) {
+    TScratchFile file(fileName);
+    return file.Open() && WriteBmp24(file, width, height, row) && file.Commit();
+}
+
 bool WriteBmp24CacheFile(const QString& fileName, const QImage& image) {
     const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
     if (bgr.isNull())
         return false;
-    const QString part = fileName + QStringLiteral(".part");
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written =
-        WriteBmp24(file, bgr.width(), bgr.height(), [&](std::int32_t y) { return bgr.constScanLine(y); }) && file.flush();
-    file.close();
-    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    return WriteBmp24CacheFile(fileName, bgr.width(), bgr.height(),
+                               [&](std::int32_t y) { return bgr.constScanLine(y); });
 }
 
 bool WriteBmp24File(const QString& fileName, const QImage& image) {

@@ -42,7 +42,9 @@ bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t he
                     const std::function<const std::uint8_t*(std::int32_t y)>& row);
 // Convenience for a picture held as a QImage (converted to 24 bits when needed).
 bool WriteBmp24File(const QString& fileName, const QImage& image);
-// The same for a cache that is made again from its source whenever it is missing:
-// written under a temporary name and renamed over the old file, but not synced to
-// disk, which would cost more than writing it.
+// The same for a scratch file (a cache made again from its source whenever it is
+// missing, any file of the work folder): written under a temporary name and renamed
+// over the old file, but not synced to disk, which would cost more than writing it.
+bool WriteBmp24CacheFile(const QString& fileName, std::int32_t width, std::int32_t height,
+                         const std::function<const std::uint8_t*(std::int32_t y)>& row);
 bool WriteBmp24CacheFile(const QString& fileName, const QImage& image);

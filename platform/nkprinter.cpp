@@ -1,5 +1,8 @@
 #include "platform/nkprinter.h"
 
+#include "platform/filereplace.h"
+#include "platform/pdfcheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +14,21 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstdint>
+
+#include <sys/statvfs.h>
 
 namespace {
+
+// Whether the file system that holds fileName is full, or as good as full: a writer that
+// failed there most likely failed for want of space.
+bool NoSpaceLeftBeside(const QString& fileName) {
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(fileName).constData(), &fs) != 0)
+        return false;
+    return std::uint64_t(fs.f_bavail) * fs.f_frsize < (std::uint64_t(64) << 10);
+}
 
 QStringList systemPrinters() {
     QStringList names = QPrinterInfo::availablePrinterNames();
@@ -183,16 +198,32 @@ void TNkPrinter::finishJob(bool keep) {
         QFile::remove(temp);
         return;
     }
-    QFile::remove(jobTarget_);
-    if (!QFile::rename(temp, jobTarget_)) {
+    // Qt's PDF writer says nothing of writes that failed: the file itself tells.
+    if (!PdfFileWhole(temp)) {
+        const QString cause = NoSpaceLeftBeside(temp) ? qt_error_string(ENOSPC) : QStringLiteral("the file is incomplete");
         QFile::remove(temp);
-        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Cannot create file \"%1\"").arg(jobTarget_));
+        renewPdfPrinter();
+        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Cannot write file \"%1\": %2").arg(jobTarget_, cause));
     }
-    // The temporary file was the user's alone; the document is a file like any other the
-    // user writes.
-    const mode_t mask = umask(0);
-    umask(mask);
-    ::chmod(QFile::encodeName(jobTarget_).constData(), 0666 & ~mask);
+    // The temporary file was the user's alone; the document takes the permissions of the
+    // file it replaces, or those of any new file the user writes.
+    QString cause;
+    if (!CommitFileBeside(temp, jobTarget_, cause))
+        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Cannot create file \"%1\": %2").arg(jobTarget_, cause));
+}
+
+// Once one of its writes failed, Qt's PDF writer writes nothing more for that QPrinter,
+// in any later job: the job after a full disk gets a printer of its own, set up the same.
+void TNkPrinter::renewPdfPrinter() {
+    auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    fresh->setOutputFormat(QPrinter::PdfFormat);
+    fresh->setResolution(printer_->resolution());
+    fresh->setFullPage(printer_->fullPage());
+    fresh->setPageLayout(printer_->pageLayout());
+    fresh->setOutputFileName(printer_->outputFileName());
+    fresh->setColorMode(printer_->colorMode());
+    fresh->setCopyCount(printer_->copyCount());
+    printer_ = std::move(fresh);
 }
 
 void TNkPrinter::SetPaperSizeNumber(int number) {

@@ -6,8 +6,9 @@
 // The PDF printer prints at 600 dpi onto "Tovren.pdf" in the documents folder unless
 // told otherwise: KW_PDF_PRINTER_DPI gives its resolution and KW_PDF_PRINTER_FILE its
 // output file (tests set both). Its page has no margins. The file is written under a
-// temporary name and takes its own name only when the job ends, so an aborted job
-// leaves any earlier file as it was.
+// temporary name beside its own and takes that name only when the job ends and the file
+// proves whole (synced, then renamed), so an aborted or failed job, a full disk
+// included, leaves any earlier file as it was.
 //
 // Coordinates on the canvas are printer pixels from the top-left of the printable
 // area, as on a Windows printer device context.
@@ -118,6 +119,7 @@ private:
     QString pdfTarget() const;
     int pdfDpi() const;
     void finishJob(bool keep);
+    void renewPdfPrinter();
 
     TPrinterSet set_;
     std::unique_ptr<QPrinter> printer_;

@@ -1,6 +1,7 @@
 #include "platform/storage.h"
 
 #include "platform/compoundfilecheck.h"
+#include "platform/filereplace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,8 +47,9 @@ struct Document {
     std::vector<std::unique_ptr<Element>> replaced;
 
     ~Document();
-    HRESULT Commit();
-    HRESULT WriteFile();
+    // sync: the new file reaches the disk before it takes the name.
+    HRESULT Commit(bool sync = true);
+    HRESULT WriteFile(bool sync);
 };
 
 } // namespace storage_detail
@@ -316,10 +318,10 @@ Document::~Document() {
         ::close(lockFd);
 }
 
-HRESULT Document::Commit() {
+HRESULT Document::Commit(bool sync) {
     if (!writable || !dirty)
         return S_OK;
-    const HRESULT hr = WriteFile();
+    const HRESULT hr = WriteFile(sync);
     if (Succeeded(hr))
         dirty = false;
     return hr;
@@ -328,7 +330,7 @@ HRESULT Document::Commit() {
 // The new file is written beside the old one, locked before anyone can see it, and renamed
 // over it, so the old file stays whole until the new one is complete and the lock never
 // lapses.
-HRESULT Document::WriteFile() {
+HRESULT Document::WriteFile(bool sync) {
     const QByteArray native = QFile::encodeName(path);
     QByteArray temp = native + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
@@ -364,17 +366,10 @@ HRESULT Document::WriteFile() {
     ok = std::fclose(file) == 0 && ok;
     if (!ok)
         return fail(flushError == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT);
-    if (::fsync(fd) != 0)
+    if (sync && ::fsync(fd) != 0)
         return fail(FromErrno(errno) == STG_E_MEDIUMFULL ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT);
 
-    struct stat old {};
-    if (::stat(native.constData(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    TakeTargetMode(fd, native);
     if (::rename(temp.constData(), native.constData()) != 0)
         return fail(FromErrno(errno));
     if (lockFd >= 0)
@@ -627,7 +622,11 @@ HRESULT IStorage::Stat(STATSTG& stat, std::uint32_t statFlag) {
     return S_OK;
 }
 
-HRESULT IStorage::Commit() { return doc_->Commit(); }
+HRESULT IStorage::Commit(std::uint32_t commitFlags) {
+    if ((commitFlags & ~0xFu) != 0)
+        return STG_E_INVALIDFLAG;
+    return doc_->Commit((commitFlags & STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE) == 0);
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -680,7 +679,7 @@ HRESULT StgCreateDocfile(const QString& fileName, std::uint32_t mode,
     if (Failed(hr))
         return hr;
     doc->dirty = true;
-    hr = doc->Commit();
+    hr = doc->Commit(false);
     if (Failed(hr)) {
         doc->dirty = false;
         if (!existed)

@@ -68,6 +68,9 @@ inline constexpr std::uint32_t STREAM_SEEK_SET = 0;
 inline constexpr std::uint32_t STREAM_SEEK_CUR = 1;
 inline constexpr std::uint32_t STREAM_SEEK_END = 2;
 
+inline constexpr std::uint32_t STGC_DEFAULT = 0;
+inline constexpr std::uint32_t STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE = 4;
+
 inline constexpr std::uint32_t STATFLAG_DEFAULT = 0;
 inline constexpr std::uint32_t STATFLAG_NONAME = 1;
 
@@ -151,7 +154,9 @@ public:
     HRESULT Stat(STATSTG& stat, std::uint32_t statFlag);
     // Writes the whole tree to the file now (any storage of the tree may be asked). A
     // root without write access, or one without changes, returns S_OK and writes nothing.
-    HRESULT Commit();
+    // The new file is synced to disk before it takes the name, unless the flags hold
+    // STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE (for a file nobody needs after a crash).
+    HRESULT Commit(std::uint32_t commitFlags = STGC_DEFAULT);
 
     IStorage(std::shared_ptr<storage_detail::Document> doc, storage_detail::Element* element,
              std::uint32_t mode);
@@ -171,7 +176,8 @@ private:
 HRESULT StgOpenStorage(const QString& fileName, std::uint32_t mode,
                        std::shared_ptr<IStorage>& storage);
 // Creates a compound file (with STGM_CREATE replacing any file of that name, without it
-// failing with STG_E_FILEALREADYEXISTS when one exists) and writes it empty at once.
+// failing with STG_E_FILEALREADYEXISTS when one exists) and writes it empty at once (not
+// synced: an empty file is no loss after a crash; the Commit that fills it syncs).
 HRESULT StgCreateDocfile(const QString& fileName, std::uint32_t mode,
                          std::shared_ptr<IStorage>& storage);
 // True when the compound file takes a and b for one element name (the letter-case rule

@@ -34,10 +34,14 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -342,6 +346,35 @@ TEST_F(PrintWindowTest, AFailedJobIsReportedOnceAndTheNextOnePrints) {
     form->BitBtn1Click();
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(QFile::exists(pdf()));
+}
+
+// A full disk: the old PDF stays as it was, nothing is left beside it, and the user is
+// told why. Needs a small file system of its own, which only root can mount.
+TEST_F(PrintWindowTest, AFullDiskLeavesTheOldPdfAndSaysWhy) {
+    QTemporaryDir small;
+    const QByteArray point = QFile::encodeName(small.path());
+    if (::mount("tovren-test", point.constData(), "tmpfs", 0, "size=3m") != 0)
+        GTEST_SKIP() << "cannot mount a 3 MB tmpfs on " << point.constData() << " (" << std::strerror(errno)
+                     << "); the full-disk case needs root";
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(point.constData(),
+                                                                      [](const char* p) { ::umount2(p, MNT_DETACH); });
+    const QString old = small.filePath("old.pdf");
+    const QByteArray oldBytes = QByteArray("%PDF-1.4 the earlier print\n").repeated(40000);
+    WriteFile(old, oldBytes);
+    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(old));
+    qputenv(TNkPrinter::PdfDpiVariable, "300");
+
+    start({picture("photo.bmp", noise(1600, 1200, 3))});
+    form->BitBtn1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("印刷できませんでした。"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(old)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << messages[0].toStdString();
+    QFile kept(old);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == oldBytes);
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files), QStringList{"old.pdf"});
+    expectRestored();
 }
 
 TEST_F(PrintWindowTest, TheTestSwitchAbandonsTheJobWithoutAWord) {

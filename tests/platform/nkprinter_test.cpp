@@ -1,10 +1,13 @@
 #include "platform/nkprinter.h"
+#include "platform/pdfcheck.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,8 +16,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +54,19 @@ protected:
     void TearDown() override {
         qunsetenv(TNkPrinter::PdfDpiVariable);
         qunsetenv(TNkPrinter::PdfFileVariable);
+    }
+
+    // An earlier print under the job's name, and the check that nothing but it is there.
+    void writeEarlier() {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    void expectEarlierAlone() {
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
     }
 
     QString run(const QString& program, const QStringList& arguments) {
@@ -157,20 +176,13 @@ TEST_F(PdfPrinterTest, AJobPrintsTheRectangleWhereItWasDrawn) {
 }
 
 TEST_F(PdfPrinterTest, AnAbortedJobLeavesTheEarlierFileAlone) {
-    {
-        QFile earlier(file);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
-    }
+    writeEarlier();
     TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
     printer.BeginDoc();
     printer.Canvas().fillRect(QRect(0, 0, 50, 50), Qt::black);
     printer.Abort();
     EXPECT_FALSE(printer.Printing());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.pdf"});
-    QFile earlier(file);
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+    expectEarlierAlone();
 
     // The printer is usable again afterwards.
     printer.BeginDoc();
@@ -178,6 +190,101 @@ TEST_F(PdfPrinterTest, AnAbortedJobLeavesTheEarlierFileAlone) {
     QFile printed(file);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+}
+
+namespace {
+
+// Writes beyond limit bytes into any file fail (EFBIG) while it lives, as on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit) {
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lower = old_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+QImage Noise(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t x = 2463534242u;
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < w; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            image.setPixel(i, y, x);
+        }
+    return image;
+}
+
+} // namespace
+
+// Qt's PDF writer says nothing when its writes fail: a file cut short must not replace
+// the earlier one, and the job must say so.
+TEST_F(PdfPrinterTest, AJobNotWrittenWholeLeavesTheEarlierFile) {
+    writeEarlier();
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    printer.BeginDoc();
+    {
+        TFileSizeLimit limit(64 << 10);
+        printer.Canvas().setRenderHint(QPainter::LosslessImageRendering, true);
+        printer.Canvas().drawImage(QPoint(0, 0), Noise(400, 400));
+        try {
+            printer.EndDoc();
+            ADD_FAILURE() << "EndDoc did not fail";
+        } catch (const ENkPrinter& e) {
+            EXPECT_TRUE(e.Message().contains(file)) << e.Message().toStdString();
+        }
+    }
+    EXPECT_FALSE(printer.Printing());
+    expectEarlierAlone();
+
+    printer.BeginDoc();
+    printer.Canvas().drawImage(QPoint(0, 0), Noise(400, 400));
+    printer.EndDoc();
+    EXPECT_TRUE(PdfFileWhole(file));
+}
+
+// A PDF as Qt writes it, and the same bytes with writes lost at the end or in the middle.
+TEST(PdfCheck, OnlyAFileWithEveryWriteInPlaceIsWhole) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawImage(QPoint(0, 0), Noise(200, 200));
+        writer.newPage();
+        painter.drawText(QPoint(100, 100), QStringLiteral("two"));
+    }
+    const QByteArray pdf = buffer.data();
+    ASSERT_TRUE(PdfBytesWhole(pdf));
+    const qsizetype n = pdf.size();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"without its last line break", pdf.chopped(1), true},
+        {"cut in its %%EOF", pdf.chopped(3), false},
+        {"cut in the cross-reference table", pdf.first(pdf.lastIndexOf("\nxref") + 30), false},
+        {"cut at half", pdf.first(n / 2), false},
+        {"a block lost in the middle", pdf.first(n / 3) + pdf.sliced(n / 3 + 4096), false},
+        {"a block lost in the middle, its end intact", pdf.first(200) + pdf.sliced(216), false},
+        {"empty", QByteArray(), false},
+        {"no PDF", QByteArray("%%EOF\n"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PdfBytesWhole(c.bytes), c.whole) << c.what;
 }
 
 TEST_F(PdfPrinterTest, TheSetUpDialogKeepsThePdfPageWithoutMargins) {

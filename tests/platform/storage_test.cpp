@@ -197,6 +197,25 @@ TEST(Storage, ACommitThatCannotWriteReportsFailureAndKeepsNoPartialFile) {
     EXPECT_FALSE(QDir(folder).exists());
 }
 
+// A commit that leaves the file to the page cache (a work file) writes it as whole as any.
+TEST(Storage, ACommitToTheDiskCacheWritesTheWholeFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c.cfb");
+    std::shared_ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), S_OK);
+    std::shared_ptr<IStream> stream;
+    ASSERT_EQ(root->CreateStream("S", kCreate, stream), S_OK);
+    const QByteArray bytes = Pattern(70000, 3);
+    stream->Write(bytes.constData(), std::uint32_t(bytes.size()), nullptr);
+    EXPECT_EQ(root->Commit(0x10), STG_E_INVALIDFLAG);
+    EXPECT_EQ(root->Commit(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE), S_OK);
+    stream.reset();
+    root.reset();
+    ASSERT_EQ(StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, root), S_OK);
+    EXPECT_EQ(ReadStream(*root, "S"), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"c.cfb"});
+}
+
 TEST(Storage, OleCheckRaisesOnlyForFailures) {
     EXPECT_NO_THROW(OleCheck(S_OK));
     EXPECT_NO_THROW(OleCheck(S_FALSE));

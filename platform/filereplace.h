@@ -1,0 +1,51 @@
+#pragma once
+// Writing a file whole under its name. New contents always go to a file beside the name
+// that is renamed over it only once complete: the old file stays whole until then, and
+// no reader ever sees half a file.
+//
+// Two kinds of file, told apart by what a crash may cost:
+// - a scratch file, which the program rebuilds or throws away at its next start (every
+//   file of the work folder), is never synced: the page cache is all it needs;
+// - a file of the user's (an edit-data file, a printed PDF) is synced once before the
+//   rename, so that after a crash its name holds the old file or the whole new one.
+
+#include <QFile>
+#include <QString>
+
+// A scratch file under construction: written as "<name>.part" and renamed over the name
+// by Commit. One writer per name at a time. Dropped without Commit, the part goes away.
+class TScratchFile : public QFile {
+public:
+    explicit TScratchFile(const QString& fileName);
+    ~TScratchFile() override;
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+
+    // Opens the part for writing, empty.
+    bool Open();
+    // Closes the part and puts it in place; false (and the part removed, the old file
+    // left) when anything written did not reach the file.
+    bool Commit();
+
+private:
+    QString target_;
+    bool committed_ = false;
+};
+
+// The bytes as a scratch file.
+bool WriteScratchFile(const QString& fileName, const QByteArray& bytes);
+
+// Replaces target with a copy of source that the kernel makes (copy_file_range, else
+// sendfile, else reads and writes), in a file beside the target that is synced once and
+// renamed over it; the target keeps its permissions. On failure the target is as it
+// was, nothing is left beside it, and error says why.
+bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error);
+
+// Gives the new file open on fd, which is to replace target (a native name), the
+// target's permissions, or a new file's when there is no target yet.
+void TakeTargetMode(int fd, const QByteArray& target);
+
+// Puts a file that was written beside target (by someone else, so only its name is
+// known) in place the same way: synced once, then renamed over target. On failure the
+// written file is removed, target is as it was, and error says why.
+bool CommitFileBeside(const QString& written, const QString& target, QString& error);
