@@ -61,6 +61,9 @@ void PrepareLayerPictures(TPreparedSource& source, const TElementSettings& setti
         pictures.Placed.Failure = std::current_exception();
         pictures.Placed.Drawn = true;
     }
+    // Everything is drawn from them now; until its turn the item holds only what it hands over.
+    if (!pictures.Placed.Failure && !pictures.Thumbnail.Failure)
+        image.Jpeg.FreeBitmap();
 }
 
 void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& settings, int width, int height) {

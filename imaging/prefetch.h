@@ -44,7 +44,9 @@ public:
     TPrefetch(int count, std::function<Result(int)> work)
         : work_(std::move(work)), slots_(std::size_t(std::max(count, 0))) {
         const int workers = PrefetchWorkersFor(count);
-        ahead_ = 2 * workers;
+        // Enough to keep every worker busy while the caller is at one item, and no more:
+        // each item made holds its pictures until it is taken.
+        ahead_ = workers + 2;
         for (int i = 0; i < workers; ++i)
             threads_.emplace_back([this] { Run(); });
     }
