@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 const QString OpeningCaption = QStringLiteral("ファイルを開いています・・");
@@ -237,12 +240,10 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
     });
     int k = 0;
     for (const int n : order) {
-        if (doc.Layers[n].LayerType == lkImage) {
-            TPreparedSource source = ahead.Take(k++).value_or(TPreparedSource{});
-            RecreateLayer(doc, ui, folder, n, &source);
-        } else {
-            RecreateLayer(doc, ui, folder, n, nullptr);
-        }
+        std::optional<TPreparedSource> source;
+        if (doc.Layers[n].LayerType == lkImage)
+            source = ahead.Take(k++).value_or(TPreparedSource{});
+        RecreateLayer(doc, ui, folder, n, source ? &*source : nullptr);
         ui.PaintPage();
         edit.ProcessEvents();
     }
