@@ -3,7 +3,9 @@
 // cleared page. The window's part is left out (a window that does nothing), so the lines
 // measure the page picture, the packing, the compound file, the unpacking and the
 // layers drawn again. Prints "save-30-layers <milliseconds>" and "load-30-layers
-// <milliseconds>", each the better of two runs.
+// <milliseconds>", each the better of two runs, and "load-30-layers-floor
+// <milliseconds>": reading the layer table and reading and inflating every member a
+// load takes from the same file, into memory.
 //
 // "save-30-layers-floor" is what no save can do without: the same member files read, packed
 // and written one after the other into a file beside the target, which is synced once and
@@ -11,8 +13,8 @@
 #include "bench/benchui.h"
 #include "document/deleteall.h"
 #include "document/opening.h"
-#include "editdata/editdataload.h"
 #include "editdata/editdatafile.h"
+#include "editdata/editdataload.h"
 #include "editdata/editdatasave.h"
 #include "printing/paper.h"
 #include "settings/appfolders.h"
@@ -105,6 +107,25 @@ qint64 PackAndWrite(const QString& folder, const QStringList& names, const QStri
     return timer.elapsed();
 }
 
+// Every member a load unpacks, read and inflated; the bytes, so that nothing is
+// optimised away.
+qint64 ReadAndInflateMembers(const QString& fileName) {
+    TEditDataFile file;
+    if (!file.OpenForReading(fileName))
+        return -1;
+    const TEditDataTable table = ReadLayerTable(file.ReadMember(LayerTableMember, MaxLayerTableBytes));
+    qint64 bytes = 0;
+    for (int n = 0; n <= LastLayer; ++n) {
+        const TEditDataElement& e = table.Elements[size_t(n)];
+        if (n != 0 && e.Existence != 1)
+            continue;
+        const QString member = ReaderMemberName(e, n);
+        if (!member.isEmpty())
+            bytes += file.ReadMember(member, MemberLimit(member)).size();
+    }
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,7 +138,7 @@ int main(int argc, char** argv) {
     if (names.isEmpty())
         return 1;
     const QString target = files.filePath(QStringLiteral("page.kwd"));
-    qint64 bestSave = -1, bestLoad = -1;
+    qint64 bestSave = -1, bestLoad = -1, bestLoadFloor = -1;
     for (int run = 0; run < 2; ++run) {
         ClearWorkFolders();
         TDocument doc;
@@ -142,6 +163,12 @@ int main(int argc, char** argv) {
         const qint64 load = timer.elapsed();
         bestSave = bestSave < 0 ? save : std::min(bestSave, save);
         bestLoad = bestLoad < 0 ? load : std::min(bestLoad, load);
+
+        timer.restart();
+        if (ReadAndInflateMembers(target) <= 0)
+            return 5;
+        const qint64 loadFloor = timer.elapsed();
+        bestLoadFloor = bestLoadFloor < 0 ? loadFloor : std::min(bestLoadFloor, loadFloor);
     }
     QTemporaryDir unpacked;
     const QStringList members = UnpackMembers(target, unpacked.path());
@@ -157,5 +184,6 @@ int main(int argc, char** argv) {
     std::printf("save-30-layers %lld\n", static_cast<long long>(bestSave));
     std::printf("save-30-layers-floor %lld\n", static_cast<long long>(floor));
     std::printf("load-30-layers %lld\n", static_cast<long long>(bestLoad));
+    std::printf("load-30-layers-floor %lld\n", static_cast<long long>(bestLoadFloor));
     return 0;
 }

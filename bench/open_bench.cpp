@@ -2,22 +2,60 @@
 // layers (work copy, thumbnail, placed picture, page), the first the working element.
 // The window's part is left out (a window that does nothing), so the line measures the
 // reading, the work files and the drawing. Prints "open-20-jpegs <milliseconds>", the
-// better of two runs.
+// better of two runs, and "open-20-jpegs-floor <milliseconds>": plain libjpeg reading
+// the same 20 files and decoding each at the two scales an open draws from (one eighth
+// for the check and the thumbnail, one quarter for the page), one after the other.
 #include "bench/benchui.h"
 #include "document/opening.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Decodes the file's bytes at 1/denominator into 24-bit rows, with the decoder settings
+// the program's fast decode uses; the pixel count, so that nothing is optimised away.
+long long DecodeWithLibjpeg(const QByteArray& bytes, unsigned denominator) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denominator;
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    std::vector<JSAMPLE> row(std::size_t(cinfo.output_width) * 3);
+    long long pixels = 0;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        pixels += cinfo.output_width;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return pixels;
+}
+
+} // namespace
 
 int main() {
     QTemporaryDir files;
     const QStringList names = WritePhotos(files.path(), 20);
     if (names.isEmpty())
         return 1;
-    qint64 best = -1;
+    qint64 best = -1, bestFloor = -1;
     for (int run = 0; run < 2; ++run) {
         QTemporaryDir work;
         QDir(work.path()).mkdir(QStringLiteral("Undo"));
@@ -33,7 +71,23 @@ int main() {
         const qint64 ms = timer.elapsed();
         if (best < 0 || ms < best)
             best = ms;
+
+        timer.restart();
+        long long pixels = 0;
+        for (const QString& name : names) {
+            QFile file(name);
+            if (!file.open(QIODevice::ReadOnly))
+                return 1;
+            const QByteArray bytes = file.readAll();
+            pixels += DecodeWithLibjpeg(bytes, 8) + DecodeWithLibjpeg(bytes, 4);
+        }
+        const qint64 floor = timer.elapsed();
+        if (pixels <= 0)
+            return 1;
+        if (bestFloor < 0 || floor < bestFloor)
+            bestFloor = floor;
     }
     std::printf("open-20-jpegs %lld\n", static_cast<long long>(best));
+    std::printf("open-20-jpegs-floor %lld\n", static_cast<long long>(bestFloor));
     return 0;
 }

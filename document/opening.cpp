@@ -3,8 +3,10 @@
 #include "settings/modeflags.h"
 #include "document/busycursor.h"
 #include "document/putdown.h"
+#include "document/sourceprefetch.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
+#include "imaging/prefetch.h"
 #include "platform/numeric.h"
 #include "platform/paths.h"
 #include "platform/textcodec.h"
@@ -115,6 +117,28 @@ int PlacedLength(int pixels, std::int32_t percent, Real viewScale) {
     return Trunc(pixels * (percent / 100.0L) * viewScale);
 }
 
+// Reads a file of a several-file open ahead and draws what its turn will draw: a layer's
+// thumbnail and pictures at its initial size, or, for the working element, the JPEG's
+// decodes its view and thumbnail are drawn from.
+TPreparedSource PrepareOpenedFile(const TElementSettings& settings, const QString& fileName, bool working) {
+    TPreparedSource source = PrepareSource(fileName);
+    if (!source.Prepared || !source.Loaded)
+        return source;
+    const TKindFlags kind = KindFlagsOf(fileName);
+    const QSize size = PreparedSourceSize(*source.Image, kind.Jpeg);
+    const std::int32_t p = InitialPercent(settings, size);
+    const int w = PlacedLength(size.width(), p, settings.ViewScale);
+    const int h = PlacedLength(size.height(), p, settings.ViewScale);
+    if (working)
+        PrepareWorkingDecodes(source, settings, w, h);
+    else
+        PrepareLayerPictures(source, settings, kind.Jpeg, kind.MetaData || kind.HsPng || kind.HsGif, w, h);
+    return source;
+}
+
+bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const std::optional<QString>& current,
+                 TPreparedSource& source);
+
 } // namespace
 
 QStringList ReadListFile(const QString& fileName) {
@@ -162,7 +186,14 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
         doc.PendingEditDataFile = fileName;
         return ui.LoadPendingEditData();
     }
+    TPreparedSource unread;
+    return OpenPicture(doc, ui, fileName, current, unread);
+}
 
+namespace {
+
+bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const std::optional<QString>& current,
+                 TPreparedSource& source) {
     const TElementSettings settings = ui.Settings();
     const TWorkFileCheck workFiles(ui, settings.WorkFolder);
     if (!workFiles.FolderUsable())
@@ -176,9 +207,9 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
     }
 
     TBusyCursor busy(ui);
-    TWorkingImage loaded;
-    if (!LoadImageFile(&loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, fileName, report))
+    if (!ReadSourceAtItsTurn(source, fileName, report))
         return false;
+    TWorkingImage& loaded = *source.Image;
 
     const bool inPlace = doc.ReopenInPlace == 1;
     TLayer& working = doc.Layers[0];
@@ -262,6 +293,8 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
     return true;
 }
 
+} // namespace
+
 bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     if (files.isEmpty())
         return false;
@@ -282,6 +315,11 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         doc.Layers[n].WzPrint = -1;
     TBusyCursor busy(ui);
     const int count = int(files.size());
+    // Item k is files[count - 1 - k]: the files are read ahead in the order the loop
+    // takes them, the last first and the first, the working element, last.
+    TPrefetch<TPreparedSource> ahead(count, [&files, settings, count](int k) {
+        return PrepareOpenedFile(settings, files[count - 1 - k], k == count - 1);
+    });
     int i = 1;
     for (int index = count - 1; index >= 1; --index) {
         ui.SetCaptionText(OpeningProgressCaption(i, count));
@@ -295,9 +333,10 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         }
 
         const QString& file = files[index];
-        TWorkingImage loaded;
-        if (!LoadImageFile(&loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, file, report))
+        TPreparedSource prepared = ahead.Take(count - 1 - index).value_or(TPreparedSource{});
+        if (!ReadSourceAtItsTurn(prepared, file, report))
             break;
+        TWorkingImage& loaded = *prepared.Image;
 
         TLayer& layer = doc.Layers[s];
         const TKindFlags kind = KindFlagsOf(file);
@@ -330,12 +369,17 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         ChangeZOrder(doc.Layers, 6, s);
         doc.PageChanged = true;
         StoreLayerImage(doc, ui, &loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, s, w, h, lkImage,
-                        false, TStoreMode::NewImage);
+                        false, TStoreMode::NewImage, &prepared.Pictures);
         ui.PaintPage();
         ++i;
     }
     ui.SetCaptionText(OpeningProgressCaption(i, count));
-    return OpenImageFile(doc, ui, files.front(), files.front());
+    // The acceptance test lets no edit-data file through, and a list file only where a
+    // plug-in claims its extension; that one is expanded as a single open would.
+    if (FullExtension(files.front()) == QLatin1String(".LST"))
+        return OpenImageFile(doc, ui, files.front(), files.front());
+    TPreparedSource first = ahead.Take(count - 1).value_or(TPreparedSource{});
+    return OpenPicture(doc, ui, files.front(), files.front(), first);
 }
 
 bool OpenDroppedFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {

@@ -33,6 +33,36 @@ QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp,
 
 } // namespace
 
+const QImage& TDrawnPicture::Get() const {
+    if (Failure)
+        std::rethrow_exception(Failure);
+    return Image;
+}
+
+QImage DrawLayerThumbnail(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
+                          QSize sourceSize) {
+    const int w = sourceSize.width(), h = sourceSize.height();
+    const std::int32_t p = GetInitialPercent(InitialSizeInput(settings, w, h));
+    if (p == 100)
+        return fromJpeg ? (jpeg ? jpeg->Bitmap() : QImage()) : (bmp ? bmp->ToImage() : QImage());
+    return DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(w * (p / 100.0L) / 2), Trunc(h * (p / 100.0L) / 2));
+}
+
+void DrawPlacedPictures(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
+                        int width, int height, TLayerPictures& pictures) {
+    const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(width / settings.ViewScale),
+                                         Trunc(height / settings.ViewScale));
+    QImage picture;
+    if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty())
+        ResampleBitmap(picture, width, height, full, true, settings.SmoothZoom);
+    else
+        picture = full;
+    DrawLayerFrame(picture);
+    pictures.Placed.Image = full;
+    pictures.Placed.Drawn = true;
+    pictures.Picture = picture;
+}
+
 int FirstFreeSlot(const TLayerTable& layers) {
     for (int n = 1; n <= LastLayer; ++n)
         if (layers[n].Existence == 0)
@@ -137,7 +167,7 @@ int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
 
 void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta,
                      TPNGObject* png, TGIFImage* gif, int n, int width, int height, TLayerKind kind,
-                     bool fromEditData, TStoreMode mode) {
+                     bool fromEditData, TStoreMode mode, const TLayerPictures* drawn) {
     const TElementSettings settings = ui.Settings();
     const QString& folder = settings.WorkFolder;
     TLayer& working = doc.Layers[0];
@@ -186,14 +216,10 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
             layer.OrigHeight = bmp->Height();
         }
         if (fromEditData || mode == TStoreMode::NewImage) {
-            const int w = layer.OrigWidth, h = layer.OrigHeight;
-            const std::int32_t p = GetInitialPercent(InitialSizeInput(settings, w, h));
-            QImage thumbnail;
-            if (p == 100)
-                thumbnail = fromJpeg ? (jpeg ? jpeg->Bitmap() : QImage()) : (bmp ? bmp->ToImage() : QImage());
-            else
-                thumbnail = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(w * (p / 100.0L) / 2),
-                                             Trunc(h * (p / 100.0L) / 2));
+            const QImage thumbnail =
+                drawn && drawn->Thumbnail.Drawn
+                    ? drawn->Thumbnail.Get()
+                    : DrawLayerThumbnail(settings, bmp, jpeg, fromJpeg, QSize(layer.OrigWidth, layer.OrigHeight));
             WriteCacheBitmap(ThumbnailFileName(folder, n), thumbnail);
         } else if (mode == TStoreMode::PutDown) {
             MoveWorkFile(ThumbnailFileName(folder, 0), ThumbnailFileName(folder, n));
@@ -222,14 +248,12 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
         painter.end();
         DrawLayerFrame(picture);
     } else {
-        const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(width / settings.ViewScale),
-                                             Trunc(height / settings.ViewScale));
-        WriteCacheBitmap(PlacedBitmapFileName(folder, n), full);
-        if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty())
-            ResampleBitmap(picture, width, height, full, true, settings.SmoothZoom);
-        else
-            picture = full;
-        DrawLayerFrame(picture);
+        TLayerPictures own;
+        const TLayerPictures& pictures = drawn && drawn->Placed.Drawn ? *drawn : own;
+        if (&pictures == &own)
+            DrawPlacedPictures(settings, bmp, jpeg, fromJpeg, width, height, own);
+        WriteCacheBitmap(PlacedBitmapFileName(folder, n), pictures.Placed.Get());
+        picture = pictures.Picture;
     }
 
     // 4. Onto the page, and the layer's cache.

@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <exception>
+
 // The first slot 1..102 with Existence 0, or 0 when all are used.
 int FirstFreeSlot(const TLayerTable& layers);
 
@@ -32,12 +34,40 @@ int PutDownWorkingElement(TDocument& doc, TElementUi& ui);
 
 enum class TStoreMode { Rebuild = 0, PutDown = 1, NewImage = 2 };
 
+// A picture drawn ahead, or the failure its drawing raised, raised again where the
+// picture is wanted.
+struct TDrawnPicture {
+    QImage Image;
+    std::exception_ptr Failure;
+    bool Drawn = false;
+    const QImage& Get() const;
+};
+
+// What StoreLayerImage draws of an image layer from its source: the thumbnail, and
+// for a source not drawn over the page the placed picture at view scale 1 and the
+// layer's framed picture at its size. They depend only on the source, the settings and
+// the size, so they may be drawn on another thread before the layer is stored.
+struct TLayerPictures {
+    TDrawnPicture Thumbnail;
+    TDrawnPicture Placed;
+    QImage Picture; // drawn with Placed
+};
+
+// The thumbnail of a source of sourceSize (Wz<n>.bmp): at half the initial print size.
+QImage DrawLayerThumbnail(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
+                          QSize sourceSize);
+// The placed picture (at width x height over the view scale) and the framed picture at
+// width x height of a source that is not drawn over the page.
+void DrawPlacedPictures(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
+                        int width, int height, TLayerPictures& pictures);
+
 // Writes layer n's work files from the given picture objects (null where the mode does
 // not need them) and draws it at width x height onto the page picture at (ImgX, ImgY)
 // of n. kind: the layer's TLayerKind; fromEditData while an edit-data file loads.
+// drawn: the layer's pictures drawn ahead from the same objects, where they were.
 void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta,
                      TPNGObject* png, TGIFImage* gif, int n, int width, int height, TLayerKind kind,
-                     bool fromEditData, TStoreMode mode);
+                     bool fromEditData, TStoreMode mode, const TLayerPictures* drawn = nullptr);
 
 // The layers whose pixels the next recomposition may copy from the current page
 // picture when layer n leaves it: every used layer clear of n's rectangle (touching

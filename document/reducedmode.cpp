@@ -5,8 +5,10 @@
 #include "document/recompose.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
+#include "imaging/prefetch.h"
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
+#include "settings/appoptions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,26 @@ QImage readWorkPicture(const QString& fileName) {
     throw ERescaleSource(fileName);
 }
 
+// A picture drawn from its own cache file alone: an image layer whose source is not
+// drawn over the page. Such pictures are drawn ahead on worker threads.
+bool fromCacheAlone(const TLayer& layer) { return layer.LayerType == lkImage && !HasTransparentSource(layer); }
+
+// Layer j's picture at width x height from the cache at the scale left: reduced from its
+// picture there, or, going back, its placed picture at full scale. Framed.
+QImage cachePicture(const QString& workFolder, int j, int width, int height, bool reducing, bool smoothZoom) {
+    QImage q;
+    if (reducing) {
+        const QImage full = readWorkPicture(LayerCacheFileName(workFolder, j));
+        ResampleBitmap(q, width, height, full, true, smoothZoom);
+    } else {
+        q = readWorkPicture(PlacedBitmapFileName(workFolder, j));
+        if (q.format() != QImage::Format_BGR888)
+            q = q.convertToFormat(QImage::Format_BGR888);
+    }
+    DrawLayerFrame(q);
+    return q;
+}
+
 QImage layerPicture(TDocument& doc, int j, const QImage& page, TPageLayerRenderer& renderer,
                     const TRescaleContext& context) {
     const TLayer& layer = doc.Layers[j];
@@ -42,20 +64,12 @@ QImage layerPicture(TDocument& doc, int j, const QImage& page, TPageLayerRendere
         renderer.DrawFigure(doc, j, q, page, context.ViewScale);
         break;
     case lkImage:
-        if (HasTransparentSource(layer)) {
-            CopyRect24(q, 0, 0, q.width(), q.height(), page, layer.ImgX, layer.ImgY);
-            try {
-                renderer.DrawTransparentLayer(doc, j, q);
-            } catch (const std::exception&) {
-                throw ERescaleSource(SourceFileName(context.WorkFolder, j, FlaggedSourceExt(layer)));
-            }
-        } else if (context.Reducing) {
-            const QImage full = readWorkPicture(LayerCacheFileName(context.WorkFolder, j));
-            ResampleBitmap(q, layer.ImgW, layer.ImgH, full, true);
-        } else {
-            q = readWorkPicture(PlacedBitmapFileName(context.WorkFolder, j));
-            if (q.format() != QImage::Format_BGR888)
-                q = q.convertToFormat(QImage::Format_BGR888);
+        // Only a transparent source comes here: the others are drawn from their cache.
+        CopyRect24(q, 0, 0, q.width(), q.height(), page, layer.ImgX, layer.ImgY);
+        try {
+            renderer.DrawTransparentLayer(doc, j, q);
+        } catch (const std::exception&) {
+            throw ERescaleSource(SourceFileName(context.WorkFolder, j, FlaggedSourceExt(layer)));
         }
         DrawLayerFrame(q);
         break;
@@ -111,9 +125,31 @@ std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, con
     TPageLayerRenderer renderer(context.ViewScale, context.PagePixels);
     std::vector<TRescaledLayer> pictures;
     pictures.reserve(order.size());
+    // The pictures drawn from their cache alone are drawn ahead, in z-order.
+    struct TCached {
+        int Slot, Width, Height;
+    };
+    std::vector<TCached> cached;
+    for (const int j : order)
+        if (fromCacheAlone(doc.Layers[j]))
+            cached.push_back({j, doc.Layers[j].ImgW, doc.Layers[j].ImgH});
+    const bool smoothZoom = AppOptions().SmoothZoom == 1;
+    const auto draw = [&cached, &context, smoothZoom](int k) {
+        const TCached& c = cached[std::size_t(k)];
+        return cachePicture(context.WorkFolder, c.Slot, c.Width, c.Height, context.Reducing, smoothZoom);
+    };
+    TPrefetch<QImage> ahead(int(cached.size()), draw);
+    int k = 0;
     try {
         for (const int j : order) {
-            QImage q = layerPicture(doc, j, pageImage, renderer, context);
+            QImage q;
+            if (fromCacheAlone(doc.Layers[j])) {
+                std::optional<QImage> drawn = ahead.Take(k);
+                q = drawn ? std::move(*drawn) : draw(k);
+                ++k;
+            } else {
+                q = layerPicture(doc, j, pageImage, renderer, context);
+            }
             CopyRect24(pageImage, doc.Layers[j].ImgX, doc.Layers[j].ImgY, q.width(), q.height(), q, 0, 0);
             doc.Layers[j].PreviewValid = 0;
             pictures.push_back({j, std::move(q)});

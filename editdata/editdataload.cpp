@@ -2,12 +2,14 @@
 
 #include "document/figuredraw.h"
 #include "document/putdown.h"
+#include "document/sourceprefetch.h"
 #include "document/reload.h"
 #include "document/textrender.h"
 #include "document/busycursor.h"
 #include "document/workfiles.h"
 #include "editdata/editdatafile.h"
 #include "imaging/imagefiles.h"
+#include "imaging/prefetch.h"
 #include "platform/numeric.h"
 #include "printing/paper.h"
 #include "settings/sizetext.h"
@@ -17,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -167,24 +172,41 @@ void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const
     }
 }
 
-// Layer n drawn onto the page picture and its work files written.
-void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n) {
+// What an image layer is drawn from and at, taken before any layer is drawn, so that
+// reading and drawing it may go ahead on a worker thread.
+struct TStoredImage {
+    QString File;
+    bool FromJpeg = false;
+    bool Transparent = false;
+    int Width = 0, Height = 0;
+};
+
+TStoredImage StoredImageOf(const TLayer& layer, const QString& folder, int n) {
+    return {ReopenSourceFileName(folder, n, layer), layer.CgType == fkJpeg, HasTransparentSource(layer), layer.ImgW,
+            layer.ImgH};
+}
+
+TPreparedSource PrepareStoredImage(const TElementSettings& settings, const TStoredImage& image) {
+    TPreparedSource source = PrepareSource(image.File);
+    PrepareLayerPictures(source, settings, image.FromJpeg, image.Transparent, image.Width, image.Height);
+    return source;
+}
+
+// Layer n drawn onto the page picture and its work files written; an image layer from
+// its source as read (ahead or now).
+void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n, TPreparedSource* source) {
     TLayer& layer = doc.Layers[n];
     const TElementSettings settings = ui.Settings();
     const int w = layer.ImgW, h = layer.ImgH;
     TBigBitmap bmp;
-    if (layer.LayerType == lkImage) {
-        TJPEGImage jpeg;
-        TMetafile meta;
-        TPNGObject png;
-        TGIFImage gif;
-        jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
+    if (layer.LayerType == lkImage && source) {
+        TWorkingImage& image = *source->Image;
         // A picture that cannot be read is reported by the reader; the layer keeps its
         // place with what was read.
-        LoadImageFile(&bmp, &jpeg, &meta, &png, &gif, ReopenSourceFileName(folder, n, layer),
-                      [&ui](const QString& message) { ui.ShowError(message); });
-        StoreLayerImage(doc, ui, &bmp, &jpeg, &meta, &png, &gif, n, w, h, lkImage, true,
-                        TStoreMode::Rebuild);
+        ReadSourceAtItsTurn(*source, ReopenSourceFileName(folder, n, layer),
+                            [&ui](const QString& message) { ui.ShowError(message); });
+        StoreLayerImage(doc, ui, &image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, n, w, h, lkImage,
+                        true, TStoreMode::Rebuild, &source->Pictures);
         doc.DocumentLoaded = 1;
         return;
     }
@@ -211,6 +233,7 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n)
 }
 
 void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder) {
+    std::vector<int> order; // bottom to top, up to the first gap in the z-order
     for (int p = 1; p <= LastLayer; ++p) {
         int slot = 0;
         for (int n = 1; n <= LastLayer && slot == 0; ++n)
@@ -218,12 +241,28 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
                 slot = n;
         if (slot == 0)
             break;
+        order.push_back(slot);
+    }
+    // The image layers are read and drawn ahead in that order; texts and figures, drawn
+    // over the page beneath them, at their turn.
+    std::vector<TStoredImage> images;
+    for (const int n : order)
+        if (doc.Layers[n].LayerType == lkImage)
+            images.push_back(StoredImageOf(doc.Layers[n], folder, n));
+    TPrefetch<TPreparedSource> ahead(int(images.size()), [&images, settings = ui.Settings()](int k) {
+        return PrepareStoredImage(settings, images[std::size_t(k)]);
+    });
+    int k = 0;
+    for (const int n : order) {
+        std::optional<TPreparedSource> source;
+        if (doc.Layers[n].LayerType == lkImage)
+            source = ahead.Take(k++).value_or(TPreparedSource{});
         const int failures = WorkFileWriteFailures();
-        RecreateLayer(doc, ui, folder, slot);
+        RecreateLayer(doc, ui, folder, n, source ? &*source : nullptr);
         // A picture that could not be written (the disk full) ends the load: the page
         // would show what its work files no longer hold.
         if (WorkFileWriteFailures() != failures)
-            throw EEditDataError(QStringLiteral("The pictures of layer %1 could not be written.").arg(slot));
+            throw EEditDataError(QStringLiteral("The pictures of layer %1 could not be written.").arg(n));
         ui.PaintPage();
         edit.ProcessEvents();
     }

@@ -157,11 +157,7 @@ void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::in
     StretchGraphic(target, left, top, w, h, pixels, rop, smooth, smoothZoom);
 }
 
-void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
-                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth, bool smoothZoom) {
-    RefuseEmpty(w, h);
-    if (jpeg.Empty())
-        return;
+QImage DecodeJpegFor(TJPEGImage& jpeg, std::int32_t w, std::int32_t h) {
     const std::int32_t denominator = ChooseJpegScale(jpeg.Width(), jpeg.Height(), w, h);
     QImage decoded;
     jpeg.SetScale(TJPEGScale::jsFullSize);
@@ -176,6 +172,15 @@ void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32
         throw;
     }
     jpeg.SetScale(TJPEGScale::jsFullSize);
+    return decoded;
+}
+
+void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h,
+                 TJPEGImage& jpeg, std::uint32_t rop, bool smooth, bool smoothZoom) {
+    RefuseEmpty(w, h);
+    if (jpeg.Empty())
+        return;
+    const QImage decoded = DecodeJpegFor(jpeg, w, h);
     if (target.format() != QImage::Format_BGR888)
         target = target.convertToFormat(QImage::Format_BGR888);
     if (smooth) {

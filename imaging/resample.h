@@ -45,6 +45,10 @@ TPreReduction ChoosePreReduction(std::int32_t sourceWidth, std::int32_t sourceHe
 
 // The JPEG decoder's scale for a target: 8 (one eighth), 4, 2 or 1.
 std::int32_t ChooseJpegScale(std::int32_t jpegWidth, std::int32_t jpegHeight, std::int32_t width, std::int32_t height);
+// The JPEG decoded at the scale ChooseJpegScale gives for a target of width x height
+// (kept in the JPEG object for the next drawing at that scale); its scale is full size
+// again afterwards, also when decoding fails.
+QImage DecodeJpegFor(TJPEGImage& jpeg, std::int32_t width, std::int32_t height);
 
 // A target size of no pixels: refused rather than drawn as nothing or divided by.
 class EInvalidDrawSize : public Exception {

@@ -13,6 +13,8 @@
 // How many threads the pixel loops may use: 0 (the default) for one per core up to 8,
 // 1 for the calling thread alone. Returns the previous setting.
 int SetPixelThreads(int threads);
+// One per core, up to 8.
+int MachineThreads();
 // The number of threads a loop over `bytes` bytes of pixels would use now.
 int PixelThreadsFor(std::int64_t bytes);
 

@@ -1,0 +1,49 @@
+#pragma once
+// A picture read, and drawn at its sizes, ahead of its turn on a worker thread (see
+// imaging/prefetch.h): what a several-file open and an edit-data load hand to the
+// put-down in their order. Only the readers of the program's own that need nothing of
+// the window run there; a file another reader takes (a metafile, an icon, a plug-in's
+// format) is read at its turn on the calling thread as before.
+
+#include "document/layertable.h"
+#include "document/putdown.h"
+#include "imaging/imagefiles.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct TPreparedSource {
+    // False: not read ahead; the caller reads the file itself at its turn.
+    bool Prepared = false;
+    bool Loaded = false;               // the reader took the file
+    QStringList Messages;              // what the reader would have shown, in order
+    std::unique_ptr<TWorkingImage> Image = std::make_unique<TWorkingImage>();
+    TLayerPictures Pictures;           // drawn where asked and the file was read
+
+};
+
+// The reader's turn for fileName: a source read ahead shows the reader's messages
+// through report, as the reader would have at this point; any other is read now into
+// the source's objects. True when the reader took the file.
+bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const TReportError& report);
+
+// Whether fileName's reader may run on a worker thread.
+bool CanPrepareOffThread(const QString& fileName);
+
+// Reads fileName as LoadImageFile does, its messages kept. Nothing is read (Prepared
+// false) when its reader must run on the calling thread.
+TPreparedSource PrepareSource(const QString& fileName);
+
+// The source's size as the layer's placed size and thumbnail take it.
+QSize PreparedSourceSize(const TWorkingImage& image, bool fromJpeg);
+
+// Draws a read source's thumbnail and, unless transparent (drawn over the page at its
+// turn), its placed pictures at width x height.
+void PrepareLayerPictures(TPreparedSource& source, const TElementSettings& settings, bool fromJpeg,
+                          bool transparent, int width, int height);
+
+// Decodes a read JPEG at the scales the working element's view (width x height) and
+// thumbnail are drawn from, so that drawing them later finds the pictures decoded.
+void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& settings, int width, int height);
