@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -176,13 +178,19 @@ TEST_F(InstancesTest, StartsAtOnceLoseNoFile) {
         QThread::msleep(50);
     EXPECT_EQ(QDir(work).entryList({"Img*.jpg"}, QDir::Files).size(), 5) << QDir(work).entryList().join(' ').toStdString();
 
-    int running = 0;
-    for (QProcess* p : starts) {
-        if (p->waitForFinished(100)) {
+    // The four that handed over end once their names are taken; on a busy machine that
+    // can come after the files are there. Only the instance that opened them stays.
+    const auto stillRunning = [&starts] {
+        return int(std::count_if(starts.begin(), starts.end(),
+                                 [](QProcess* p) { return p->state() != QProcess::NotRunning; }));
+    };
+    QDeadlineTimer ending(StepTimeoutMs);
+    while (!ending.hasExpired() && stillRunning() > 1)
+        for (QProcess* p : starts)
+            if (p->state() != QProcess::NotRunning)
+                p->waitForFinished(20);
+    for (QProcess* p : starts)
+        if (p->state() == QProcess::NotRunning)
             EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        } else {
-            ++running;
-        }
-    }
-    EXPECT_EQ(running, 1);
+    EXPECT_EQ(stillRunning(), 1);
 }
