@@ -4,6 +4,7 @@
 #include "settings/layerlimits.h"
 #include "document/textrender.h"
 #include "platform/canvasrules.h"
+#include "platform/formborder.h"
 #include "platform/fontdialog.h"
 #include "settings/sizecombo.h"
 #include "support/form3.h"
@@ -37,8 +38,8 @@ TFormOp::TFormOp(const TOptionValues& values, const QStringList& sizeList,
       papers_(values.Papers, shownPaper), units_(units), defaultSize_(values.CgDefaultSize),
       font_(values.DefaultFont) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(560, 422);
+    resize(560, 422);
+    SetFormBorder(*this, TFormBorder::bsDialog);
     centreOnScreen(*this);
     ui->ComboBox2->addItems(sizeList);
     ui->ComboBox1->addItems(UndoMaxItems());

@@ -1,6 +1,7 @@
 #include "imaging/formcl.h"
 
 #include "platform/canvasrules.h"
+#include "platform/formborder.h"
 #include "platform/numeric.h"
 #include "ui_formcl.h"
 
@@ -238,12 +239,12 @@ void TFormCL::SetUpToolWindow(TImageOperation mode, QImage* workBitmap, std::fun
         else
             BackupRgbValues(kept_, *workBitmap);
     }
-    setWindowFlag(Qt::Tool);
+    SetFormBorder(*this, TFormBorder::bsToolWindow);
     ui->Panel1->setFrameShape(QFrame::NoFrame);
     ui->RadioGroup1->hide();
     ui->CheckBox1->setChecked(true);
     SetUpControls(mode);
-    setFixedSize(correction->ToolClient);
+    SetClientSize(*this, correction->ToolClient);
     ui->Panel1->setGeometry(QRect(QPoint(0, 0), correction->ToolClient));
     ArrangeControls(correction->ToolClient.width(), true);
     // OK without a change applies the values shown.
@@ -263,7 +264,8 @@ bool TFormCL::SetUpColourWindow(int kind, const QImage& reduced) {
     SetUpControls(mode);
     ArrangeControls(ui->Panel1->width(), false);
     WriteParams();
-    resize(498, 345);
+    SetFormBorder(*this, TFormBorder::bsSizeable);
+    SetClientSize(*this, QSize(498, 345));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     colourWindowReady_ = true;

@@ -2,6 +2,8 @@
 
 #include "ui_form3.h"
 
+#include "platform/formborder.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -23,8 +25,8 @@ std::optional<std::int32_t> ParseUserPaperMillimetres(const QString& text) {
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(263, 80);
+    resize(263, 80);
+    SetFormBorder(*this, TFormBorder::bsToolWindow);
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2}) {
         // Sizes are typed as plain digits: no input method composes text into them.
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -46,7 +48,7 @@ void TForm3::UseShortLayout() {
     top(ui->Label4, 42);
     top(ui->Edit2, 38);
     top(ui->Label2, 41);
-    setFixedSize(263, 65);
+    SetClientSize(*this, QSize(263, 65));
 }
 
 void TForm3::Edit1KeyPress(QObject*, QChar& key) {

@@ -1,5 +1,6 @@
 #include "support/form8.h"
 
+#include "platform/formborder.h"
 #include "support/aboutinfo.h"
 #include "ui_form8.h"
 
@@ -9,8 +10,8 @@
 
 TForm8::TForm8(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TForm8>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(359, 141);
+    resize(359, 141);
+    SetFormBorder(*this, TFormBorder::bsDialog);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     QFont name = ui->ProductName->font();
     name.setBold(true);

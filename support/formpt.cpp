@@ -2,12 +2,14 @@
 
 #include "ui_formpt.h"
 
+#include "platform/formborder.h"
+
 #include <QButtonGroup>
 
 TFormPt::TFormPt(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormPt>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(292, 80);
+    resize(292, 80);
+    SetFormBorder(*this, TFormBorder::bsToolWindow);
     items_ = new QButtonGroup(this);
     items_->addButton(ui->RadioItem0, 0);
     items_->addButton(ui->RadioItem1, 1);

@@ -3,6 +3,7 @@
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
+#include "platform/formborder.h"
 #include "settings/sizecombo.h"
 #include "document/workfiles.h"
 #include "settings/appfolders.h"
@@ -99,12 +100,11 @@ TFormWz::TFormWz(TDocument& doc, TWizardData& data, TWizardHost& host, QWidget* 
     : QDialog(owner), ui(std::make_unique<Ui::TFormWz>()), doc_(doc), data_(data), host_(host),
       thumbnails_(WorkFolderThumbnails(host.WorkFolder())) {
     ui->setupUi(this);
-    // A tool window: a title and a close button, nothing to minimise or maximise.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    SetFormBorder(*this, TFormBorder::bsToolWindow);
     QFont formFont = font();
     formFont.setPixelSize(12);
     setFont(formFont);
-    setFixedSize(464, 332);
+    SetClientSize(*this, QSize(464, 332));
     ui->BitBtn6->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     for (QPushButton* b : {ui->BitBtn3, ui->BitBtn4, ui->BitBtn5, ui->BitBtn6})
         b->setEnabled(false);
@@ -238,13 +238,13 @@ void TFormWz::BitBtn1Click() {
             ui->Panel2->move(ui->Panel2->x() + d, ui->Panel2->y());
             ui->Panel3->move(ui->Panel3->x() + d / 2, ui->Panel3->y());
             ui->Bevel1->resize(ui->Bevel1->width() + d, ui->Bevel1->height());
-            setFixedSize(width() + d, height());
+            SetClientSize(*this, QSize(width() + d, height()));
             move((screenSize.width() - frameGeometry().width()) / 2, y());
         }
         if (const int d = data_.WizardPreview.height() - InitialWizardPreviewSize.height(); d > 0) {
             ui->Panel3->move(ui->Panel3->x(), ui->Panel3->y() + d);
             ui->Bevel1->move(ui->Bevel1->x(), ui->Bevel1->y() + d);
-            setFixedSize(width(), height() + d);
+            SetClientSize(*this, QSize(width(), height() + d));
             move(x(), (screenSize.height() - frameGeometry().height()) / 2);
         }
         if (ReadIniInteger(SettingsSection, QStringLiteral("WzDiskMode"), 0) == 1)
@@ -503,13 +503,13 @@ void TFormWz::BitBtn5Click() {
     if (!SortGroupShown) {
         ui->GroupBox1->move(ui->Panel2->x() + ui->Panel2->width() + 8, 8);
         ui->GroupBox1->show();
-        setFixedSize(width() + delta, height());
+        SetClientSize(*this, QSize(width() + delta, height()));
         if (WzInitDone == 1)
             ui->ListBox1->setFocus();
         SortGroupShown = true;
     } else {
         ui->GroupBox1->hide();
-        setFixedSize(width() - delta, height());
+        SetClientSize(*this, QSize(width() - delta, height()));
         SortGroupShown = false;
     }
     WriteIniInteger(SettingsSection, QStringLiteral("WzSortMode"), SortGroupShown ? 1 : 0);
@@ -519,7 +519,7 @@ void TFormWz::BitBtn6Click() {
     const int delta = ui->GroupBox2->height() + 8;
     DiskGroupShown = !DiskGroupShown;
     ui->GroupBox2->setVisible(DiskGroupShown);
-    setFixedSize(width(), height() + (DiskGroupShown ? delta : -delta));
+    SetClientSize(*this, QSize(width(), height() + (DiskGroupShown ? delta : -delta)));
     WriteIniInteger(SettingsSection, QStringLiteral("WzDiskMode"), DiskGroupShown ? 1 : 0);
 }
 

@@ -1,6 +1,7 @@
 #include "document/forms/formbx2.h"
 
 #include "document/figureedit.h"
+#include "platform/formborder.h"
 #include "ui_formbx2.h"
 
 #include <QApplication>
@@ -14,8 +15,8 @@
 TFormBx2::TFormBx2(TDocument& doc, int target, TFigureDialogHost& host, QWidget* owner)
     : QDialog(owner), ui(std::make_unique<Ui::TFormBx2>()), doc_(doc), target_(target), host_(host) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(345, 206);
+    resize(345, 206);
+    SetFormBorder(*this, TFormBorder::bsToolWindow);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

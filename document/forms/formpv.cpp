@@ -2,6 +2,7 @@
 
 #include "ui_formpv.h"
 
+#include "platform/formborder.h"
 #include <QCloseEvent>
 #include <QPainter>
 
@@ -9,7 +10,8 @@ TFormPv::TFormPv(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TFo
     ui->setupUi(this);
     // A tool window of the main window stays above it and goes with it; the hint keeps
     // it above the main window also where the window manager stacks tools freely.
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    SetFormBorder(*this, TFormBorder::bsSizeToolWin);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(40, 40);
 }

@@ -130,6 +130,11 @@ TEST_F(SupportLibraryTest, PrintSelection) {
         shown = d;
         EXPECT_EQ(d->windowTitle(), "印刷設定");
         EXPECT_EQ(d->parentWidget(), &window);  // owned by the caller's window
+        // A tool window of fixed size with its close button alone.
+        EXPECT_EQ(d->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+        EXPECT_FALSE(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(d->minimumSize(), QSize(292, 80));
+        EXPECT_EQ(d->maximumSize(), QSize(292, 80));
         clickOk(d);                              // the first item, untouched
     });
     EXPECT_EQ(call(skPrintSelect), 1);
@@ -154,6 +159,11 @@ TEST_F(SupportLibraryTest, TheAboutBoxComesAndGoesWithEveryCall) {
     for (int i = 0; i < 3; ++i) {
         answer.Answer([&](QWidget* d) {
             texts << deepCopy(d->windowTitle()) << deepCopy(button(d, "BitBtn2")->text());
+            // The dialog border: close button alone, a size the user cannot drag.
+            EXPECT_EQ(d->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+            EXPECT_FALSE(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            EXPECT_EQ(d->minimumSize(), QSize(359, 141));
+            EXPECT_EQ(d->maximumSize(), QSize(359, 141));
             if (i % 2)
                 d->close();
             else
