@@ -30,6 +30,11 @@ struct Lines {
     bool unclean = false;
 };
 
+// How a file is read: to look a value up (an undecodable byte shows as U+FFFD), or to
+// be rewritten (it is left out: a U+FFFD has no CP932 form and would turn the whole
+// file into UTF-8, which the Windows program that shares it misreads).
+enum class TLoadFor { Reading, Rewriting };
+
 Lines split(const QString& text) {
     Lines result;
     if (text.isEmpty())
@@ -53,11 +58,12 @@ Lines split(const QString& text) {
     return result;
 }
 
-Lines load(const QString& fileName) {
+Lines load(const QString& fileName, TLoadFor purpose = TLoadFor::Reading) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const TDecodedText decoded = DecodeTextCounted(f.readAll());
+    const TDecodedText decoded = DecodeTextCounted(
+        f.readAll(), purpose == TLoadFor::Rewriting ? TInvalidBytes::Drop : TInvalidBytes::Replace);
     Lines result = split(decoded.Text);
     result.unclean = decoded.InvalidSequences > 0;
     return result;
@@ -192,7 +198,7 @@ QStringList IniFile::ReadSection(const QString& section) const {
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    Lines file = load(fileName_);
+    Lines file = load(fileName_, TLoadFor::Rewriting);
     const QString name = trimmed(key);
     auto range = findSection(file.lines, section);
     if (!range) {
@@ -221,7 +227,7 @@ bool IniFile::WriteInteger(const QString& section, const QString& key, std::int3
 }
 
 bool IniFile::DeleteKey(const QString& section, const QString& key) {
-    Lines file = load(fileName_);
+    Lines file = load(fileName_, TLoadFor::Rewriting);
     auto range = findSection(file.lines, section);
     if (!range)
         return true;
@@ -233,7 +239,7 @@ bool IniFile::DeleteKey(const QString& section, const QString& key) {
 }
 
 bool IniFile::EraseSection(const QString& section) {
-    Lines file = load(fileName_);
+    Lines file = load(fileName_, TLoadFor::Rewriting);
     auto range = findSection(file.lines, section);
     if (!range)
         return true;

@@ -99,6 +99,20 @@ TEST_F(IniFileTest, FilesStayInTheWindowsCodePageWhenTheyCan) {
     EXPECT_EQ(ini.ReadString("TovrenKW", "SendFile", ""), "/home/ü/😀.jpg");
 }
 
+// A Windows-written file with one byte that is not CP932 in one value: the rewrite
+// keeps the file CP932, that value without the bad byte and every other value whole.
+TEST_F(IniFileTest, OneBadByteInAWindowsFileKeepsItsRewriteCp932) {
+    const QByteArray original = *ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nSendFile=C:\\写真") +
+                                QByteArray("\xFF") + *ToCp932("1.jpg\r\n");
+    put(original);
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadString("TovrenKW", "SendFile", ""), QStringLiteral("C:\\写真\uFFFD1.jpg"));
+    ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperSizeName", "はがき横 148x100mm"));
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nSendFile=C:\\写真1.jpg\r\n"
+                                   "PaperSizeName=はがき横 148x100mm\r\n"));
+    EXPECT_EQ(ReadFile(path() + ".bak"), original);
+}
+
 TEST_F(IniFileTest, AWriteIntoAMissingFolderFailsAndChangesNothing) {
     IniFile ini(dir.filePath("missing/Tovren.ini"));
     EXPECT_FALSE(ini.WriteInteger("TovrenKW", "CgScale", 1));
@@ -121,6 +135,10 @@ TEST_F(IniFileTest, AFileThatDidNotDecodeCleanlyIsCopiedAsideBeforeItsFirstRewri
     EXPECT_EQ(ini.ReadString("TovrenKW", "PaperSizeName", ""), "はがき横 148x100mm");
     EXPECT_EQ(ini.ReadString("TovrenKW", "LastKwwizard", ""), "家族写真");
     copy.close();
+
+    // The broken byte is left out and the rest is written as the Windows program reads it.
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nPaperSizeName=はがき横 148x100mm\r\nLastKwwizard=家族写真\r\n"
+                                   "broken=\r\nCgScale=1\r\n"));
 
     // Rewritten, the file decodes cleanly: later writes leave the copy alone.
     QFile::remove(path() + ".bak");
