@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -144,4 +145,39 @@ TEST_F(IniFileTest, AFileThatDidNotDecodeCleanlyIsCopiedAsideBeforeItsFirstRewri
     QFile::remove(path() + ".bak");
     ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 0));
     EXPECT_FALSE(QFile::exists(path() + ".bak"));
+}
+
+// A batch holds a run of writes in memory, where every read sees them, and writes the
+// file once at its end; what another program wrote meanwhile stays unless a held write
+// changed the same key.
+TEST_F(IniFileTest, ABatchWritesTheFileOnceAtItsEnd) {
+    put("[TovrenKW]\r\nCgScale=7\r\nUndoMax=15\r\nPaperSizeNumber=DMPAPER_B5\r\n");
+    const QByteArray before = contents();
+    IniFile ini(path());
+    {
+        IniFileBatch batch(path());
+        ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 0));
+        ASSERT_TRUE(IniFile(path()).DeleteKey("TovrenKW", "PaperSizeNumber"));
+        ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperSizeName", "B5 182x257mm"));
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", -1), 0);
+        EXPECT_FALSE(ini.ValueExists("TovrenKW", "PaperSizeNumber"));
+        EXPECT_EQ(IniFile(path()).ReadString("TovrenKW", "PaperSizeName", ""), "B5 182x257mm");
+        EXPECT_EQ(contents(), before);
+        // Another program's write while the batch is held.
+        put(before + "SendFile=/tmp/a.jpg\r\n");
+    }
+    EXPECT_EQ(contents(), "[TovrenKW]\r\nCgScale=0\r\nUndoMax=15\r\nSendFile=/tmp/a.jpg\r\n"
+                          "PaperSizeName=B5 182x257mm\r\n");
+
+    // A batch without writes leaves the file alone; one that creates it writes it.
+    const QFileInfo stamp(path());
+    { IniFileBatch batch(path()); EXPECT_EQ(ini.ReadInteger("TovrenKW", "UndoMax", 0), 15); }
+    EXPECT_EQ(QFileInfo(path()).lastModified(), stamp.lastModified());
+    const QString fresh = dir.filePath("fresh.ini");
+    {
+        IniFileBatch batch(fresh);
+        ASSERT_TRUE(IniFile(fresh).WriteInteger("TovrenKW", "KwNo", 5));
+        EXPECT_FALSE(QFile::exists(fresh));
+    }
+    EXPECT_EQ(ReadFile(fresh), "[TovrenKW]\r\nKwNo=5\r\n");
 }
