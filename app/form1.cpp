@@ -180,6 +180,8 @@ void TForm1::FormCreate() {
     QString folderMessage = SetUpAppFolders(AppFolders(), ProgramFilePath());
     TAppFolders& folders = AppFolders();
     IniFile ini(folders.SettingsFileName);
+    // Start-up writes back most of what it reads: the file is written once, when it ends.
+    const IniFileBatch settingsWrites(folders.SettingsFileName);
 
     // 3. Work objects (the document's), and the extension "jpe" as a JPEG picture.
     RegisterGraphicFormat(QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"),

@@ -83,6 +83,11 @@ int ProgramMainBlock(int argc, char** argv) {
         const QCoreApplication app(argc, argv);
         return HandOverToRunningInstance(QCoreApplication::arguments().mid(1));
     }
+    // A second instance that runs unguarded would empty the work folder of the first.
+    if (!mutex.Held()) {
+        std::fprintf(stderr, "TovrenKW: no private folder for the single-instance lock; not started\n");
+        return 1;
+    }
 
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TovrenKW"));

@@ -5,7 +5,11 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,11 @@ struct Lines {
     bool unclean = false;
 };
 
+// How a file is read: to look a value up (an undecodable byte shows as U+FFFD), or to
+// be rewritten (it is left out: a U+FFFD has no CP932 form and would turn the whole
+// file into UTF-8, which the Windows program that shares it misreads).
+enum class TLoadFor { Reading, Rewriting };
+
 Lines split(const QString& text) {
     Lines result;
     if (text.isEmpty())
@@ -53,30 +62,83 @@ Lines split(const QString& text) {
     return result;
 }
 
-Lines load(const QString& fileName) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const TDecodedText decoded = DecodeTextCounted(f.readAll());
+Lines decode(const QByteArray& bytes, TLoadFor purpose) {
+    const TDecodedText decoded =
+        DecodeTextCounted(bytes, purpose == TLoadFor::Rewriting ? TInvalidBytes::Drop : TInvalidBytes::Replace);
     Lines result = split(decoded.Text);
     result.unclean = decoded.InvalidSequences > 0;
     return result;
 }
 
-bool store(const QString& fileName, const Lines& file) {
-    if (file.unclean && !KeepCopyBeforeRewrite(fileName))
-        return false;
+QByteArray encode(const Lines& file) {
     QString text = file.lines.join(file.eol);
     if (!file.lines.isEmpty() && file.endsWithEol)
         text += file.eol;
+    return EncodeText(text);
+}
+
+Lines loadFromDisk(const QString& fileName, TLoadFor purpose) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return decode(f.readAll(), purpose);
+}
+
+bool storeOnDisk(const QString& fileName, const Lines& file) {
+    if (file.unclean && !KeepCopyBeforeRewrite(fileName))
+        return false;
     QSaveFile f(fileName);
     f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = EncodeText(text);
+    const QByteArray bytes = encode(file);
     if (f.write(bytes) != bytes.size())
         return false;
     return f.commit();
+}
+
+// One change of a write: true when the file changed and has to be stored.
+using Change = std::function<bool(Lines&)>;
+
+// A file whose writes an IniFileBatch holds: its contents as the writes so far left
+// them, and the writes, to be applied to the file on disk in their order at the end.
+struct HeldFile {
+    QByteArray bytes;
+    bool exists = false;
+    std::vector<Change> changes;
+};
+
+std::mutex heldMutex;
+std::map<QString, HeldFile> heldFiles;
+
+Lines load(const QString& fileName, TLoadFor purpose = TLoadFor::Reading) {
+    {
+        const std::lock_guard lock(heldMutex);
+        const auto held = heldFiles.find(fileName);
+        if (held != heldFiles.end())
+            return held->second.exists ? decode(held->second.bytes, purpose) : Lines{};
+    }
+    return loadFromDisk(fileName, purpose);
+}
+
+// Applies a write to the file: at once, or to the held contents when a batch holds it.
+bool rewrite(const QString& fileName, const Change& change) {
+    {
+        const std::lock_guard lock(heldMutex);
+        const auto held = heldFiles.find(fileName);
+        if (held != heldFiles.end()) {
+            HeldFile& file = held->second;
+            Lines lines = file.exists ? decode(file.bytes, TLoadFor::Rewriting) : Lines{};
+            if (change(lines)) {
+                file.bytes = encode(lines);
+                file.exists = true;
+                file.changes.push_back(change);
+            }
+            return true;
+        }
+    }
+    Lines file = loadFromDisk(fileName, TLoadFor::Rewriting);
+    return !change(file) || storeOnDisk(fileName, file);
 }
 
 // The name of a section header line, or nullopt for any other line.
@@ -192,28 +254,28 @@ QStringList IniFile::ReadSection(const QString& section) const {
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    Lines file = load(fileName_);
-    const QString name = trimmed(key);
-    auto range = findSection(file.lines, section);
-    if (!range) {
-        file.lines.append(QLatin1Char('[') + trimmed(section) + QLatin1Char(']'));
-        file.lines.append(name + QLatin1Char('=') + value);
-        file.endsWithEol = true;
-        return store(fileName_, file);
-    }
-    const qsizetype at = findKey(file.lines, *range, name);
-    if (at >= 0) {
-        file.lines[at] = keyLine(file.lines[at])->key + QLatin1Char('=') + value;
-    } else {
-        // After the section's last non-blank line, so blank separators stay between sections.
-        qsizetype insertAt = range->second;
-        while (insertAt > range->first && trimmed(file.lines[insertAt - 1]).isEmpty())
-            --insertAt;
-        file.lines.insert(insertAt, name + QLatin1Char('=') + value);
-        if (insertAt == file.lines.size() - 1)
+    return rewrite(fileName_, [section = trimmed(section), name = trimmed(key), value](Lines& file) {
+        auto range = findSection(file.lines, section);
+        if (!range) {
+            file.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+            file.lines.append(name + QLatin1Char('=') + value);
             file.endsWithEol = true;
-    }
-    return store(fileName_, file);
+            return true;
+        }
+        const qsizetype at = findKey(file.lines, *range, name);
+        if (at >= 0) {
+            file.lines[at] = keyLine(file.lines[at])->key + QLatin1Char('=') + value;
+        } else {
+            // After the section's last non-blank line, so blank separators stay between sections.
+            qsizetype insertAt = range->second;
+            while (insertAt > range->first && trimmed(file.lines[insertAt - 1]).isEmpty())
+                --insertAt;
+            file.lines.insert(insertAt, name + QLatin1Char('=') + value);
+            if (insertAt == file.lines.size() - 1)
+                file.endsWithEol = true;
+        }
+        return true;
+    });
 }
 
 bool IniFile::WriteInteger(const QString& section, const QString& key, std::int32_t value) {
@@ -221,24 +283,61 @@ bool IniFile::WriteInteger(const QString& section, const QString& key, std::int3
 }
 
 bool IniFile::DeleteKey(const QString& section, const QString& key) {
-    Lines file = load(fileName_);
-    auto range = findSection(file.lines, section);
-    if (!range)
+    return rewrite(fileName_, [section, key](Lines& file) {
+        auto range = findSection(file.lines, section);
+        if (!range)
+            return false;
+        const qsizetype at = findKey(file.lines, *range, key);
+        if (at < 0)
+            return false;
+        file.lines.removeAt(at);
         return true;
-    const qsizetype at = findKey(file.lines, *range, key);
-    if (at < 0)
-        return true;
-    file.lines.removeAt(at);
-    return store(fileName_, file);
+    });
 }
 
 bool IniFile::EraseSection(const QString& section) {
-    Lines file = load(fileName_);
-    auto range = findSection(file.lines, section);
-    if (!range)
+    return rewrite(fileName_, [section](Lines& file) {
+        auto range = findSection(file.lines, section);
+        if (!range)
+            return false;
+        file.lines.remove(range->first - 1, range->second - range->first + 1);
         return true;
-    file.lines.remove(range->first - 1, range->second - range->first + 1);
-    return store(fileName_, file);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+
+IniFileBatch::IniFileBatch(const QString& fileName) : fileName_(fileName) {
+    QFile f(fileName_);
+    HeldFile held;
+    held.exists = f.open(QIODevice::ReadOnly);
+    if (held.exists)
+        held.bytes = f.readAll();
+    const std::lock_guard lock(heldMutex);
+    holding_ = heldFiles.emplace(fileName_, std::move(held)).second;
+}
+
+IniFileBatch::~IniFileBatch() { Commit(); }
+
+bool IniFileBatch::Commit() {
+    if (!holding_)
+        return true;
+    holding_ = false;
+    std::vector<Change> changes;
+    {
+        const std::lock_guard lock(heldMutex);
+        const auto held = heldFiles.find(fileName_);
+        changes = std::move(held->second.changes);
+        heldFiles.erase(held);
+    }
+    if (changes.empty())
+        return true;
+    // Read anew: what someone else wrote meanwhile stays, unless a held write changed it.
+    Lines file = loadFromDisk(fileName_, TLoadFor::Rewriting);
+    bool changed = false;
+    for (const Change& change : changes)
+        changed = change(file) || changed;
+    return !changed || storeOnDisk(fileName_, file);
 }
 
 // ---------------------------------------------------------------------------------------

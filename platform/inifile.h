@@ -43,6 +43,28 @@ private:
     QString fileName_;
 };
 
+// Holds the writes to one profile file for a run of many writes in a row (the start-up
+// writes back most settings it reads): while the batch lives, every IniFile on that
+// file name reads and writes a copy in memory, so each read still sees every write
+// before it; at the end the file is read anew, the writes are applied to it in their
+// order and it is written once. What another program wrote meanwhile stays, unless a
+// held write changed the same key. A second batch on a file already held holds nothing.
+class IniFileBatch {
+public:
+    explicit IniFileBatch(const QString& fileName);
+    ~IniFileBatch();
+    IniFileBatch(const IniFileBatch&) = delete;
+    IniFileBatch& operator=(const IniFileBatch&) = delete;
+
+    // Writes the held writes now and ends the batch; false when the file could not be
+    // written.
+    bool Commit();
+
+private:
+    QString fileName_;
+    bool holding_ = false;
+};
+
 // A profile file's bytes read once, looked up by the same rules as IniFile (first
 // section of a name, first key in it, values trimmed and unquoted). For files read key
 // by key in bulk, where rereading the file for every key would cost its size each time.

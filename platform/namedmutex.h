@@ -4,8 +4,15 @@
 // mutex in the user's private runtime folder (RuntimeFolderPath), where no other user
 // can take it first. The kernel drops the lock when its holder ends in any
 // way, so a crashed instance never leaves a mutex behind that stops the next start.
+//
+// Without a session runtime folder the folder under the temporary folder is used only
+// while nobody else holds its name, so one start may lock there and the next (after the
+// name was freed) in the settings folder, or the other way round. The lock in the
+// settings folder, beside the work folder that the single instance guards, is therefore
+// taken in that case as well: two starts of the same user always meet there.
 
 #include <QString>
+#include <vector>
 
 class NamedMutex {
 public:
@@ -15,15 +22,19 @@ public:
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     // True when another process holds the mutex (Windows' ERROR_ALREADY_EXISTS).
-    // When the lock file cannot be opened at all (or there is no private folder for
-    // it) the mutex counts as new, so the program still starts rather than never
-    // starting.
     bool AlreadyExists() const { return alreadyExists_; }
+    // True when this process holds it. Neither holds nor exists: no private folder could
+    // be had for the lock, or its file could not be opened; a program that runs then is
+    // guarded by nothing.
+    bool Held() const { return !alreadyExists_ && !fds_.empty(); }
     const QString& FileName() const { return fileName_; }
 
 private:
+    // Locks fileName; false when another process holds it.
+    bool lock(const QString& fileName);
+
     QString fileName_;
-    int fd_ = -1;
+    std::vector<int> fds_;
     bool alreadyExists_ = false;
 };
 

@@ -39,12 +39,19 @@ QStringList systemPrinters() {
 } // namespace
 
 TNkPrinter::TNkPrinter(TPrinterSet set) : set_(set) {
+    // Qt's printer starts on the system's default queue, else its first one: the
+    // printer chosen here. The queues are listed no further until someone asks for
+    // the list (the print dialogs); each listing is a round trip to the print server.
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (set_ == TPrinterSet::SystemAndPdf) {
+    if (set_ == TPrinterSet::SystemAndPdf && printer_->outputFormat() == QPrinter::NativeFormat) {
+        if (printer_->printerName() != PdfPrinterName) {
+            selectSystem(printer_->printerName());
+            return;
+        }
+        // A queue that bears our PDF printer's name is never offered; another is.
         const QStringList system = systemPrinters();
         if (!system.isEmpty()) {
-            const QString preferred = QPrinterInfo::defaultPrinterName();
-            selectSystem(system.contains(preferred) ? preferred : system.first());
+            selectSystem(system.first());
             return;
         }
     }

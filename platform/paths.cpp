@@ -50,31 +50,47 @@ bool isUsersOwnFolder(const QString& folder, bool followLink, bool privateToUser
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & closed) == 0;
 }
 
-QString xdgRuntimeFolder() {
-    const QString folder = withoutTrailingSlash(envValue("XDG_RUNTIME_DIR"));
-    return !folder.isEmpty() && isUsersOwnFolder(folder, true, false) ? folder : QString();
-}
-
-} // namespace
-
-QString PrivateTempFolderPath() {
-    const QString folder =
-        withoutTrailingSlash(QDir::tempPath()) + QStringLiteral("/TovrenKW-") + QString::number(::getuid());
+// The folder, made mode 0700 when missing, when it is a private folder of the user's;
+// else empty, with one warning per folder.
+QString privateFolder(const QString& folder) {
     ::mkdir(QFile::encodeName(folder).constData(), 0700); // EEXIST is checked below like any other
     if (isUsersOwnFolder(folder, false, true))
         return folder;
-    static bool warned = false;
-    if (!warned) {
-        warned = true;
+    static QStringList warned;
+    if (!warned.contains(folder)) {
+        warned.append(folder);
         qWarning("TovrenKW: %s is not a private folder of this user's; no lock or socket is placed there",
                  qPrintable(folder));
     }
     return QString();
 }
 
+} // namespace
+
+QString SessionRuntimeFolderPath() {
+    const QString folder = withoutTrailingSlash(envValue("XDG_RUNTIME_DIR"));
+    return !folder.isEmpty() && isUsersOwnFolder(folder, true, false) ? folder : QString();
+}
+
+QString PrivateTempFolderPath() {
+    return privateFolder(withoutTrailingSlash(QDir::tempPath()) + QStringLiteral("/TovrenKW-") +
+                         QString::number(::getuid()));
+}
+
+QString SettingsRuntimeFolderPath() {
+    // The settings folder is the user's own, below the home folder; its creation here
+    // is the one start-up makes anyway, done a little earlier.
+    CreateDir(SettingsFolderPath());
+    return privateFolder(SettingsFolderPath() + QStringLiteral("Run"));
+}
+
 QString RuntimeFolderPath() {
-    const QString folder = xdgRuntimeFolder();
-    return folder.isEmpty() ? PrivateTempFolderPath() : folder;
+    QString folder = SessionRuntimeFolderPath();
+    if (folder.isEmpty())
+        folder = PrivateTempFolderPath();
+    if (folder.isEmpty())
+        folder = SettingsRuntimeFolderPath();
+    return folder;
 }
 
 QString IncludeTrailingPathDelimiter(const QString& path) {

@@ -14,16 +14,24 @@ QString SettingsFolderPath();
 // The running program's full file name (what Windows' ParamStr(0) gives).
 QString ProgramFilePath();
 // Where per-session runtime files (the single-instance lock, the message sockets) live,
-// without a trailing "/": $XDG_RUNTIME_DIR when it is a folder of this user's that
-// nobody else may write; else "TovrenKW-<uid>" in the temporary folder, created mode
-// 0700 and checked on every call (a real folder, not a link, owned by the user, closed
-// to everyone else), since in a shared folder another user could otherwise create our
-// lock or socket first. Empty when neither can be had: nothing is then placed where
-// others could reach it.
+// without a trailing "/": the session's runtime folder (SessionRuntimeFolderPath);
+// else "TovrenKW-<uid>" in the temporary folder (PrivateTempFolderPath); else, when
+// someone else holds that name, the folder "Run" inside the settings folder
+// (SettingsRuntimeFolderPath). Each fallback is created mode 0700 and checked on every
+// call (a real folder, not a link, owned by the user, closed to everyone else), since
+// in a shared folder another user could otherwise create our lock or socket first.
+// Empty when none can be had: nothing is then placed where others could reach it.
 QString RuntimeFolderPath();
-// The private folder under the temporary folder that RuntimeFolderPath falls back to,
-// made and checked as described there; empty when it is not safe to use.
+// $XDG_RUNTIME_DIR when it is a folder of this user's that nobody else may write; else
+// empty.
+QString SessionRuntimeFolderPath();
+// The private folder under the temporary folder, made and checked as described above;
+// empty when it is not safe to use.
 QString PrivateTempFolderPath();
+// The private folder "Run" inside the settings folder (SettingsFolderPath), which only
+// the user controls; made (with the settings folder when missing) and checked as
+// described above; empty when it is not safe to use.
+QString SettingsRuntimeFolderPath();
 
 QString IncludeTrailingPathDelimiter(const QString& path);
 // Everything up to and including the last "/"; empty when there is none.

@@ -75,7 +75,7 @@ qsizetype CountInvalidUtf8(const QByteArray& bytes) {
 
 bool IsValidUtf8(const QByteArray& bytes) { return CountInvalidUtf8(bytes) == 0; }
 
-QString FromCp932(const QByteArray& bytes, qsizetype* invalid) {
+QString FromCp932(const QByteArray& bytes, qsizetype* invalid, TInvalidBytes invalidBytes) {
     if (invalid)
         *invalid = 0;
     IconvHandle cd = openIconv("UTF-16LE", kCp932);
@@ -94,7 +94,8 @@ QString FromCp932(const QByteArray& bytes, qsizetype* invalid) {
                    static_cast<qsizetype>((sizeof buffer - outLeft) / sizeof(char16_t)));
         if (r == static_cast<size_t>(-1) && errno != E2BIG) {
             // EILSEQ or a lead byte cut off at the end: one replacement, one byte on.
-            out.append(QChar(0xFFFD));
+            if (invalidBytes == TInvalidBytes::Replace)
+                out.append(QChar(0xFFFD));
             if (invalid)
                 ++*invalid;
             ++in;
@@ -124,19 +125,41 @@ std::optional<QByteArray> ToCp932(const QString& text) {
     return out;
 }
 
-TDecodedText DecodeTextCounted(const QByteArray& bytes) {
+namespace {
+
+// UTF-8 with its invalid bytes replaced or left out. A continuation byte is never valid
+// alone, so leaving bytes out cannot join the rest into sequences that were not there.
+QString fromUtf8(const QByteArray& bytes, TInvalidBytes invalid) {
+    if (invalid == TInvalidBytes::Replace)
+        return QString::fromUtf8(bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QByteArray valid;
+    valid.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype length = utf8SequenceAt(p, n, i);
+        if (length > 0)
+            valid.append(bytes.constData() + i, length);
+        i += length > 0 ? length : 1;
+    }
+    return QString::fromUtf8(valid);
+}
+
+} // namespace
+
+TDecodedText DecodeTextCounted(const QByteArray& bytes, TInvalidBytes invalid) {
     if (bytes.startsWith(kUtf8Bom)) {
         const QByteArray body = bytes.mid(kUtf8Bom.size());
-        return {QString::fromUtf8(body), CountInvalidUtf8(body)};
+        return {fromUtf8(body, invalid), CountInvalidUtf8(body)};
     }
     const qsizetype utf8Invalid = CountInvalidUtf8(bytes);
     if (utf8Invalid == 0)
         return {QString::fromUtf8(bytes), 0};
     qsizetype cp932Invalid = 0;
-    QString cp932 = FromCp932(bytes, &cp932Invalid);
+    QString cp932 = FromCp932(bytes, &cp932Invalid, invalid);
     if (cp932Invalid <= utf8Invalid)
         return {std::move(cp932), cp932Invalid};
-    return {QString::fromUtf8(bytes), utf8Invalid};
+    return {fromUtf8(bytes, invalid), utf8Invalid};
 }
 
 QString DecodeText(const QByteArray& bytes) { return DecodeTextCounted(bytes).Text; }

@@ -17,14 +17,22 @@
 // Decodes a whole text file's bytes by the reading rule above.
 QString DecodeText(const QByteArray& bytes);
 
+// What becomes of a byte sequence that the chosen reading cannot decode.
+enum class TInvalidBytes {
+    Replace, // one U+FFFD each, so a reader sees that something stood there
+    Drop,    // nothing: for a rewrite, which must not turn one bad byte into a
+             // character that only UTF-8 can hold
+};
+
 // The same, with the number of byte sequences that the chosen reading could not
-// decode (each became U+FFFD). A file read with any such sequence is not what its
-// writer meant; whoever rewrites it keeps a copy first (KeepCopyBeforeRewrite).
+// decode. A file read with any such sequence is not what its writer meant; whoever
+// rewrites it keeps a copy first (KeepCopyBeforeRewrite) and writes the text read with
+// TInvalidBytes::Drop. The reading chosen is the same either way.
 struct TDecodedText {
     QString Text;
     qsizetype InvalidSequences = 0;
 };
-TDecodedText DecodeTextCounted(const QByteArray& bytes);
+TDecodedText DecodeTextCounted(const QByteArray& bytes, TInvalidBytes invalid = TInvalidBytes::Replace);
 
 // Copies a text file that did not decode cleanly to "<name>.bak" beside it (replacing
 // an older copy), so that rewriting it loses none of its bytes. True when the copy
@@ -33,9 +41,10 @@ bool KeepCopyBeforeRewrite(const QString& fileName);
 // Encodes a whole text file's contents by the writing rule above.
 QByteArray EncodeText(const QString& text);
 
-// CP932 alone. Bytes that are not CP932 decode to U+FFFD each, never stop the text;
-// invalid, when given, counts them.
-QString FromCp932(const QByteArray& bytes, qsizetype* invalid = nullptr);
+// CP932 alone. Bytes that are not CP932 decode to U+FFFD each (or to nothing), never
+// stop the text; invalid, when given, counts them.
+QString FromCp932(const QByteArray& bytes, qsizetype* invalid = nullptr,
+                  TInvalidBytes invalidBytes = TInvalidBytes::Replace);
 // nullopt when some character has no CP932 form.
 std::optional<QByteArray> ToCp932(const QString& text);
 

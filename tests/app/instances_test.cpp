@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,6 +32,9 @@ protected:
 
     QTemporaryDir appData, runtime, files;
     std::vector<std::unique_ptr<QProcess>> processes;
+    // Overrides of the environment, and the variables left out of it.
+    QProcessEnvironment extraEnvironment;
+    QStringList removedEnvironment;
 
     void TearDown() override {
         // Every process this test started ends with it, whatever failed.
@@ -47,6 +52,9 @@ protected:
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_LOGGING_RULES", "tovren.handover.info=true");
+        env.insert(extraEnvironment);
+        for (const QString& name : removedEnvironment)
+            env.remove(name);
         return env;
     }
 
@@ -193,4 +201,30 @@ TEST_F(InstancesTest, StartsAtOnceLoseNoFile) {
         if (p->state() == QProcess::NotRunning)
             EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     EXPECT_EQ(stillRunning(), 1);
+}
+
+// Without a session runtime folder, and with the temporary folder's name for ours taken
+// by someone else (here: left open to everyone), the running instance still holds the
+// one lock and listens, in the settings folder's private "Run": a second start hands its
+// file over instead of starting a second instance that would empty the first one's work
+// folder.
+TEST_F(InstancesTest, ATakenTemporaryFolderStillLeavesOneInstance) {
+    QTemporaryDir temp;
+    const QString taken = temp.path() + QStringLiteral("/TovrenKW-%1").arg(::getuid());
+    ASSERT_TRUE(QDir().mkdir(taken));
+    ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+    extraEnvironment.insert("TMPDIR", temp.path());
+    removedEnvironment.append("XDG_RUNTIME_DIR");
+    const QString a = file("A.jpg");
+
+    QProcess* first = start({});
+    QStringList log;
+    ASSERT_TRUE(waitUntilListening(first, log)) << first->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(appData.path() + "/Tovren/Run/MyAppUniqueTovrenKW.lock"));
+    log.clear();
+    secondStart({a});
+    EXPECT_TRUE(waitForLog(first, log, [&](const QStringList& l) { return l.contains("one: " + a); }))
+        << log.join(',').toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(QDir(taken).isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,20 @@ TEST_F(IniFileTest, FilesStayInTheWindowsCodePageWhenTheyCan) {
     EXPECT_EQ(ini.ReadString("TovrenKW", "SendFile", ""), "/home/ü/😀.jpg");
 }
 
+// A Windows-written file with one byte that is not CP932 in one value: the rewrite
+// keeps the file CP932, that value without the bad byte and every other value whole.
+TEST_F(IniFileTest, OneBadByteInAWindowsFileKeepsItsRewriteCp932) {
+    const QByteArray original = *ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nSendFile=C:\\写真") +
+                                QByteArray("\xFF") + *ToCp932("1.jpg\r\n");
+    put(original);
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadString("TovrenKW", "SendFile", ""), QStringLiteral("C:\\写真\uFFFD1.jpg"));
+    ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperSizeName", "はがき横 148x100mm"));
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nSendFile=C:\\写真1.jpg\r\n"
+                                   "PaperSizeName=はがき横 148x100mm\r\n"));
+    EXPECT_EQ(ReadFile(path() + ".bak"), original);
+}
+
 TEST_F(IniFileTest, AWriteIntoAMissingFolderFailsAndChangesNothing) {
     IniFile ini(dir.filePath("missing/Tovren.ini"));
     EXPECT_FALSE(ini.WriteInteger("TovrenKW", "CgScale", 1));
@@ -122,8 +137,47 @@ TEST_F(IniFileTest, AFileThatDidNotDecodeCleanlyIsCopiedAsideBeforeItsFirstRewri
     EXPECT_EQ(ini.ReadString("TovrenKW", "LastKwwizard", ""), "家族写真");
     copy.close();
 
+    // The broken byte is left out and the rest is written as the Windows program reads it.
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nPaperSizeName=はがき横 148x100mm\r\nLastKwwizard=家族写真\r\n"
+                                   "broken=\r\nCgScale=1\r\n"));
+
     // Rewritten, the file decodes cleanly: later writes leave the copy alone.
     QFile::remove(path() + ".bak");
     ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 0));
     EXPECT_FALSE(QFile::exists(path() + ".bak"));
+}
+
+// A batch holds a run of writes in memory, where every read sees them, and writes the
+// file once at its end; what another program wrote meanwhile stays unless a held write
+// changed the same key.
+TEST_F(IniFileTest, ABatchWritesTheFileOnceAtItsEnd) {
+    put("[TovrenKW]\r\nCgScale=7\r\nUndoMax=15\r\nPaperSizeNumber=DMPAPER_B5\r\n");
+    const QByteArray before = contents();
+    IniFile ini(path());
+    {
+        IniFileBatch batch(path());
+        ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 0));
+        ASSERT_TRUE(IniFile(path()).DeleteKey("TovrenKW", "PaperSizeNumber"));
+        ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperSizeName", "B5 182x257mm"));
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", -1), 0);
+        EXPECT_FALSE(ini.ValueExists("TovrenKW", "PaperSizeNumber"));
+        EXPECT_EQ(IniFile(path()).ReadString("TovrenKW", "PaperSizeName", ""), "B5 182x257mm");
+        EXPECT_EQ(contents(), before);
+        // Another program's write while the batch is held.
+        put(before + "SendFile=/tmp/a.jpg\r\n");
+    }
+    EXPECT_EQ(contents(), "[TovrenKW]\r\nCgScale=0\r\nUndoMax=15\r\nSendFile=/tmp/a.jpg\r\n"
+                          "PaperSizeName=B5 182x257mm\r\n");
+
+    // A batch without writes leaves the file alone; one that creates it writes it.
+    const QFileInfo stamp(path());
+    { IniFileBatch batch(path()); EXPECT_EQ(ini.ReadInteger("TovrenKW", "UndoMax", 0), 15); }
+    EXPECT_EQ(QFileInfo(path()).lastModified(), stamp.lastModified());
+    const QString fresh = dir.filePath("fresh.ini");
+    {
+        IniFileBatch batch(fresh);
+        ASSERT_TRUE(IniFile(fresh).WriteInteger("TovrenKW", "KwNo", 5));
+        EXPECT_FALSE(QFile::exists(fresh));
+    }
+    EXPECT_EQ(ReadFile(fresh), "[TovrenKW]\r\nKwNo=5\r\n");
 }

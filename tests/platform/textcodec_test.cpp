@@ -78,5 +78,14 @@ TEST(TextCodec, AStrayByteKeepsTheReadingThatDecodesTheRest) {
         const TDecodedText decoded = DecodeTextCounted(c.bytes);
         EXPECT_EQ(decoded.Text, c.text) << c.what;
         EXPECT_EQ(decoded.InvalidSequences, c.invalid) << c.what;
+        // For a rewrite the stray byte is left out, and the rest reads the same.
+        const TDecodedText dropped = DecodeTextCounted(c.bytes, TInvalidBytes::Drop);
+        EXPECT_EQ(dropped.Text, QString(c.text).remove(QChar(0xFFFD))) << c.what;
+        EXPECT_EQ(dropped.InvalidSequences, c.invalid) << c.what;
     }
+    // Leaving bad bytes out never joins their neighbours into a character: a lead byte
+    // whose continuation is missing, and continuation bytes without a lead.
+    const QByteArray broken = bytes({0xEF, 0xBB, 0xBF, 'a', 0xE3, 0xFF, 0x81, 0x82, 'b', 0xC3}) +
+                              QStringLiteral("é").toUtf8();
+    EXPECT_EQ(DecodeTextCounted(broken, TInvalidBytes::Drop).Text, QStringLiteral("abé"));
 }
