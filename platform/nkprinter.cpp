@@ -16,8 +16,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,56 @@ bool NoSpaceLeftBeside(const QString& fileName) {
     return std::uint64_t(fs.f_bavail) * fs.f_frsize < (std::uint64_t(64) << 10);
 }
 
+// Whether something listens on the given loopback address and port; a refusal comes back
+// at once, a silent port is given a tenth of a second.
+bool LoopbackListens(int family, const void* address, std::uint16_t port) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in v4 {};
+    sockaddr_in6 v6 {};
+    const sockaddr* target = nullptr;
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        std::memcpy(&v4.sin_addr, address, sizeof v4.sin_addr);
+        target = reinterpret_cast<const sockaddr*>(&v4);
+        length = sizeof v4;
+    } else {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        std::memcpy(&v6.sin6_addr, address, sizeof v6.sin6_addr);
+        target = reinterpret_cast<const sockaddr*>(&v6);
+        length = sizeof v6;
+    }
+    bool listens = ::connect(fd, target, length) == 0;
+    if (!listens && errno == EINPROGRESS) {
+        pollfd p {fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        listens = ::poll(&p, 1, 100) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    ::close(fd);
+    return listens;
+}
+
+// Whether a CUPS scheduler may answer: one the environment or a client.conf names, the
+// local scheduler's socket, or one on the local IPP port (where CUPS looks when told
+// nothing). Without one there is no queue, and asking Qt's CUPS support would only load
+// it to find none.
+bool PrintServerReachable() {
+    if (!qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+        return true;
+    const QString serverRoot = qEnvironmentVariable("CUPS_SERVERROOT", QStringLiteral("/etc/cups"));
+    for (const QString& path : {QDir::homePath() + QStringLiteral("/.cups/client.conf"), serverRoot + QStringLiteral("/client.conf"),
+                                QStringLiteral("/run/cups/cups.sock"), QStringLiteral("/var/run/cups/cups.sock")})
+        if (QFileInfo::exists(path))
+            return true;
+    const in_addr v4 {htonl(INADDR_LOOPBACK)};
+    return LoopbackListens(AF_INET, &v4, 631) || LoopbackListens(AF_INET6, &in6addr_loopback, 631);
+}
+
 QStringList systemPrinters() {
     QStringList names = QPrinterInfo::availablePrinterNames();
     names.removeAll(TNkPrinter::PdfPrinterName);
@@ -39,11 +95,14 @@ QStringList systemPrinters() {
 } // namespace
 
 TNkPrinter::TNkPrinter(TPrinterSet set) : set_(set) {
+    // With no print server to ask, the page is the PDF printer's and Qt's printer waits
+    // until something needs it.
+    if (set_ == TPrinterSet::SystemAndPdf && PrintServerReachable())
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // Qt's printer starts on the system's default queue, else its first one: the
     // printer chosen here. The queues are listed no further until someone asks for
     // the list (the print dialogs); each listing is a round trip to the print server.
-    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (set_ == TPrinterSet::SystemAndPdf && printer_->outputFormat() == QPrinter::NativeFormat) {
+    if (printer_ && printer_->outputFormat() == QPrinter::NativeFormat) {
         if (printer_->printerName() != PdfPrinterName) {
             selectSystem(printer_->printerName());
             return;
@@ -79,7 +138,31 @@ QString TNkPrinter::PrinterName() const {
     return IsPdfPrinter() ? PdfPrinterName : printer_->printerName();
 }
 
-bool TNkPrinter::IsPdfPrinter() const { return printer_->outputFormat() == QPrinter::PdfFormat; }
+bool TNkPrinter::IsPdfPrinter() const {
+    if (!printer_)
+        return pdfSelected_;
+    return printer_->outputFormat() == QPrinter::PdfFormat;
+}
+
+QPrinter& TNkPrinter::printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (pdfSelected_) {
+            const QPageSize::PageSizeId pending = paperId_;
+            paperId_ = pdfPaper_;
+            selectPdf();
+            paperId_ = pending;
+        }
+    }
+    return *printer_;
+}
+
+// The PDF printer's page: its paper, no margins, all of it the canvas.
+QPageLayout TNkPrinter::pdfPage() const {
+    QPageLayout page(QPageSize(pdfPaper_), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    page.setMode(QPageLayout::FullPageMode);
+    return page;
+}
 
 bool TNkPrinter::SetPrinterName(const QString& name) {
     if (Printing() || !Printers().contains(name))
@@ -92,6 +175,11 @@ bool TNkPrinter::SetPrinterName(const QString& name) {
 }
 
 void TNkPrinter::selectPdf() {
+    if (!printer_) {
+        pdfSelected_ = true;
+        pdfPaper_ = paperId_;
+        return;
+    }
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setResolution(pdfDpi());
     printer_->setPageSize(QPageSize(paperId_));
@@ -100,6 +188,7 @@ void TNkPrinter::selectPdf() {
 }
 
 void TNkPrinter::selectSystem(const QString& name) {
+    printer();
     printer_->setOutputFormat(QPrinter::NativeFormat);
     printer_->setOutputFileName(QString());
     printer_->setPrinterName(name);
@@ -138,7 +227,7 @@ void TNkPrinter::checkNoPrinter() const {
 
 QPaintDevice& TNkPrinter::Handle() {
     checkNoPrinter();
-    return *printer_;
+    return printer();
 }
 
 QPainter& TNkPrinter::Canvas() {
@@ -152,6 +241,7 @@ void TNkPrinter::BeginDoc(const QString& title) {
     checkNoPrinter();
     if (Printing())
         throw ENkPrinter(QStringLiteral("TNkPrinter.BeginDoc: Printing in progress"));
+    printer();
     printer_->setDocName(title);
     printer_->setCreator(QStringLiteral("Tovren Layzel"));
     if (IsPdfPrinter()) {
@@ -238,7 +328,8 @@ void TNkPrinter::SetPaperSizeNumber(int number) {
     const QPageSize::PageSizeId id = QPageSize::id(number);
     if (number <= 0 || id == QPageSize::Custom)
         throw ENkPrinterNotSupported();
-    if (id != paperId_ || printer_->pageLayout().pageSize().id() != id) {
+    const QPageSize::PageSizeId current = printer_ ? printer_->pageLayout().pageSize().id() : pdfPaper_;
+    if (id != paperId_ || current != id) {
         paperId_ = id;
         pendingPaper_ = true;
     }
@@ -249,6 +340,10 @@ void TNkPrinter::ApplySettings() {
     if (!pendingPaper_ || Printing())
         return;
     pendingPaper_ = false;
+    if (!printer_) {
+        pdfPaper_ = paperId_;
+        return;
+    }
     printer_->setPageSize(QPageSize(paperId_));
     if (IsPdfPrinter())
         printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -256,22 +351,26 @@ void TNkPrinter::ApplySettings() {
 
 int TNkPrinter::XDpi() {
     checkNoPrinter();
-    return printer_->logicalDpiX();
+    return printer_ ? printer_->logicalDpiX() : pdfDpi();
 }
 
 int TNkPrinter::YDpi() {
     checkNoPrinter();
-    return printer_->logicalDpiY();
+    return printer_ ? printer_->logicalDpiY() : pdfDpi();
 }
 
 QSize TNkPrinter::PrintableSize() {
     checkNoPrinter();
+    if (!printer_) {
+        const QRectF canvas = pdfPage().paintRect(QPageLayout::Millimeter);
+        return QSize(qRound(canvas.width()) * 10, qRound(canvas.height()) * 10);
+    }
     return QSize(printer_->widthMM() * 10, printer_->heightMM() * 10);
 }
 
 QSize TNkPrinter::PaperSize() {
     checkNoPrinter();
-    const QRect paper = printer_->paperRect(QPrinter::DevicePixel).toRect();
+    const QRect paper = printer_ ? printer_->paperRect(QPrinter::DevicePixel).toRect() : pdfPage().fullRectPixels(pdfDpi());
     const std::int64_t scale = Scale();
     const std::int64_t xDpi = std::max(1, XDpi());
     const std::int64_t yDpi = std::max(1, YDpi());
@@ -280,6 +379,8 @@ QSize TNkPrinter::PaperSize() {
 
 QPoint TNkPrinter::PrintableOffset() {
     checkNoPrinter();
+    if (!printer_)
+        return QPoint(0, 0); // the PDF page has no margins
     const QRectF page = printer_->pageRect(QPrinter::DevicePixel);
     const QRectF paper = printer_->paperRect(QPrinter::DevicePixel);
     return QPoint(qRound(page.left() - paper.left()), qRound(page.top() - paper.top()));
@@ -294,6 +395,7 @@ bool TNkPrinter::ExecuteSetupDialog(QWidget* parent) {
     checkNoPrinter();
     if (Printing())
         return false;
+    printer();
     if (IsPdfPrinter())
         printer_->setOutputFileName(pdfTarget());
     QPrintDialog dialog(printer_.get(), parent);

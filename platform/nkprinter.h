@@ -12,9 +12,15 @@
 //
 // Coordinates on the canvas are printer pixels from the top-left of the printable
 // area, as on a Windows printer device context.
+//
+// Qt's printer (and with it Qt's CUPS support) is made when first needed: a printer object
+// that starts on the PDF printer, as one does when no print server can be reached,
+// answers the page's measurements from the page itself and asks nothing of CUPS until a
+// job, a dialog or the list of printers needs it.
 
 #include "platform/errors.h"
 
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPoint>
@@ -120,9 +126,15 @@ private:
     int pdfDpi() const;
     void finishJob(bool keep);
     void renewPdfPrinter();
+    // Qt's printer, made (on the selection so far) when first needed.
+    QPrinter& printer();
+    QPageLayout pdfPage() const;
 
     TPrinterSet set_;
     std::unique_ptr<QPrinter> printer_;
+    // While printer_ is not made yet: the PDF printer is selected, on this paper.
+    bool pdfSelected_ = false;
+    QPageSize::PageSizeId pdfPaper_ = QPageSize::A4;
     std::unique_ptr<QPainter> painter_;
     QString pdfFileName_;
     QString tempFile_;   // the PDF job's file while it runs

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -143,6 +144,61 @@ TEST_F(PdfPrinterTest, ThePdfPrinterIsAlwaysThereAndMeasuresItsPage) {
         EXPECT_EQ(e.Message(), QStringLiteral("TNkPrinter.SetPaperSizeNumber: PaperSize is not Supported"));
     }
     EXPECT_THROW(printer.Canvas(), ENkPrinter); // no job running
+}
+
+// Whether this process has loaded CUPS (Qt's CUPS print support brings it in).
+bool CupsLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = maps.readAll();
+    return text.contains("libcups") || text.contains("cupsprintersupport");
+}
+
+// Until a job or a dialog needs Qt's printer, the PDF printer measures its own page,
+// loading nothing of CUPS, and comes out as Qt's printer would.
+TEST_F(PdfPrinterTest, ThePdfPageIsMeasuredAsQtsPrinterWouldWithoutLoadingCups) {
+    struct Case {
+        const char* dpi;
+        int paper; // Windows paper number
+    };
+    const Case cases[] = {{"100", 9}, {"600", 9}, {"300", 11}, {"72", 1}, {"600", 8}, {"2400", 5}};
+    struct Measures {
+        int xDpi, yDpi;
+        QSize printable, paper;
+        QPoint offset;
+        bool operator==(const Measures&) const = default;
+    };
+    const auto measure = [](TNkPrinter& printer, int paper) {
+        printer.SetPaperSizeNumber(paper);
+        printer.ApplySettings();
+        return Measures{printer.XDpi(), printer.YDpi(), printer.PrintableSize(), printer.PaperSize(), printer.PrintableOffset()};
+    };
+    std::vector<Measures> unmade;
+    for (const Case& c : cases) {
+        qputenv(TNkPrinter::PdfDpiVariable, c.dpi);
+        TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+        unmade.push_back(measure(printer, c.paper));
+    }
+    EXPECT_FALSE(CupsLoaded());
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        qputenv(TNkPrinter::PdfDpiVariable, cases[i].dpi);
+        TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+        printer.Handle(); // Qt's printer made first
+        EXPECT_EQ(measure(printer, cases[i].paper), unmade[i]) << cases[i].dpi << " dpi, paper " << cases[i].paper;
+    }
+
+    // Qt's printer, made late, takes the paper applied so far, not one still pending.
+    qputenv(TNkPrinter::PdfDpiVariable, "100");
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    printer.SetPaperSizeNumber(11);
+    printer.ApplySettings();
+    printer.SetPaperSizeNumber(9);
+    EXPECT_EQ(printer.Handle().widthMM(), 148);
+    EXPECT_EQ(printer.PrintableSize(), QSize(1480, 2100));
+    printer.ApplySettings();
+    EXPECT_EQ(printer.PrintableSize(), QSize(2100, 2970));
 }
 
 TEST_F(PdfPrinterTest, AJobPrintsTheRectangleWhereItWasDrawn) {
