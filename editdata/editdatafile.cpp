@@ -423,7 +423,7 @@ void TEditDataFile::WriteMember(const QString& memberName, const QByteArray& fil
         throw EEditDataError(QStringLiteral("The member %1 cannot be created.").arg(memberName));
     TStrmObject* stream = StgManager1->CurrentStream;
     stream->SetPosition(0);
-    if (stream->Write(content.constData(), std::int32_t(content.size())) != content.size())
+    if (stream->WriteBytes(content) != content.size())
         throw EEditDataError(QStringLiteral("The member %1 cannot be written.").arg(memberName));
 }
 

@@ -130,10 +130,11 @@ QByteArray ReadWholeFile(const QString& fileName) {
     return bytes;
 }
 
-// The target replaced by a copy of source only once the copy is complete and on disk.
+// The target replaced by a copy of source only once the copy is complete and on disk; the
+// source is a scratch file, gone once copied.
 void ReplaceWithCopy(const QString& source, const QString& target) {
     QString cause;
-    if (!ReplaceWithFileCopy(source, target, cause))
+    if (!ReplaceWithFileCopy(source, target, cause, TCopiedSource::Removed))
         throw ESaveFailed(
             SaveFailedMessage.arg(target + QStringLiteral(" に書き込めません。\r") + cause));
 }

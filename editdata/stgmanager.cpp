@@ -1,5 +1,7 @@
 #include "editdata/stgmanager.h"
 
+#include <limits>
+
 namespace {
 
 const QString kSeparator = QStringLiteral("\\");
@@ -105,6 +107,16 @@ std::int32_t TStrmObject::Write(const void* buffer, std::int32_t count) {
         return 0;
     std::uint32_t done = 0;
     OleCheck(Stream->Write(buffer, std::uint32_t(count), &done));
+    return std::int32_t(done);
+}
+
+std::int32_t TStrmObject::WriteBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return 0;
+    if (bytes.size() > std::numeric_limits<std::int32_t>::max())
+        OleCheck(STG_E_MEDIUMFULL);
+    std::uint32_t done = 0;
+    OleCheck(Stream->WriteBytes(bytes, &done));
     return std::int32_t(done);
 }
 

@@ -107,6 +107,8 @@ public:
     // Each returns the number of bytes moved; a negative count moves nothing.
     virtual std::int32_t Read(void* buffer, std::int32_t count);
     virtual std::int32_t Write(const void* buffer, std::int32_t count);
+    // The whole of bytes, shared rather than copied where the stream allows it.
+    std::int32_t WriteBytes(const QByteArray& bytes);
     // origin: 0 beginning, 1 current, 2 end; returns the low 32 bits of the new position.
     virtual std::int32_t Seek(std::int32_t offset, std::uint16_t origin);
     virtual void SetSize(std::int32_t newSize);

@@ -140,7 +140,8 @@ void TakeTargetMode(int fd, const QByteArray& target) {
     }
 }
 
-bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error) {
+bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error,
+                         TCopiedSource after) {
     const QByteArray targetName = QFile::encodeName(target);
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -156,6 +157,8 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
     }
     const bool copied = CopyFileData(in, out);
     const int copyError = errno;
+    if (copied && after == TCopiedSource::Removed)
+        ::unlink(QFile::encodeName(source).constData());
     ::close(in);
     if (!copied) {
         ::close(out);

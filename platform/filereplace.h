@@ -39,7 +39,11 @@ bool WriteScratchFile(const QString& fileName, const QByteArray& bytes);
 // sendfile, else reads and writes), in a file beside the target that is synced once and
 // renamed over it; the target keeps its permissions. On failure the target is as it
 // was, nothing is left beside it, and error says why.
-bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error);
+// Removed: a scratch source is unlinked as soon as the copy is made, before the sync: its
+// pages then never go to the disk, and the sync of the copy does not wait behind them.
+enum class TCopiedSource { Kept, Removed };
+bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error,
+                         TCopiedSource after = TCopiedSource::Kept);
 
 // Gives the new file open on fd, which is to replace target (a native name), the
 // target's permissions, or a new file's when there is no target yet.

@@ -452,6 +452,29 @@ HRESULT IStream::Write(const void* pv, std::uint32_t cb, std::uint32_t* cbWritte
     return S_OK;
 }
 
+HRESULT IStream::WriteBytes(const QByteArray& bytes, std::uint32_t* cbWritten) {
+    if (std::uint64_t(bytes.size()) > kMaxStreamSize) {
+        if (cbWritten)
+            *cbWritten = 0;
+        return CanWrite(mode_) ? STG_E_MEDIUMFULL : STG_E_ACCESSDENIED;
+    }
+    // A member of megabytes is then never copied: in this memory every fresh page costs a
+    // fault, which makes the copy cost more than the bytes' reading and writing together.
+    // Whichever side changes its bytes later copies them then. Bytes over memory the array
+    // does not own are copied, as they may go before the stream does.
+    QByteArray shared = bytes;
+    if (CanWrite(mode_) && position_ == 0 && element_->data.isEmpty() && !shared.isEmpty() &&
+        shared.data_ptr().isMutable()) {
+        element_->data = std::move(shared);
+        position_ = std::uint64_t(bytes.size());
+        doc_->dirty = true;
+        if (cbWritten)
+            *cbWritten = std::uint32_t(bytes.size());
+        return S_OK;
+    }
+    return Write(bytes.constData(), std::uint32_t(bytes.size()), cbWritten);
+}
+
 HRESULT IStream::Seek(std::int64_t move, std::uint32_t origin, std::uint64_t* newPosition) {
     std::int64_t base = 0;
     switch (origin) {

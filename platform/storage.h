@@ -111,6 +111,8 @@ public:
     // cbRead / cbWritten may be null.
     HRESULT Read(void* pv, std::uint32_t cb, std::uint32_t* cbRead);
     HRESULT Write(const void* pv, std::uint32_t cb, std::uint32_t* cbWritten);
+    // As Write of the whole of bytes; an empty stream written from its start shares them.
+    HRESULT WriteBytes(const QByteArray& bytes, std::uint32_t* cbWritten);
     // origin: STREAM_SEEK_SET, _CUR or _END; a position before 0 fails, one past the end
     // is allowed (the next write fills the gap with zeros).
     HRESULT Seek(std::int64_t move, std::uint32_t origin, std::uint64_t* newPosition);

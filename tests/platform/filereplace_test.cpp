@@ -52,6 +52,23 @@ TEST(FileReplace, ACopyReplacesTheTargetWholeAndKeepsItsPermissions) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"Save.dat", "page.kwd"}));
 }
 
+TEST(FileReplace, AScratchSourceIsGoneOnceCopied) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("Save.dat"), target = dir.filePath("page.kwd");
+    const QByteArray bytes = Bytes((1 << 20) + 5);
+    WriteFile(source, bytes);
+    WriteFile(target, "old");
+    QString error;
+    ASSERT_TRUE(ReplaceWithFileCopy(source, target, error, TCopiedSource::Removed)) << error.toStdString();
+    EXPECT_TRUE(ReadAll(target) == bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.kwd"});
+
+    // A copy that cannot be made leaves the source for the caller.
+    WriteFile(source, "new");
+    EXPECT_FALSE(ReplaceWithFileCopy(source, dir.filePath("no/such/page.kwd"), error, TCopiedSource::Removed));
+    EXPECT_EQ(ReadAll(source), QByteArray("new"));
+}
+
 TEST(FileReplace, AFailedCopyLeavesTheTargetAndNothingBesideIt) {
     QTemporaryDir dir;
     const QString target = dir.filePath("page.kwd");

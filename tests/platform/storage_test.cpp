@@ -183,6 +183,48 @@ TEST(Storage, SeekingPastTheEndAndWritingFillsTheGapWithZeros) {
     EXPECT_EQ(stream->SetSize(std::uint64_t(1) << 32), STG_E_MEDIUMFULL);
 }
 
+// Shared bytes: neither the caller's later changes nor the stream's reach the other side,
+// bytes over foreign memory are copied, and a write into a stream that holds bytes
+// overwrites them in place as Write does.
+TEST(Storage, WritingWholeBytesKeepsStreamAndCallerApart) {
+    QTemporaryDir dir;
+    std::shared_ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(dir.filePath("bytes.cfb"), kCreate, root), S_OK);
+    std::shared_ptr<IStream> shared, raw;
+    ASSERT_EQ(root->CreateStream("Shared", kCreate, shared), S_OK);
+    ASSERT_EQ(root->CreateStream("Raw", kCreate, raw), S_OK);
+
+    QByteArray bytes = Pattern(100000, 3);
+    std::uint32_t written = 0;
+    ASSERT_EQ(shared->WriteBytes(bytes, &written), S_OK);
+    EXPECT_EQ(written, 100000u);
+    bytes[0] = 'x';
+    EXPECT_EQ(ReadStream(*root, "Shared"), Pattern(100000, 3));
+    const QByteArray before = bytes;
+    ASSERT_EQ(shared->Seek(1, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(shared->WriteBytes(QByteArray("yz"), nullptr), S_OK);
+    EXPECT_EQ(bytes, before);
+    QByteArray expected = Pattern(100000, 3);
+    expected.replace(1, 2, "yz");
+    EXPECT_EQ(ReadStream(*root, "Shared"), expected);
+
+    char foreign[] = "foreign";
+    ASSERT_EQ(raw->WriteBytes(QByteArray::fromRawData(foreign, 7), nullptr), S_OK);
+    foreign[0] = 'F';
+    EXPECT_EQ(ReadStream(*root, "Raw"), QByteArray("foreign"));
+
+    ASSERT_EQ(root->Commit(), S_OK);
+    root.reset();
+    shared.reset();
+    raw.reset();
+    ASSERT_EQ(StgOpenStorage(dir.filePath("bytes.cfb"), STGM_READ | STGM_SHARE_EXCLUSIVE, root), S_OK);
+    EXPECT_EQ(ReadStream(*root, "Shared"), expected);
+    std::shared_ptr<IStream> readOnly;
+    ASSERT_EQ(root->OpenStream("Raw", STGM_READ | STGM_SHARE_EXCLUSIVE, readOnly), S_OK);
+    EXPECT_EQ(readOnly->WriteBytes(QByteArray("no"), &written), STG_E_ACCESSDENIED);
+    EXPECT_EQ(written, 0u);
+}
+
 TEST(Storage, ACommitThatCannotWriteReportsFailureAndKeepsNoPartialFile) {
     QTemporaryDir dir;
     const QString folder = dir.filePath("gone");
