@@ -79,11 +79,20 @@ QImage NewPageBitmap(std::int32_t width, std::int32_t height) {
         throw EInvalidGraphicOperation(QStringLiteral("Invalid bitmap size %1 x %2").arg(width).arg(height));
     if (width == 0 || height == 0)
         return QImage();
-    QImage image(width, height, QImage::Format_BGR888);
-    if (image.isNull())
-        throw EOutOfMemory(QStringLiteral("Cannot allocate a bitmap of %1 x %2 pixels").arg(width).arg(height));
-    image.fill(Qt::white);
+    QImage image = NewBgrImage(width, height);
+    FillWhite(image);
     return image;
+}
+
+void FillWhite(QImage& bitmap) {
+    if (bitmap.isNull())
+        return;
+    if (!is24(bitmap)) {
+        bitmap.fill(Qt::white);
+        return;
+    }
+    // White is every byte 0xFF, and the rows' padding is never read.
+    std::memset(bitmap.bits(), 0xFF, static_cast<std::size_t>(bitmap.sizeInBytes()));
 }
 
 QImage NewPageBitmapUnfilled(std::int32_t width, std::int32_t height) {

@@ -26,6 +26,8 @@ QImage NewPageBitmap(std::int32_t width, std::int32_t height);
 // The same with its pixels left as they come, on huge-page-backed memory, for a caller
 // that overwrites every pixel at once: filling a page first costs as much as the copy.
 QImage NewPageBitmapUnfilled(std::int32_t width, std::int32_t height);
+// Makes every pixel white; for 24-bit bitmaps at the speed of memory.
+void FillWhite(QImage& bitmap);
 
 // Copies a rectangle of 24-bit pixels, clipped to both pictures: nothing is copied when
 // the clipped width or height is 0 or less. The three forms are the three modes of the

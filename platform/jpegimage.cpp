@@ -103,8 +103,9 @@ bool DecodeInto(DecodeState* s, const QByteArray& bytes, int denominator, bool b
         return false;
     }
     try {
+        // A damaged file may end long before the rows its header declares.
         s->image = NewBgrImage(static_cast<std::int32_t>(cinfo->output_width),
-                               static_cast<std::int32_t>(cinfo->output_height));
+                               static_cast<std::int32_t>(cinfo->output_height), TPixelPages::OnFirstTouch);
     } catch (const EOutOfMemory&) {
         s->image = QImage();
     }

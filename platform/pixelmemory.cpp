@@ -14,6 +14,12 @@ namespace {
 // Below this a buffer is not worth a mapping of its own.
 constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
 
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23; // Linux's value; older C libraries do not name it
+#endif
+
 // Mappings let go of lately, kept for the next buffer of about their size. Pictures of
 // one size come and go in series (a batch of photos decoded and reduced one after the
 // other), and a mapping used again has its pages faulted in already: with fresh
@@ -89,7 +95,7 @@ void TPixelMemoryRelease::operator()(std::uint8_t* p) const noexcept {
     }
 }
 
-TPixelMemory AllocatePixelMemory(std::size_t bytes) {
+TPixelMemory AllocatePixelMemory(std::size_t bytes, TPixelPages pages) {
     if (bytes == 0)
         bytes = 1;
     if (bytes < kMappedFrom) {
@@ -106,10 +112,13 @@ TPixelMemory AllocatePixelMemory(std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     madvise(p, bytes, MADV_HUGEPAGE);  // advice only: refused advice changes nothing
 #endif
+    // Kernels before 5.14 refuse the advice and the pages come by faults as before.
+    if (pages == TPixelPages::AtOnce)
+        madvise(p, bytes, kPopulateWrite);
     return TPixelMemory(static_cast<std::uint8_t*>(p), TPixelMemoryRelease{bytes});
 }
 
-QImage NewBgrImage(std::int32_t width, std::int32_t height) {
+QImage NewBgrImage(std::int32_t width, std::int32_t height, TPixelPages pages) {
     if (width < 1 || height < 1)
         return QImage();
     const std::int64_t stride = (3 * static_cast<std::int64_t>(width) + 3) & ~std::int64_t{3};
@@ -117,7 +126,7 @@ QImage NewBgrImage(std::int32_t width, std::int32_t height) {
         throw EOutOfMemory(QStringLiteral("A bitmap of %1 x %2 pixels is too wide").arg(width).arg(height));
     const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     auto buffer = std::make_unique<ImageBuffer>();
-    buffer->memory = AllocatePixelMemory(bytes);
+    buffer->memory = AllocatePixelMemory(bytes, pages);
     QImage image(buffer->memory.get(), width, height, static_cast<qsizetype>(stride), QImage::Format_BGR888,
                  &ReleaseImageBuffer, buffer.get());
     if (image.isNull())

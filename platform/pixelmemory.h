@@ -19,9 +19,15 @@ struct TPixelMemoryRelease {
 };
 using TPixelMemory = std::unique_ptr<std::uint8_t[], TPixelMemoryRelease>;
 
+// How a large buffer gets its pages. Most are written whole right after they are had,
+// and take them all in one call (on a virtual machine that halves their cost); a buffer
+// whose writing depends on outside data that may end early (a damaged file declaring
+// more rows than it holds) takes each page when first touched.
+enum class TPixelPages { AtOnce, OnFirstTouch };
+
 // Uninitialised memory of `bytes` bytes; throws EOutOfMemory when it cannot be had.
-TPixelMemory AllocatePixelMemory(std::size_t bytes);
+TPixelMemory AllocatePixelMemory(std::size_t bytes, TPixelPages pages = TPixelPages::AtOnce);
 
 // A Format_BGR888 image of width x height (rows padded to 4 bytes) on such memory, its
 // pixels uninitialised. Throws EOutOfMemory; sizes below 1 give a null image.
-QImage NewBgrImage(std::int32_t width, std::int32_t height);
+QImage NewBgrImage(std::int32_t width, std::int32_t height, TPixelPages pages = TPixelPages::AtOnce);

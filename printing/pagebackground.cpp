@@ -44,7 +44,7 @@ void verticalLine(QImage& image, int x, int y1, int y2, std::uint32_t colour) {
 } // namespace
 
 void DrawPageGrid(QImage& bitmap, Real viewScale) {
-    bitmap.fill(Qt::white);
+    FillWhite(bitmap);
     const int w = bitmap.width(), h = bitmap.height();
     if (w == 0 || h == 0)
         return;
@@ -93,9 +93,14 @@ bool BuildPageBackground(QImage& background, QImage& pageImage, const TPageBackg
     try {
         if (input.PagePixels.isEmpty())
             throw EOutOfMemory(QStringLiteral("No page to build"));
-        // The grid is drawn on white of its own, and the page is a copy of the background.
+        // The grid is drawn on white of its own, and the page is a copy of the background:
+        // into the page picture there is when it is of the page's size and no one else's
+        // (the copy is made only once both are had, so a refusal leaves the page as it was).
         newBackground = NewPageBitmapUnfilled(input.PagePixels.width(), input.PagePixels.height());
-        newPage = NewPageBitmapUnfilled(input.PagePixels.width(), input.PagePixels.height());
+        const bool reusable = pageImage.size() == input.PagePixels && pageImage.format() == QImage::Format_BGR888 &&
+                              pageImage.isDetached();
+        if (!reusable)
+            newPage = NewPageBitmapUnfilled(input.PagePixels.width(), input.PagePixels.height());
     } catch (const Exception&) {
         showError(PageSizeRefusedMessage);
         return false;
@@ -104,8 +109,9 @@ bool BuildPageBackground(QImage& background, QImage& pageImage, const TPageBackg
     const QRect frame = applyPaperSize();
     if (input.ShowPrinterLine)
         DrawPrintableAreaFrame(newBackground, frame);
-    CopyRect24(newPage, 0, 0, newPage.width(), newPage.height(), newBackground, 0, 0);
+    if (!newPage.isNull())
+        pageImage = std::move(newPage);
+    CopyRect24(pageImage, 0, 0, pageImage.width(), pageImage.height(), newBackground, 0, 0);
     background = std::move(newBackground);
-    pageImage = std::move(newPage);
     return true;
 }

@@ -138,6 +138,11 @@ TEST(NewPageBitmap, WhiteAndTwentyFourBitsOrRefused) {
     EXPECT_THROW(NewPageBitmap(-1, 3), EInvalidGraphicOperation);
     // Far more than any machine gives one picture.
     EXPECT_THROW(NewPageBitmap(2000000000, 2000000000), EOutOfMemory);
+    // A page of a size that gets memory of its own is white to its last pixel.
+    const QImage a4 = NewPageBitmap(794, 1123);
+    QImage white(794, 1123, QImage::Format_BGR888);
+    white.fill(Qt::white);
+    EXPECT_EQ(a4, white);
 }
 
 } // namespace

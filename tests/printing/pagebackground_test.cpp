@@ -101,6 +101,27 @@ TEST_F(PageBackgroundTest, NoFrameWithoutPrinterLineAndLineOnTheLastPixel) {
     EXPECT_EQ(rgbAt(background, 50, 75), kGrid);
 }
 
+TEST_F(PageBackgroundTest, ThePagePictureIsDrawnIntoWhenItIsTheOnlyOneOfThePageSize) {
+    ASSERT_TRUE(build({100, 75}, 1, true));
+    pageImage.setPixel(50, 50, qRgb(1, 2, 3)); // a layer drawn on the page
+    const uchar* pixels = pageImage.constBits();
+    ASSERT_TRUE(build({100, 75}, 1, true));
+    EXPECT_EQ(pageImage.constBits(), pixels);
+    EXPECT_EQ(pageImage, background);
+
+    // A picture someone else holds as well keeps what it shows.
+    pageImage.setPixel(50, 50, qRgb(1, 2, 3));
+    const QImage held = pageImage;
+    ASSERT_TRUE(build({100, 75}, 1, true));
+    EXPECT_EQ(pageImage, background);
+    EXPECT_EQ(held.pixel(50, 50), qRgb(1, 2, 3));
+
+    // Another paper size, another picture.
+    ASSERT_TRUE(build({80, 60}, 1, true));
+    EXPECT_EQ(pageImage.size(), QSize(80, 60));
+    EXPECT_EQ(pageImage, background);
+}
+
 TEST_F(PageBackgroundTest, UnallocatablePageIsReportedAndKeepsThePreviousPictures) {
     ASSERT_TRUE(build({100, 75}, 1, true));
     const QImage before = background;
