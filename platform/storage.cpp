@@ -2,17 +2,11 @@
 
 #include "platform/compoundfilecheck.h"
 #include "platform/filereplace.h"
+#include "platform/gsfcalls.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-utils.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,11 +58,6 @@ namespace {
 constexpr std::uint64_t kMaxStreamSize = 0x7FFFFFFFu;
 // The whole file is held in memory; far above anything the program writes.
 constexpr std::int64_t kMaxFileSize = std::int64_t(4) << 30;
-
-void EnsureGsf() {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
-}
 
 // Compound-file order: shorter names first, then code unit by code unit in upper case.
 int CompareNames(const QString& a, const QString& b) {
@@ -216,34 +205,34 @@ HRESULT ReadAll(int fd, QByteArray& bytes) {
     return S_OK;
 }
 
-HRESULT LoadChildren(GsfInfile* dir, Element& parent) {
-    const int count = gsf_infile_num_children(dir);
+HRESULT LoadChildren(const TGsfCalls& gsf, GsfInfile* dir, Element& parent) {
+    const int count = gsf.InfileNumChildren(dir);
     for (int i = 0; i < count; ++i) {
-        GsfInput* input = gsf_infile_child_by_index(dir, i);
+        GsfInput* input = gsf.InfileChildByIndex(dir, i);
         if (input == nullptr)
             return STG_E_DOCFILECORRUPT;
         auto element = std::make_unique<Element>();
-        const char* name = gsf_input_name(input);
+        const char* name = gsf.InputName(input);
         element->name = QString::fromUtf8(name ? name : "");
         HRESULT hr = S_OK;
-        if (GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0) {
+        if (gsf.IsInfile(input) && gsf.InfileNumChildren(reinterpret_cast<GsfInfile*>(input)) >= 0) {
             element->isStorage = true;
-            gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(input), element->clsid.data());
-            hr = LoadChildren(GSF_INFILE(input), *element);
+            gsf.InfileMsoleGetClassId(reinterpret_cast<GsfInfileMSOle*>(input), element->clsid.data());
+            hr = LoadChildren(gsf, reinterpret_cast<GsfInfile*>(input), *element);
         } else {
-            const gsf_off_t size = gsf_input_size(input);
+            const gsf_off_t size = gsf.InputSize(input);
             // The structure check has bounded every size by the file's.
             if (size < 0 || std::uint64_t(size) > kMaxStreamSize) {
                 hr = STG_E_DOCFILECORRUPT;
             } else {
                 element->data.resize(qsizetype(size));
                 if (size > 0 &&
-                    gsf_input_read(input, size,
+                    gsf.InputRead(input, size,
                                    reinterpret_cast<guint8*>(element->data.data())) == nullptr)
                     hr = STG_E_DOCFILECORRUPT;
             }
         }
-        g_object_unref(input);
+        gsf.ObjectUnref(input);
         if (Failed(hr))
             return hr;
         // Two elements of one name (in any letter case) could never be told apart.
@@ -259,48 +248,51 @@ HRESULT LoadTree(const QByteArray& bytes, Element& root) {
     HRESULT hr = CheckCompoundFile(data, std::size_t(bytes.size()));
     if (Failed(hr))
         return hr;
-    EnsureGsf();
-    GsfInput* input = gsf_input_memory_new(data, bytes.size(), FALSE);
+    const TGsfCalls* calls = GsfCalls();
+    if (calls == nullptr)
+        return STG_E_READFAULT;
+    const TGsfCalls& gsf = *calls;
+    GsfInput* input = gsf.InputMemoryNew(data, bytes.size(), FALSE);
     if (input == nullptr)
         return STG_E_INSUFFICIENTMEMORY;
     GError* error = nullptr;
-    GsfInfile* ole = gsf_infile_msole_new(input, &error);
+    GsfInfile* ole = gsf.InfileMsoleNew(input, &error);
     if (ole == nullptr) {
-        g_clear_error(&error);
-        g_object_unref(input);
+        gsf.ClearError(&error);
+        gsf.ObjectUnref(input);
         return STG_E_DOCFILECORRUPT;
     }
     root.isStorage = true;
     root.name = QStringLiteral("Root Entry");
-    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole), root.clsid.data());
+    gsf.InfileMsoleGetClassId(reinterpret_cast<GsfInfileMSOle*>(ole), root.clsid.data());
     try {
-        hr = LoadChildren(ole, root);
+        hr = LoadChildren(gsf, ole, root);
     } catch (const std::bad_alloc&) {
         hr = STG_E_INSUFFICIENTMEMORY;
     }
-    g_object_unref(ole);
-    g_object_unref(input);
+    gsf.ObjectUnref(ole);
+    gsf.ObjectUnref(input);
     if (Failed(hr))
         root.children.clear();
     return hr;
 }
 
-bool WriteChildren(GsfOutfile* dir, const Element& parent) {
+bool WriteChildren(const TGsfCalls& gsf, GsfOutfile* dir, const Element& parent) {
     for (const auto& child : parent.children) {
         const QByteArray name = child->name.toUtf8();
-        GsfOutput* out = gsf_outfile_new_child(dir, name.constData(), child->isStorage);
+        GsfOutput* out = gsf.OutfileNewChild(dir, name.constData(), child->isStorage);
         if (out == nullptr)
             return false;
         bool ok = true;
         if (child->isStorage) {
-            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), child->clsid.data());
-            ok = WriteChildren(GSF_OUTFILE(out), *child);
+            gsf.OutfileMsoleSetClassId(reinterpret_cast<GsfOutfileMSOle*>(out), child->clsid.data());
+            ok = WriteChildren(gsf, reinterpret_cast<GsfOutfile*>(out), *child);
         } else if (!child->data.isEmpty()) {
-            ok = gsf_output_write(out, std::size_t(child->data.size()),
-                                  reinterpret_cast<const guint8*>(child->data.constData()));
+            ok = gsf.OutputWrite(out, std::size_t(child->data.size()),
+                                 reinterpret_cast<const guint8*>(child->data.constData()));
         }
-        ok = gsf_output_close(out) && ok;
-        g_object_unref(out);
+        ok = gsf.OutputClose(out) && ok;
+        gsf.ObjectUnref(out);
         if (!ok)
             return false;
     }
@@ -350,16 +342,16 @@ HRESULT Document::WriteFile(bool sync) {
             ::close(streamFd);
         return fail(STG_E_WRITEFAULT);
     }
-    EnsureGsf();
     bool ok = false;
-    if (GsfOutput* sink = gsf_output_stdio_new_FILE(temp.constData(), file, TRUE)) {
-        if (GsfOutfile* ole = gsf_outfile_msole_new(sink)) {
-            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole), root.clsid.data());
-            ok = WriteChildren(ole, root);
-            ok = gsf_output_close(GSF_OUTPUT(ole)) && ok; // closes the sink as well
-            g_object_unref(ole);
+    const TGsfCalls* gsf = GsfCalls();
+    if (GsfOutput* sink = gsf ? gsf->OutputStdioNewFile(temp.constData(), file, TRUE) : nullptr) {
+        if (GsfOutfile* ole = gsf->OutfileMsoleNew(sink)) {
+            gsf->OutfileMsoleSetClassId(reinterpret_cast<GsfOutfileMSOle*>(ole), root.clsid.data());
+            ok = WriteChildren(*gsf, ole, root);
+            ok = gsf->OutputClose(reinterpret_cast<GsfOutput*>(ole)) && ok; // closes the sink as well
+            gsf->ObjectUnref(ole);
         }
-        g_object_unref(sink);
+        gsf->ObjectUnref(sink);
     }
     ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
     const int flushError = errno;
