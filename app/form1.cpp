@@ -85,6 +85,12 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), QuickRep1(screenPixelsPerInch()),
       arguments_(std::move(arguments)) {
     Form1 = this;
+    // The window's face at 12 pixels, given before its controls exist: each takes it once
+    // as it is made, where a font set afterwards is resolved through all of them again.
+    QFont windowFont = font();
+    windowFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック")});
+    windowFont.setPixelSize(12);
+    setFont(windowFont);
     ui->setupUi(this);
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
         statusPanels_[i] = new QLabel(ui->StatusBar1);
@@ -108,9 +114,6 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     toolbar.setColor(QPalette::Window, QColor(192, 192, 192));
     ui->Panel3->setPalette(toolbar);
     ui->NkTransparent1->setAutoFillBackground(false);
-    QFont windowFont = font();
-    windowFont.setPixelSize(12);
-    setFont(windowFont);
     SetToolButtonPictures();
     // The three lists grow with what they hold; each is kept as wide as its longest entry.
     for (QComboBox* combo : {ui->ComboBox1, ui->ComboBox2, ui->ComboBox3}) {

@@ -6,6 +6,7 @@
 #include "app/handover.h"
 #include "settings/modeflags.h"
 #include "app/previewwindow.h"
+#include "platform/fontwarmup.h"
 #include "platform/messagechannel.h"
 #include "platform/namedmutex.h"
 #include "platform/registry.h"
@@ -89,6 +90,7 @@ int ProgramMainBlock(int argc, char** argv) {
         return 1;
     }
 
+    const TFontConfigWarmUp fonts;
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TovrenKW"));
     InstallJapaneseTranslations(app);
