@@ -155,6 +155,14 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
         ::close(in);
         return false;
     }
+    // A scratch source that goes anyway is moved beside the target where both lie on one
+    // file system: the same bytes under the new name, without copying them. The empty
+    // file that held the name is replaced by it.
+    if (after == TCopiedSource::Removed && ::rename(QFile::encodeName(source).constData(), temp.constData()) == 0) {
+        ::close(out);
+        TakeTargetMode(in, targetName);
+        return SyncAndRename(in, temp, targetName, error);
+    }
     const bool copied = CopyFileData(in, out);
     const int copyError = errno;
     if (copied && after == TCopiedSource::Removed)

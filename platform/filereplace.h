@@ -39,8 +39,10 @@ bool WriteScratchFile(const QString& fileName, const QByteArray& bytes);
 // sendfile, else reads and writes), in a file beside the target that is synced once and
 // renamed over it; the target keeps its permissions. On failure the target is as it
 // was, nothing is left beside it, and error says why.
-// Removed: a scratch source is unlinked as soon as the copy is made, before the sync: its
-// pages then never go to the disk, and the sync of the copy does not wait behind them.
+// Removed: a scratch source goes. On the target's file system it is moved beside the
+// target instead of copied; elsewhere it is unlinked as soon as the copy is made, before
+// the sync: its pages then never go to the disk, and the sync of the copy does not wait
+// behind them. Either way it is gone once the target is replaced.
 enum class TCopiedSource { Kept, Removed };
 bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error,
                          TCopiedSource after = TCopiedSource::Kept);

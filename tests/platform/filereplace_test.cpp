@@ -52,16 +52,28 @@ TEST(FileReplace, ACopyReplacesTheTargetWholeAndKeepsItsPermissions) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"Save.dat", "page.kwd"}));
 }
 
+// On the target's file system the scratch source is moved, from another one copied:
+// either way the target is the whole file with its own permissions, and the source gone.
 TEST(FileReplace, AScratchSourceIsGoneOnceCopied) {
-    QTemporaryDir dir;
-    const QString source = dir.filePath("Save.dat"), target = dir.filePath("page.kwd");
-    const QByteArray bytes = Bytes((1 << 20) + 5);
-    WriteFile(source, bytes);
-    WriteFile(target, "old");
+    QTemporaryDir dir, shm(QStringLiteral("/dev/shm/kw-filereplace-XXXXXX"));
+    QStringList folders{dir.path()};
+    if (shm.isValid())
+        folders << shm.path();
+    const QString target = dir.filePath("page.kwd");
     QString error;
-    ASSERT_TRUE(ReplaceWithFileCopy(source, target, error, TCopiedSource::Removed)) << error.toStdString();
-    EXPECT_TRUE(ReadAll(target) == bytes);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.kwd"});
+    for (const QString& folder : folders) {
+        const QString source = folder + QStringLiteral("/Save.dat");
+        const QByteArray bytes = Bytes((1 << 20) + 5);
+        WriteFile(source, bytes);
+        WriteFile(target, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+        ASSERT_TRUE(ReplaceWithFileCopy(source, target, error, TCopiedSource::Removed)) << error.toStdString();
+        EXPECT_TRUE(ReadAll(target) == bytes) << folder.toStdString();
+        EXPECT_EQ(ModeOf(target), mode_t(0640)) << folder.toStdString();
+        EXPECT_FALSE(QFile::exists(source)) << folder.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"page.kwd"});
+    }
+    const QString source = dir.filePath("Save.dat");
 
     // A copy that cannot be made leaves the source for the caller.
     WriteFile(source, "new");
