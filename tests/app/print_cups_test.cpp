@@ -14,16 +14,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -122,13 +122,33 @@ TEST_F(PrintCupsTest, ThePageGoesThroughTheQueue) {
             id = n;
     ASSERT_TRUE(id) << "the queue got no job";
     // The job is complete once the filters and cups-pdf have run and the PDF is written
-    // whole; a busy machine only makes this take longer.
-    const QDeadlineTimer deadline(180000);
-    bool completed = false;
-    while (!(completed = queueJobs(QStringLiteral("completed")).contains(*id)) && !deadline.hasExpired())
-        QThread::msleep(100);
-    ASSERT_TRUE(completed) << "job " << *id << " did not complete";
-    const QString folder = QFileInfo(server).absolutePath() + QStringLiteral("/pdf");
+    // whole; a busy machine only makes this take longer. The server logs each step of a
+    // job as it records it ("[Job n] Job completed." last), so the job's state is asked
+    // again whenever its log grows (or is made anew), until it is complete or the bound
+    // passes.
+    const QString serverFolder = QFileInfo(server).absolutePath();
+    const QString logFolder = serverFolder + QStringLiteral("/log");
+    const QString log = logFolder + QStringLiteral("/error_log");
+    auto completed = [&] { return queueJobs(QStringLiteral("completed")).contains(*id); };
+    QFileSystemWatcher watcher({logFolder});
+    watcher.addPath(log);
+    QEventLoop waiting;
+    auto look = [&] {
+        if (!watcher.files().contains(log))
+            watcher.addPath(log);
+        if (completed())
+            waiting.quit();
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, look);
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, look);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &waiting, &QEventLoop::quit);
+    bound.start(180000);
+    if (!completed())
+        waiting.exec();
+    ASSERT_TRUE(completed()) << "job " << *id << " did not complete";
+    const QString folder = serverFolder + QStringLiteral("/pdf");
     const QFileInfoList written = QDir(folder).entryInfoList({QStringLiteral("*-job_%1.pdf").arg(*id)}, QDir::Files);
     ASSERT_EQ(written.size(), 1) << "job " << *id << " ended without its PDF in " << folder.toStdString()
                                  << " (cancelled or aborted; see the server's log folder)";
