@@ -157,8 +157,10 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
     // The key's own modifiers are the keyboard's state as the key went down.
     const bool shift = modifiers & Qt::ShiftModifier;
     QLabel* image1 = ui->Image1;
+    // A resize step marks the page changed itself, and only when it resized.
     const auto moveTo = [&](std::int64_t x, std::int64_t y) {
         image1->move(LimitedPlacedPoint(x, y, page_.ViewScale));
+        document_.PageChanged = true;
     };
     switch (key) {
     case Qt::Key_End:
@@ -182,7 +184,6 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
     default:
         return false;
     }
-    document_.PageChanged = true;
 
     const TLayer& element = document_.Layers[0];
     if (element.LayerType == lkFigure) {

@@ -2,6 +2,7 @@
 #include "settings/layerlimits.h"
 #include "platform/bmpcodec.h"
 #include "platform/richedit.h"
+#include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "errorboxes.h"
 #include "testpictures.h"
@@ -84,6 +85,20 @@ TEST_F(KeyboardWindowTest, ArrowsMoveTheWorkingElementAtBothScales) {
     // Esc cancels resize mode.
     press(Qt::Key_Escape);
     EXPECT_FALSE(ResizeMode);
+}
+
+// Home and End change the page only when they resize the element: with no resize step
+// set, the page is as it was and closing asks nothing; an arrow moves it and changes it.
+TEST_F(KeyboardWindowTest, HomeAndEndWithoutAStepLeaveThePageUnchanged) {
+    WriteIniInteger(SettingsSection, QStringLiteral("MouseWheelZoom"), 0);
+    form->Document().PageChanged = false;
+    const QSize size = ui->Image1->size();
+    press(Qt::Key_Home);
+    press(Qt::Key_End);
+    EXPECT_EQ(ui->Image1->size(), size);
+    EXPECT_FALSE(form->Document().PageChanged);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(form->Document().PageChanged);
 }
 
 // The keys stop where an edit-data file stops: what they give is what a file may hold,
