@@ -7,12 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
