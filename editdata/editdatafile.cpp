@@ -429,13 +429,8 @@ void TEditDataFile::WriteMember(const QString& memberName, const QByteArray& fil
 
 bool TEditDataFile::Close() {
     // The file is written to the page cache only: it is a work file, and the save that
-    // copies it to its target syncs the copy.
-    if (StgManager1->Root != nullptr &&
-        Failed(StgManager1->Root->Storage->Commit(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE))) {
-        StgManager1->CloseRoot();
-        return false;
-    }
-    return StgManager1->CloseRoot();
+    // puts it in place syncs it there.
+    return StgManager1->CloseRoot(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE);
 }
 
 bool TEditDataFile::OpenForReading(const QString& fileName) {

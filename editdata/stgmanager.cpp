@@ -204,11 +204,11 @@ bool TStgManager::Open(const QString& fileName, bool readOnly) {
     }
 }
 
-bool TStgManager::CloseRoot() {
+bool TStgManager::CloseRoot(std::uint32_t commitFlags) {
     if (Root == nullptr)
         return true;
     const QString name = FileName;
-    const HRESULT hr = Root->Storage->Commit();
+    const HRESULT hr = Root->Storage->Commit(commitFlags);
     FreeTree();
     Fire(OnCloseRoot, name);
     return Succeeded(hr);

@@ -148,9 +148,10 @@ public:
     // Opens an existing compound file for reading only (others may read it meanwhile):
     // never creates, and nothing in the tree can be created or written.
     bool OpenRootReadOnly(const QString& fileName);
-    // Writes the tree back and closes the file. False when the changes could not be
-    // written (the file then keeps its earlier contents); the manager is closed either way.
-    bool CloseRoot();
+    // Writes the tree back, as IStorage::Commit with commitFlags does, and closes the file.
+    // False when the changes could not be written (the file then keeps its earlier
+    // contents); the manager is closed either way.
+    bool CloseRoot(std::uint32_t commitFlags = STGC_DEFAULT);
 
     bool OpenStream(const QString& path);
     // As OpenStream, but a missing stream or storage on the way makes it fail instead of
