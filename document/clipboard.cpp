@@ -8,6 +8,7 @@
 #include "platform/jpegimage.h"
 #include "platform/numeric.h"
 #include "platform/pngimage.h"
+#include "settings/layerlimits.h"
 #include "settings/sizecombo.h"
 #include "settings/sizetext.h"
 

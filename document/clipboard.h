@@ -6,7 +6,6 @@
 // extents in hundredths of a millimetre) beside it under a type of its own, which also
 // tells a paste that the metafile, not the bitmap offered with it, is the picture.
 
-#include "settings/layerlimits.h"
 #include "document/elementui.h"
 #include "document/layertable.h"
 #include "platform/metafile.h"

@@ -1,6 +1,5 @@
 #include "document/figureedit.h"
 
-#include "settings/layerlimits.h"
 #include "platform/numeric.h"
 
 #include <cmath>

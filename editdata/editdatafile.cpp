@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/textcodec.h"
 #include "printing/paper.h"
+#include "settings/layerlimits.h"
 
 #include <QFile>
 #include <QLocale>
@@ -149,12 +150,12 @@ void ReadElement(const IniSnapshot& ini, TEditDataElement& e, int n) {
     }
 }
 
-template <class T> T Within(T value, T low, T high, T fallback) {
-    return value >= low && value <= high ? value : fallback;
-}
-
 template <class T> bool InRange(T value, T low, T high) {
     return value >= low && value <= high;
+}
+
+template <class T> T Within(T value, T low, T high, T fallback) {
+    return InRange(value, low, high) ? value : fallback;
 }
 
 // The values the editors keep within their limits, as a used element of kind e holds them.

@@ -10,7 +10,6 @@
 // the member names, and the compound file opened for writing or, read-only, for reading.
 // Saving and loading a page are editdata/editdatasave and editdata/editdataload.
 
-#include "settings/layerlimits.h"
 #include "document/layertable.h"
 #include "editdata/packedstream.h"
 #include "editdata/stgmanager.h"

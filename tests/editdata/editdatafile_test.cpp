@@ -2,6 +2,7 @@
 #include "editdata/editdatafile.h"
 #include "platform/textcodec.h"
 #include "printing/paper.h"
+#include "settings/layerlimits.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

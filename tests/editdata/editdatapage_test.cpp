@@ -7,6 +7,7 @@
 #include "document/reducedmode.h"
 #include "document/workfiles.h"
 #include "editdata/editdatafile.h"
+#include "settings/layerlimits.h"
 #include "editdata/editdataload.h"
 #include "editdata/editdatasave.h"
 #include "imaging/prefetch.h"
