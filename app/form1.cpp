@@ -371,7 +371,7 @@ void TForm1::FormCreate() {
     EnableMainControls(true);
     ::StartupDone = true;
     // What other instances handed over while we started is opened once the loop runs.
-    QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
+    ResumeHandovers();
 }
 
 void TForm1::CreateUndoMenuItems(std::int32_t undoMax) {
@@ -545,7 +545,7 @@ std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
     // else is being handed over: a sender never waits for our files to open (or for a
     // message box), and nothing that arrives while we start is lost.
     pendingMessages_.append(message);
-    QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
+    ResumeHandovers();
     return message.Msg == WM_COPYDATA ? 1 : 0;
 }
 
