@@ -499,6 +499,8 @@ private:
     void SetEditBackColor(std::int32_t backColor);
     // The layer toolbar's alignment buttons as the text box stands.
     void SyncAlignmentButtons();
+    // The text box's alignment (0 left, 1 right, 2 centre) set by the user: the page changed.
+    void AlignText(int alignment);
     void ConnectTextCommands();
     // The text box's font for a text's font with its height at view scale.
     static QFont RichEditFontOf(const TFontAttrs& font, std::int32_t scaledHeight);

@@ -103,26 +103,18 @@ void TForm1::SyncAlignmentButtons() {
     down->setChecked(true);
 }
 
-void TForm1::L1Click() {
+void TForm1::AlignText(int alignment) {
     document_.PageChanged = true;
-    SetTextAlignment(ui->RichEdit1, 0);
+    SetTextAlignment(ui->RichEdit1, alignment);
     SyncAlignmentButtons();
     DrawPreviewWindow();
 }
 
-void TForm1::R4Click() {
-    document_.PageChanged = true;
-    SetTextAlignment(ui->RichEdit1, 1);
-    SyncAlignmentButtons();
-    DrawPreviewWindow();
-}
+void TForm1::L1Click() { AlignText(0); }
 
-void TForm1::C1Click() {
-    document_.PageChanged = true;
-    SetTextAlignment(ui->RichEdit1, 2);
-    SyncAlignmentButtons();
-    DrawPreviewWindow();
-}
+void TForm1::R4Click() { AlignText(1); }
+
+void TForm1::C1Click() { AlignText(2); }
 
 void TForm1::SwitchToVerticalWriting() {
     TRichEdit* box = ui->RichEdit1;
