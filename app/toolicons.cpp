@@ -19,23 +19,26 @@ class ToolIconEngine : public QIconEngine {
 public:
     explicit ToolIconEngine(QString fileName) : fileName_(std::move(fileName)) {}
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         const quint64 key = (quint64(size.width()) << 32) | (quint64(size.height()) << 8) | quint64(mode);
         if (const auto found = drawn_.constFind(key); found != drawn_.constEnd())
             return *found;
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        if (!size.isEmpty()) {
-            QSvgRenderer renderer(fileName_);
-            QPainter painter(&pixmap);
-            renderer.render(&painter);
-        }
-        // A disabled or selected button shows the picture the way the style shows any
-        // other picture in that state.
+        QPixmap pixmap;
         if (mode != QIcon::Normal) {
+            // A disabled or selected button shows the picture the way the style shows any
+            // other picture in that state, made from the normal picture of that size.
             QStyleOption option;
             option.palette = QApplication::palette();
-            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            pixmap = QApplication::style()->generatedIconPixmap(mode, this->pixmap(size, QIcon::Normal, state),
+                                                                &option);
+        } else {
+            pixmap = QPixmap(size);
+            pixmap.fill(Qt::transparent);
+            if (!size.isEmpty()) {
+                QSvgRenderer renderer(fileName_);
+                QPainter painter(&pixmap);
+                renderer.render(&painter);
+            }
         }
         drawn_.insert(key, pixmap);
         return pixmap;
