@@ -109,10 +109,6 @@ void SwapInto(TWorkingImage& target, TWorkingImage& loaded) {
     std::swap(target.Gif, loaded.Gif);
 }
 
-QSize SourceSize(const TWorkingImage& image, bool jpeg) {
-    return jpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height()) : QSize(image.Bmp.Width(), image.Bmp.Height());
-}
-
 int PlacedLength(int pixels, std::int32_t percent, Real viewScale) {
     return Trunc(pixels * (percent / 100.0L) * viewScale);
 }
@@ -247,7 +243,7 @@ bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const 
         if (doc.UndoRestoring == 1)
             WriteWorkingFiles(doc, settings.WorkFolder, fileName);
     } else {
-        const QSize source = SourceSize(doc.WorkingImage, kind.Jpeg);
+        const QSize source = PreparedSourceSize(doc.WorkingImage, kind.Jpeg);
         const std::int32_t p = InitialPercent(settings, source);
         ui.ResizeImage1(PlacedLength(source.width(), p, settings.ViewScale),
                         PlacedLength(source.height(), p, settings.ViewScale));
@@ -267,7 +263,7 @@ bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const 
 
     if (!inPlace) {
         const QRect placed = ui.Image1Bounds();
-        const QSize source = SourceSize(doc.WorkingImage, working.CgType == fkJpeg);
+        const QSize source = PreparedSourceSize(doc.WorkingImage, working.CgType == fkJpeg);
         working.ImgSize = PlacedSizeText(placed.width(), placed.height(), source.width(), source.height(),
                                          settings.ViewScale, SizeUnitsOf(settings));
         ui.UpdateSizeCombo();
@@ -351,7 +347,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         layer.Undo = TUndoHistory{};
         layer.WzPrint = -1;
 
-        const QSize source = SourceSize(loaded, kind.Jpeg);
+        const QSize source = PreparedSourceSize(loaded, kind.Jpeg);
         const std::int32_t p = InitialPercent(settings, source);
         layer.ImgX = settings.PrintableArea.left();
         layer.ImgY = settings.PrintableArea.top();
