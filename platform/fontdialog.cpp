@@ -50,21 +50,27 @@ public:
 // becomes a Japanese one, and the style names are shown translated in the list and in
 // the box above it, which only shows the list's choice.
 void SpeakJapanese(QFontDialog& panel) {
+    QListView* styles = nullptr;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (auto* list = qobject_cast<QListView*>(label->buddy()); list && label->text() == QFontDialog::tr("Font st&yle"))
+            styles = list;
+    if (styles)
+        styles->setItemDelegate(new TStyleNameDelegate(styles));
     for (QLineEdit* edit : panel.findChildren<QLineEdit*>()) {
         if (qobject_cast<QGroupBox*>(edit->parentWidget())) {
             edit->setText(FontSampleText);
-        } else if (edit->isReadOnly()) {
-            QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+        } else if (edit->isReadOnly() && styles) {
+            // Of the read-only boxes only the style box shows the style list's choice; a
+            // family's name stays as it is, whatever its words.
+            QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, styles](const QString& text) {
+                if (text != styles->currentIndex().data().toString())
+                    return;
                 const QString shown = TranslatedStyleName(text);
                 if (shown != text)
                     edit->setText(shown);
             });
         }
     }
-    for (QLabel* label : panel.findChildren<QLabel*>())
-        if (auto* styles = qobject_cast<QListView*>(label->buddy());
-            styles && label->text() == QFontDialog::tr("Font st&yle"))
-            styles->setItemDelegate(new TStyleNameDelegate(styles));
 }
 
 } // namespace
