@@ -11,9 +11,6 @@
 // --compare times another build of the program as well ("startup-window-compare"), so
 // that two builds can be set side by side in one run.
 
-#include <QByteArray>
-#include <QDir>
-#include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
