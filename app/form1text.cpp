@@ -162,7 +162,7 @@ void TForm1::F2Click() {
     dialog.SetFont(box->font(), unscaledFontHeight_, box->textColor());
     box->setFocus();
     if (dialog.exec() == QDialog::Accepted && !FontHeightWithinLimit(dialog.SelectedHeight())) {
-        ShowError(ValueTooLargeMessage);
+        ShowError(FontHeightTooLargeMessage);
         box->setFont(kept);
         box->setTextColor(keptColour);
     } else if (dialog.result() == QDialog::Accepted) {

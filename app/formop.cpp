@@ -187,7 +187,7 @@ void TFormOp::Button1Click() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!FontHeightWithinLimit(dialog.SelectedHeight())) {
-        ShowError(ValueTooLargeMessage);
+        ShowError(FontHeightTooLargeMessage);
         return;
     }
     const QFont chosen = dialog.SelectedFont();

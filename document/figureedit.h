@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-inline const QString FigureWidthTooLargeMessage = ValueTooLargeMessage;
+inline const QString FigureWidthTooLargeMessage = QStringLiteral("数値が大きすぎます。");
 inline const QString FigureWidthNegativeMessage = QStringLiteral("負の数に設定する事は出来ません。");
 inline const QString FigureNumberInvalidMessage = QStringLiteral("不正な入力値です。");
 

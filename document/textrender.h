@@ -15,10 +15,15 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <vector>
+
+// The answer to a font dialog's choice whose height passes MaxFontHeight
+// (settings/layerlimits.h).
+inline const QString FontHeightTooLargeMessage = QStringLiteral("数値が大きすぎます。");
 
 // What is read from the text box that holds the working element's text while it is
 // edited: its bounds on the page, lines, font (height already at view scale),

@@ -69,8 +69,6 @@ inline QPoint LimitedPlacedPoint(std::int64_t x, std::int64_t y, Real viewScale)
     return QPoint(LimitedPlacedPosition(x, viewScale), LimitedPlacedPosition(y, viewScale));
 }
 
-// The answer of an editor to a value beyond its limit.
-inline const QString ValueTooLargeMessage = QStringLiteral("数値が大きすぎます。");
 inline bool FontHeightWithinLimit(std::int32_t height) {
     return height >= -MaxFontHeight && height <= MaxFontHeight;
 }
