@@ -71,10 +71,12 @@ std::int64_t BmpFileBytes(std::int64_t w, std::int64_t h) {
     return 54 + (w * 3 + 3) / 4 * 4 * h;
 }
 
-// The free bytes of the file system that holds the folder; none when it cannot be told.
-std::int64_t FreeBytesOf(const QString& folder) {
+// The free bytes of the file system that holds the folder; nullopt when it cannot be told.
+std::optional<std::int64_t> FreeBytesOf(const QString& folder) {
     const QStorageInfo storage(folder);
-    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : 0;
+    if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0)
+        return std::nullopt;
+    return storage.bytesAvailable();
 }
 
 // Packed members a load cannot do without, looked for before the page is touched.
@@ -336,10 +338,10 @@ TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real vi
     return writes;
 }
 
-bool LoadFitsWorkFolder(const TLoadWrites& writes, std::int64_t freeBytes) {
+bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<std::int64_t> freeBytes) {
     if (writes.Members > MaxUnpackedTotal)
         return false;
-    return writes.Members + writes.Pictures + WorkFolderMargin <= freeBytes;
+    return !freeBytes || writes.Members + writes.Pictures + WorkFolderMargin <= *freeBytes;
 }
 
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName) {

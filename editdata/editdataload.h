@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 inline const QString LoadOpenFailedMessage =
     QStringLiteral("セーブファイルのオープンに失敗しました");
@@ -36,8 +37,10 @@ struct TLoadWrites {
 };
 TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real viewScale);
 // Whether a load that writes that much may start: its members within MaxUnpackedTotal,
-// and everything with WorkFolderMargin to spare within freeBytes.
-bool LoadFitsWorkFolder(const TLoadWrites& writes, std::int64_t freeBytes);
+// and everything with WorkFolderMargin to spare within freeBytes. When the free space
+// cannot be told (nullopt) only the first bound holds: a full disk still ends the load
+// at the write that fails, and clears the page.
+bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<std::int64_t> freeBytes);
 
 // Loads fileName over the page. True when the page now holds the file.
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName);
