@@ -463,7 +463,9 @@ TPackedStream::TMemberReader ReaderOf(TStrmObject* stream) {
 
 std::int64_t TEditDataFile::DeclaredLength(const QString& memberName) {
     TStrmObject* stream = OpenMember(memberName);
-    return stream == nullptr ? 0 : TPackedStream::DeclaredLength(memberName, stream->Size(), ReaderOf(stream));
+    return stream == nullptr ? 0
+                             : TPackedStream::DeclaredLength(memberName, stream->Size(), ReaderOf(stream),
+                                                             MemberLimit(memberName));
 }
 
 QByteArray TEditDataFile::ReadMember(const QString& memberName, std::int64_t maxLength) {

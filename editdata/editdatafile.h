@@ -140,7 +140,8 @@ public:
     bool OpenForReading(const QString& fileName);
     bool HasMember(const QString& memberName);
     // The length of the file a member unpacks to, read from its header; 0 for a member
-    // that is not there. Raises EEditDataError as ReadMember.
+    // that is not there. Raises EEditDataError as ReadMember, also for a length beyond
+    // the member's MemberLimit or beyond what its bytes can hold.
     std::int64_t DeclaredLength(const QString& memberName);
     // A member unpacked into memory, at most maxLength bytes. Raises EEditDataError
     // when it is missing or broken.

@@ -30,7 +30,8 @@ struct TEditDataTable;
 // it takes, as long as the member declares, and the pictures each element leaves there
 // (its picture on the page, an image's picture at view scale 1, a text's or figure's
 // source, the working element's view). Raises EEditDataError for a member without a
-// length.
+// length or declaring more than it may (MemberLimit, or more than its bytes can hold),
+// which the unpacking would refuse only after the page is gone.
 struct TLoadWrites {
     std::int64_t Members = 0;
     std::int64_t Pictures = 0;

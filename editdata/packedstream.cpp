@@ -73,17 +73,25 @@ std::int32_t ReadDeclaredLength(std::int64_t memberSize, const TPackedStream::TM
     return declared;
 }
 
-void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
-             const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
+// The length a packed member of memberSize bytes declares, refused when it passes
+// maxLength or what its compressed bytes can possibly inflate to.
+std::int32_t ReadAllowedLength(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
+                               std::int64_t maxLength) {
     const std::int32_t declared = ReadDeclaredLength(memberSize, read);
-    const std::int64_t compressed = memberSize - PackedHeaderSize;
     if (declared > maxLength)
         throw EEditDataError(
             QStringLiteral("The member declares a file larger than such a file can be."));
     // The zlib stream's own header and checksum take 6 bytes that inflate to nothing.
-    if (declared > compressed * MaxInflateRatio + 64)
+    if (declared > (memberSize - PackedHeaderSize) * MaxInflateRatio + 64)
         throw EEditDataError(
             QStringLiteral("The member declares far more than its bytes can hold."));
+    return declared;
+}
+
+void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
+             const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
+    const std::int32_t declared = ReadAllowedLength(memberSize, read, maxLength);
+    const std::int64_t compressed = memberSize - PackedHeaderSize;
 
     TInflater z;
     if (!z.ready)
@@ -173,12 +181,15 @@ void TPackedStream::Unpack(const QString& memberName, std::int64_t memberSize,
 }
 
 std::int64_t TPackedStream::DeclaredLength(const QString& memberName, std::int64_t memberSize,
-                                           const TMemberReader& read) {
-    if (IsRawMember(memberName))
+                                           const TMemberReader& read, std::int64_t maxLength) {
+    if (IsRawMember(memberName)) {
+        if (memberSize > maxLength)
+            throw EEditDataError(QStringLiteral("The member is larger than such a file can be."));
         return memberSize;
+    }
     if (IsTextMember(memberName) && memberSize <= 12)
         return 0;
-    return ReadDeclaredLength(memberSize, read);
+    return ReadAllowedLength(memberSize, read, maxLength);
 }
 
 QByteArray TPackedStream::Unpack(const QString& memberName, const QByteArray& member,

@@ -55,9 +55,10 @@ public:
                        const TMemberReader& read, const TFileWriter& write, std::int64_t maxLength);
     // The length of the file a member of memberSize bytes unpacks to, from its header
     // alone: a JPEG member's own size, 0 for an empty text, else the declared length.
-    // Raises EEditDataError for a member without a length or with a negative one.
+    // Raises EEditDataError, as Unpack would, for a member without a length, with a
+    // negative one, or with one beyond maxLength or beyond what its bytes can hold.
     static std::int64_t DeclaredLength(const QString& memberName, std::int64_t memberSize,
-                                       const TMemberReader& read);
+                                       const TMemberReader& read, std::int64_t maxLength);
     // The same over bytes in memory.
     static QByteArray Unpack(const QString& memberName, const QByteArray& member,
                              std::int64_t maxLength);

@@ -356,12 +356,12 @@ TEST_F(EditDataPageTest, WhatALoadWritesIsBoundedBeforeThePageGoes) {
     const QString bombFile = kwd("bombs.kwd", bombTable(LastLayer), {}, bombs);
     TEditDataFile bomb;
     ASSERT_TRUE(bomb.OpenForReading(bombFile));
-    const TLoadWrites bombWrites =
-        LoadWrites(bomb, ReadLayerTable(bomb.ReadMember(LayerTableMember, MaxLayerTableBytes)), 1);
-    EXPECT_EQ(bombWrites.Members, std::int64_t(LastLayer) * 0x7FFFFFFF);
-    EXPECT_FALSE(LoadFitsWorkFolder(bombWrites, std::numeric_limits<std::int64_t>::max() / 2))
-        << "more than any page can need, whatever the disk holds";
+    EXPECT_THROW(LoadWrites(bomb, ReadLayerTable(bomb.ReadMember(LayerTableMember, MaxLayerTableBytes)), 1),
+                 EEditDataError)
+        << "more than a picture can be, whatever the disk holds";
     bomb.Close();
+    EXPECT_TRUE(LoadFitsWorkFolder({std::int64_t(5) << 30, 0}, std::nullopt)) << "free space unknown";
+    EXPECT_FALSE(LoadFitsWorkFolder({MaxUnpackedTotal + 1, 0}, std::nullopt));
     EXPECT_FALSE(LoadFitsWorkFolder({std::int64_t(5) << 30, 0}, std::int64_t(5) << 30)) << "no room to spare";
 
     // The load refuses the file whole, before the page is cleared.
@@ -384,6 +384,39 @@ TEST_F(EditDataPageTest, WhatALoadWritesIsBoundedBeforeThePageGoes) {
     EXPECT_EQ(edit.clears, 2);
     EXPECT_EQ(doc.Layers[1].Existence, 0);
     EXPECT_FALSE(QFile::exists(LayerCacheFileName(work, 4))) << "no layer after the failure is drawn";
+}
+
+// A member declaring more than its kind may hold, or more than its bytes can inflate
+// to, is refused from its header before the page is cleared.
+TEST_F(EditDataPageTest, MembersDeclaringMoreThanTheyMayLeaveThePage) {
+    const auto declaring = [](std::uint32_t length, int body) {
+        QByteArray member(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            member[i] = char(length >> (8 * i) & 0xFF);
+        return member + QByteArray(body, 'z');
+    };
+    const QByteArray imageLayer = "[Main]\r\nLayerType0000=2\r\nExistence0001=1\r\nImgPosition0001=1\r\n"
+                                  "ImgW0001=24\r\nImgH0001=16\r\n";
+    const QByteArray textLayer = "[Main]\r\nLayerType0000=1\r\nImgW0000=24\r\nImgH0000=16\r\n";
+    const struct {
+        const char* what;
+        QByteArray table;
+        QString member;
+        QByteArray bytes;
+    } cases[] = {
+        {"a picture over 1 GiB", imageLayer, "Img1.bmp", declaring((1u << 30) + 1, 1 << 20)},
+        {"a picture over 1032 times its bytes", imageLayer, "Img1.bmp", declaring(100000, 64)},
+        {"a text over 1 MiB", textLayer, "Text0.txt", declaring((1u << 20) + 1, 4096)},
+    };
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("a.bmp", 30, 30)}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.errors.clear();
+        EXPECT_FALSE(load(kwd("declaring.kwd", c.table, {}, {{c.member, c.bytes}})));
+        EXPECT_EQ(ui.errors, QStringList{LoadFailedMessage});
+        EXPECT_EQ(edit.clears, 0);
+        EXPECT_EQ(doc.Layers[0].FileNameL, QStringLiteral("a.bmp"));
+    }
 }
 
 TEST_F(EditDataPageTest, SaveAsName) {
