@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -238,8 +239,54 @@ QByteArray WriteLayerTable(const TEditDataTable& table) {
     return EncodeText(out.Text());
 }
 
+namespace {
+
+// A key without its element number (the last four digits of an element's key); a page
+// key as it is.
+QStringView FieldOfKey(QStringView key) {
+    const bool numbered =
+        key.size() > 4 && std::all_of(key.end() - 4, key.end(), [](QChar c) { return c.isDigit(); });
+    return numbered ? key.chopped(4) : key;
+}
+
+// The field names the reader looks up, case-folded, an element's without its number:
+// every key the writer writes for a page with a user paper and a wizard layout and an
+// element of each kind with every optional key, and the legacy FileName.
+const QSet<QString>& ReadFields() {
+    static const QSet<QString> fields = [] {
+        TEditDataTable t;
+        t.PaperSizeName = UserPaperEntry;
+        t.WzOkOne = 1;
+        TEditDataElement& image = t.Elements[0];
+        image.LayerType = lkImage;
+        image.WzPrint = 0;
+        image.MetaData = image.HsPng = image.HsGif = 1;
+        t.Elements[1].Existence = t.Elements[2].Existence = 1;
+        t.Elements[1].LayerType = lkText;
+        t.Elements[2].LayerType = lkFigure;
+        QSet<QString> names{QStringLiteral("filename")};
+        for (const QByteArray& line : WriteLayerTable(t).split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                names.insert(QString::fromLatin1(line.left(eq)).toCaseFolded());
+        }
+        QSet<QString> result;
+        for (const QString& name : names)
+            result.insert(FieldOfKey(name).toString());
+        return result;
+    }();
+    return fields;
+}
+
+// Whether the reader looks the key up: a page key, or an element's field with its number.
+bool IsReadKey(QStringView key) {
+    return ReadFields().contains(FieldOfKey(key).toString().toCaseFolded());
+}
+
+} // namespace
+
 TEditDataTable ReadLayerTable(const QByteArray& bytes) {
-    const IniSnapshot ini(bytes);
+    const IniSnapshot ini(bytes, EditDataSection, IsReadKey);
     const QString& s = EditDataSection;
     TEditDataTable table;
     table.SaveVer = ini.ReadInteger(s, QStringLiteral("SaveVer"), 1);

@@ -342,39 +342,64 @@ bool IniFileBatch::Commit() {
 
 // ---------------------------------------------------------------------------------------
 
-IniSnapshot::IniSnapshot(const QByteArray& bytes) {
-    const Lines file = split(DecodeText(bytes));
-    QHash<QString, QString>* open = nullptr;
-    for (const QString& line : file.lines) {
-        if (auto name = sectionName(line)) {
-            const QString folded = name->toCaseFolded();
+IniSnapshot::IniSnapshot(const QByteArray& bytes, const QString& section, const TKeyFilter& keep)
+    : section_(trimmed(section)) {
+    const QString text = DecodeText(bytes);
+    const QStringView all(text);
+    bool inside = false, seen = false;
+    // One line: a section header opens or closes the section; a key line of the open
+    // section is kept when wanted and not kept already.
+    const auto take = [&](QStringView line) {
+        const QString lineText = trimmed(line);
+        if (lineText.startsWith(QLatin1Char('['))) {
+            qsizetype close = lineText.indexOf(QLatin1Char(']'));
+            if (close < 0)
+                close = lineText.size();
+            const QString name = trimmed(QStringView(lineText).mid(1, close - 1));
             // Only the first section of a name is ever looked at.
-            open = sections_.contains(folded) ? nullptr : &sections_[folded];
-            continue;
+            inside = !seen && sameName(name, section_);
+            seen = seen || inside;
+            return;
         }
-        if (open == nullptr)
+        if (!inside)
+            return;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return;
+        const QString key = trimmed(line.left(eq));
+        if (key.isEmpty() || (keep && !keep(key)))
+            return;
+        const QString folded = key.toCaseFolded();
+        if (!values_.contains(folded))
+            values_.insert(folded, unquoted(trimmed(line.mid(eq + 1))).left(IniFile::MaxStringLength));
+    };
+    // Lines end at CR LF, CR or LF, as split() reads them.
+    qsizetype start = 0;
+    const qsizetype n = all.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = all[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        if (auto k = keyLine(line)) {
-            const QString key = k->key.toCaseFolded();
-            if (!open->contains(key))
-                open->insert(key, k->value);
-        }
+        take(all.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && all[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
+    if (start < n)
+        take(all.mid(start));
 }
 
 std::optional<QString> IniSnapshot::Find(const QString& section, const QString& key) const {
-    const auto s = sections_.constFind(trimmed(section).toCaseFolded());
-    if (s == sections_.constEnd())
+    if (!sameName(trimmed(section), section_))
         return std::nullopt;
-    const auto k = s->constFind(trimmed(key).toCaseFolded());
-    if (k == s->constEnd())
+    const auto k = values_.constFind(trimmed(key).toCaseFolded());
+    if (k == values_.constEnd())
         return std::nullopt;
     return *k;
 }
 
 QString IniSnapshot::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
-    const std::optional<QString> value = Find(section, key);
-    return value ? unquoted(*value).left(IniFile::MaxStringLength) : defaultValue;
+    return Find(section, key).value_or(defaultValue);
 }
 
 std::int32_t IniSnapshot::ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const {

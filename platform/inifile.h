@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class IniFile {
@@ -65,19 +67,27 @@ private:
     bool holding_ = false;
 };
 
-// A profile file's bytes read once, looked up by the same rules as IniFile (first
-// section of a name, first key in it, values trimmed and unquoted). For files read key
-// by key in bulk, where rereading the file for every key would cost its size each time.
+// One section of a profile file's bytes read once, looked up by the same rules as
+// IniFile (first section of the name, first key in it, values trimmed and unquoted). For
+// files read key by key in bulk, where rereading the file for every key would cost its
+// size each time. Only what the reader asks for is kept: the first section of the name
+// given, and in it the keys `keep` takes (every key when it is empty), each value cut to
+// what ReadString gives; every other line is passed over without being held.
 class IniSnapshot {
 public:
-    explicit IniSnapshot(const QByteArray& bytes);
+    // Whether a key, as written in the file (outer blanks removed), is one to keep.
+    using TKeyFilter = std::function<bool(QStringView key)>;
+    IniSnapshot(const QByteArray& bytes, const QString& section, const TKeyFilter& keep = {});
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const;
     bool ValueExists(const QString& section, const QString& key) const;
+    // How many values are held.
+    qsizetype KeptValues() const { return values_.size(); }
 
 private:
     std::optional<QString> Find(const QString& section, const QString& key) const;
-    // Case-folded section name -> case-folded key -> raw value.
-    QHash<QString, QHash<QString, QString>> sections_;
+    QString section_;
+    // Case-folded key -> value as ReadString gives it.
+    QHash<QString, QString> values_;
 };

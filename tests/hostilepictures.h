@@ -217,4 +217,18 @@ inline std::vector<std::pair<QString, QByteArray>> GreedyMetafiles() {
     };
 }
 
+// Layer tables (Save.ini) that are mostly something the reader never uses: thousands of
+// sections with a key each, and thousands of keys of no field, before the one real key.
+inline std::vector<std::pair<QString, QByteArray>> LayerTablesOfNoUse() {
+    QByteArray sections, keys = "[Main]\r\n";
+    for (int n = 0; n < 20000; ++n) {
+        sections += "[" + QByteArray::number(n) + "]\r\nk=\r\n";
+        keys += "k" + QByteArray::number(n) + "=\r\n";
+    }
+    return {
+        {QStringLiteral("many-sections.ini"), sections + "[Main]\r\nImgX0000=1\r\n"},
+        {QStringLiteral("many-keys.ini"), keys + "ImgX0000=1\r\n"},
+    };
+}
+
 } // namespace hostile

@@ -1,5 +1,6 @@
 // The .kwd format: packed members, the layer table's text and keys, member names.
 #include "editdata/editdatafile.h"
+#include "hostilepictures.h"
 #include "platform/textcodec.h"
 #include "printing/paper.h"
 #include "settings/layerlimits.h"
@@ -10,6 +11,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -193,6 +195,21 @@ TEST(LayerTable, WrittenTextOfAPage) {
     EXPECT_EQ(back.Elements[0].Figure, figure.Figure);
     EXPECT_EQ(back.Elements[102].Text.Font, text.Text.Font);
     EXPECT_EQ(back.Elements[9].Existence, 0) << "a name cannot bring keys of its own";
+    EXPECT_EQ(back.SaveVer, 3);
+    EXPECT_EQ(back.CgScale, 1);
+    EXPECT_EQ(std::tuple(back.PaperSizeName, back.PaperSizeUserWidth, back.PaperSizeUserHeight, back.PaperSizeNumber),
+              std::tuple(t.PaperSizeName, t.PaperSizeUserWidth, t.PaperSizeUserHeight, t.PaperSizeNumber));
+    const TEditDataElement& p = back.Elements[3];
+    EXPECT_EQ(std::tuple(p.ImgW, p.ImgH, p.ImgPosition, p.ImgSize, p.CgType, p.WzPrint),
+              std::tuple(640, 480, 2, QStringLiteral("96dpi"), fkJpeg, 0));
+    EXPECT_EQ(back.Elements[102].Text.Vertical, 1);
+
+}
+
+// Sections and keys the reader has no use for, however many, are passed over.
+TEST(LayerTable, WhatTheReaderDoesNotUseIsPassedOver) {
+    for (const auto& [name, bytes] : hostile::LayerTablesOfNoUse())
+        EXPECT_EQ(ReadLayerTable(bytes).Elements[0].ImgX, 1) << name.toStdString();
 }
 
 TEST(LayerTable, ReaderDefaultsAndLegacyKeys) {

@@ -1,5 +1,6 @@
-// Writes the hostile pictures the unit tests make (tests/hostilepictures.h) as seeds
-// of the fuzz targets that read them: <folder>/png/ and <folder>/metafile/.
+// Writes the hostile inputs the unit tests make (tests/hostilepictures.h) as seeds of
+// the fuzz targets that read them: <folder>/png/, <folder>/metafile/ and, as layer
+// tables, <folder>/editdata_reader/.
 #include "hostilepictures.h"
 
 #include <QDir>
@@ -19,6 +20,13 @@ bool WriteAll(const QString& folder, const std::vector<std::pair<QString, QByteA
     return true;
 }
 
+// The edit-data fuzzer reads a layer table alone when its first byte is 1.
+std::vector<std::pair<QString, QByteArray>> AsLayerTables(std::vector<std::pair<QString, QByteArray>> files) {
+    for (auto& file : files)
+        file.second.prepend('\1');
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -28,7 +36,8 @@ int main(int argc, char** argv) {
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!WriteAll(root + QStringLiteral("/png"), hostile::PngsWithGreedyTextChunks()) ||
-        !WriteAll(root + QStringLiteral("/metafile"), hostile::GreedyMetafiles())) {
+        !WriteAll(root + QStringLiteral("/metafile"), hostile::GreedyMetafiles()) ||
+        !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(hostile::LayerTablesOfNoUse()))) {
         std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
         return 1;
     }

@@ -39,6 +39,30 @@ TEST_F(IniFileTest, ReadsAsWindowsProfileFilesAreRead) {
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Other", "tovrenkw", "TovrenKW"}));
 }
 
+// A snapshot reads its section by the same rules, and holds only that section's keys
+// that it is asked to keep, however many other sections and keys the bytes carry.
+TEST(IniSnapshot, ReadsOneSectionAsIniFileDoesAndKeepsOnlyWhatItIsAskedFor) {
+    QByteArray bytes = "; comment\r\n[Other]\r\nKey=other\r\n[ tovrenkw ]\r\n  CgScale =  1  \r\n"
+                       "quoted=\"  a b \"\r\nsingle='x'\r\nhalf=\"x\rfirst=1\nFIRST=2\r\nempty=\r\n"
+                       "long=\"" + QByteArray(3000, 'a') + "\"\r\nskipped=1\r\n";
+    for (int n = 0; n < 20000; ++n)
+        bytes += "[S" + QByteArray::number(n) + "]\r\nk=1\r\n[TovrenKW]\r\nlate=1\r\n";
+    const IniSnapshot ini(bytes, "TovrenKW", [](QStringView key) { return key.compare(u"skipped") != 0; });
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "cgscale", 7), 1);
+    EXPECT_EQ(ini.ReadString(" tovrenkw", "quoted", ""), "  a b ");
+    EXPECT_EQ(ini.ReadString("TovrenKW", "single", ""), "x");
+    EXPECT_EQ(ini.ReadString("TovrenKW", "half", ""), "\"x");
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "first", 0), 1);
+    EXPECT_EQ(ini.ReadString("TovrenKW", "empty", "dflt"), "");
+    EXPECT_TRUE(ini.ValueExists("TovrenKW", "empty"));
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "empty", 9), 9);
+    EXPECT_EQ(ini.ReadString("TovrenKW", "long", "").size(), IniFile::MaxStringLength);
+    EXPECT_FALSE(ini.ValueExists("TovrenKW", "skipped"));
+    EXPECT_EQ(ini.ReadInteger("TovrenKW", "late", 5), 5) << "the first section of a name wins";
+    EXPECT_EQ(ini.ReadString("Other", "Key", "d"), "d") << "other sections are not kept";
+    EXPECT_EQ(ini.KeptValues(), 7);
+}
+
 TEST(StrToIntDef, FollowsTheClassLibraryIntegerRules) {
     struct Case { const char* text; std::int32_t expected; };
     const Case cases[] = {
