@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -41,8 +42,12 @@ TFigureShape PrepareShape(const TFigureAttrs& a, int penWidth, int x, int y, int
     s.Brush = TGdiBrush{a.BoxBrushColor, a.BoxBrushStyle != 0};
     if (a.BoxType == 1 || a.BoxType == 3)
         FitSquare(s.X, s.Y, s.R, s.B);
-    if ((a.BoxType == 0 || a.BoxType == 1) && a.BoxRoundRect != 0)
-        s.Corner = Trunc(static_cast<Real>(a.BoxRoundDegree) * zoom);
+    if ((a.BoxType == 0 || a.BoxType == 1) && a.BoxRoundRect != 0) {
+        // A corner wider than the shape draws as one as wide as the shape; kept there, it
+        // stays a number at any zoom, however large the stored corner.
+        const Real most = std::max(std::abs(s.R - s.X), std::abs(s.B - s.Y)) + 1;
+        s.Corner = Trunc(std::min(static_cast<Real>(a.BoxRoundDegree) * zoom, most));
+    }
     switch (a.BoxType) {
     case 0:
     case 1:

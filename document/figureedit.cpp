@@ -46,12 +46,6 @@ std::optional<std::int32_t> CheckFigureNumberInput(const QString& text,
             report(FigureNumberInvalidMessage);
         return std::nullopt;
     }
-    // Past the largest figure the corner changes nothing, and no file holds more.
-    if (*value > MaxRoundDegree) {
-        if (report)
-            report(FigureWidthTooLargeMessage);
-        return std::nullopt;
-    }
     return value;
 }
 

@@ -28,9 +28,9 @@ struct TPenWidthInput {
 };
 TPenWidthInput ReadFigurePenWidth(const QString& text);
 
-// The roundness box's check: a whole number of 0 to MaxRoundDegree. An empty text is no
+// The roundness box's check: a whole number of 0 or more (32 bits). An empty text is no
 // number and no mistake; anything else that is not such a number is reported through
-// `report` with "不正な入力値です。", a larger number with "数値が大きすぎます。".
+// `report` with "不正な入力値です。".
 std::optional<std::int32_t> CheckFigureNumberInput(const QString& text,
                                                    const std::function<void(const QString&)>& report);
 

@@ -159,17 +159,18 @@ template <class T> T Within(T value, T low, T high, T fallback) {
     return InRange(value, low, high) ? value : fallback;
 }
 
-// The values the editors keep within their limits, as a used element of kind e holds them.
+// Whether the program can work with a used element's values: its size and place within
+// the limits of settings/layerlimits.h, a font height or outline the dialogs give, a
+// corner of 0 or more, a transparency in percent.
 bool WithinLimits(const TEditDataElement& e) {
     if (!InRange(e.ImgX, -MaxPlacedPosition, MaxPlacedPosition) ||
-        !InRange(e.ImgY, -MaxPlacedPosition, MaxPlacedPosition) || !InRange(e.ImgW, 0, MaxPlacedLength) ||
-        !InRange(e.ImgH, 0, MaxPlacedLength))
+        !InRange(e.ImgY, -MaxPlacedPosition, MaxPlacedPosition) || !PlacedSizeWithinLimit(e.ImgW, e.ImgH))
         return false;
     if (e.LayerType == lkText)
         return FontHeightWithinLimit(e.Text.Font.Height);
     if (e.LayerType == lkFigure) {
         const TFigureAttrs& f = e.Figure;
-        return InRange(f.BoxPenWidthMm, 0.0, MaxPenWidthMm) && InRange(f.BoxRoundDegree, 0, MaxRoundDegree) &&
+        return InRange(f.BoxPenWidthMm, 0.0, MaxPenWidthMm) && f.BoxRoundDegree >= 0 &&
                InRange(f.BoxBrushTrans, 0, MaxBrushTrans);
     }
     return true;

@@ -95,8 +95,9 @@ TEditDataTable ReadLayerTable(const QByteArray& bytes);
 // reader picks stays; the small fields (alignment, style, flags, blend, z-order) are
 // kept within their ranges; a used layer of a kind no one knows is left out. Returns
 // false, and the file is refused, when the working element is of such a kind or when a
-// used element holds a value beyond the limits every editor keeps (geometry, font
-// height, outline width, corner, transparency): the program never wrote such a file.
+// used element holds a value the program cannot work with (settings/layerlimits.h: a
+// picture beyond the picture limit, a place whose arithmetic would overflow, a font
+// height or outline no dialog gives, a negative corner, a transparency past 100 %).
 bool CheckLayerTable(TEditDataTable& table);
 
 // The paper entry a table names: PaperSizeName, or by the legacy PaperSizeNumber.

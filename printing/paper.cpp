@@ -110,7 +110,10 @@ QString PaperEntryForOldNumber(const QString& number) {
 }
 
 bool IsUsablePaperSize(int widthMm, int heightMm) {
-    return widthMm >= MinPaperMm && widthMm <= MaxPaperMm && heightMm >= MinPaperMm && heightMm <= MaxPaperMm;
+    if (widthMm < MinPaperMm || heightMm < MinPaperMm)
+        return false;
+    const std::int64_t w = std::int64_t(widthMm) * 378 / 100, h = std::int64_t(heightMm) * 378 / 100;
+    return w <= MaxPlacedPosition && h <= MaxPlacedPosition && w * h <= MaxPaperPixels;
 }
 
 QRect PrintableFrame(const TPrintableInput& in) {

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 using TPaperEntry = QString;
@@ -41,13 +42,12 @@ std::optional<QStringList> ReadStoredPaperList(const IniFile& ini);
 // The older key PaperSizeNumber's text as a paper entry; empty for an unknown text.
 QString PaperEntryForOldNumber(const QString& paperSizeNumber);
 
-// Papers larger than this on either side cannot be set up as a page; smaller than 1 mm
-// is no paper at all.
+// A paper is usable when it is at least 1 mm each way, its page at 3.78 pixels a
+// millimetre is no larger than that of a 2000 mm square sheet (the page's pictures are
+// held several times over), and neither side passes the farthest place of an element:
+// a long banner of 2500 x 300 mm is a page, a sheet of 3000 x 3000 mm is not.
 inline constexpr int MinPaperMm = 1;
-inline constexpr int MaxPaperMm = 2000;
-// The largest element fills the printable area of the largest paper, at 3.78 page pixels
-// a millimetre.
-static_assert(MaxPlacedLength == MaxPaperMm * 378 / 100);
+inline constexpr std::int64_t MaxPaperPixels = std::int64_t(7560) * 7560;
 bool IsUsablePaperSize(int widthMm, int heightMm);
 
 // The printable area on the page in page pixels at the view scale, from the paper's

@@ -41,7 +41,7 @@ struct TAppliedPaper {
 };
 
 // Applies entry: a user-defined size that is missing asks for one once and falls back to
-// A4; a size outside 1..2000 mm on either side is refused with PageSizeRefusedMessage
+// A4; a size that is no usable paper (IsUsablePaperSize) is refused with PageSizeRefusedMessage
 // and A4 is applied instead. Writes the entry to PaperSizeName, computes the frame from
 // the page model's size as it is now, then gives the model the paper's millimetres.
 // nullopt (nothing done) for an empty entry.

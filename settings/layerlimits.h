@@ -1,17 +1,18 @@
 #pragma once
-// The limits of an element's values: one set of numbers for every road that makes them
-// (the size list, the wheel and the handles, the position list, the mouse and the keys,
-// the font and figure dialogs) and for the edit-data reader. Each is the largest value
-// some road of the program can produce; the editors refuse more, so a file the program
-// wrote always reads back unchanged, and a file that holds more was not written by it
-// and is refused whole.
+// The limits of an element's values, for the roads that make them (the size list, the
+// wheel and the handles, the mouse and the keys, the font and figure dialogs) and for
+// the edit-data reader. The reader takes what a file holds as it is and refuses only
+// what the program cannot work with at all: an element whose picture would pass the
+// picture limit, or a number whose arithmetic (a position plus a length, reduced mode's
+// 2v + 1, the print scale) would leave 32 bits. The editors stop within the same
+// bounds, so a file the program wrote always reads back unchanged.
 //
 // Lengths and positions are page pixels at view scale 1 unless a function says otherwise.
 
+#include "platform/graphic.h"
 #include "platform/numeric.h"
 
 #include <QPoint>
-#include <QString>
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,32 +25,34 @@ inline constexpr std::int32_t MaxTransparentPrintedSide = 2047;
 // A side the wheel or the resize handles give an element, at view scale 1.
 inline constexpr std::int32_t MaxHandleSide = 2046;
 
-// The largest width or height of an element. "全画面表示" fits an element to the
-// printable area, which is at most the largest paper (2000 mm) at 3.78 page pixels a
-// millimetre; every other road stops below (the size list at 3590, the handles at 2046).
-// The paper list holds that bound beside its own limit (printing/paper.h).
-inline constexpr std::int32_t MaxPlacedLength = 7560;
+// The farthest left or top an element may lie from the page's corner, either way, and
+// the longest side it may have. Far beyond any paper (about a kilometre), and small
+// enough that a position plus a length stays inside 32 bits at up to 256 printer pixels
+// to the page pixel, and doubled and one added far inside. Reduced
+// mode brings a halved position back as 2v + 1, hence the odd limit, so that a position
+// within it at view scale 0.5 comes back within it.
+inline constexpr std::int32_t MaxPlacedPosition = (std::int32_t(1) << 22) - 1;
+inline constexpr std::int32_t MaxPlacedLength = MaxPlacedPosition;
 static_assert(MaxPlacedLength >= MaxPrintedSide && MaxPlacedLength >= MaxHandleSide);
+static_assert((std::int64_t(MaxPlacedPosition) + MaxPlacedLength) * 256 < (std::int64_t(1) << 31));
 
-// The farthest left or top an element may lie from the page's corner, either way. The
-// mouse and the keys move an element off the page, wholly off even the largest page with
-// a largest element's length to spare (twice the length); reduced mode brings a halved
-// position back as 2v + 1, hence the odd limit, so that a position within it at view
-// scale 0.5 comes back within it.
-inline constexpr std::int32_t MaxPlacedPosition = 2 * MaxPlacedLength + 1;
+// Whether an element of w x h page pixels can be held: no side negative or beyond
+// MaxPlacedLength, and its picture at 24 bits within the picture limit the picture
+// classes keep. An element with an empty side has no picture and is always held.
+inline bool PlacedSizeWithinLimit(std::int64_t w, std::int64_t h) {
+    if (w < 0 || h < 0 || w > MaxPlacedLength || h > MaxPlacedLength)
+        return false;
+    return w == 0 || h == 0 || GraphicSizeAllowed(w, h, 3);
+}
 
-// A text's font height either way (negative: character height): no character is taller
-// than the tallest element it could be drawn in. The font dialog's largest size (512
-// points) stays below up to a screen of 1063 dots per inch; beyond, the dialog's choice
-// is refused.
-inline constexpr std::int32_t MaxFontHeight = MaxPlacedLength;
+// A text's font height either way (negative: character height): the height of a 2000 mm
+// sheet, beyond which a character's own picture would become a memory load of its own.
+// The font dialog's largest size (512 points) stays below up to a screen of 1063 dots
+// per inch; beyond, the dialog's choice is refused.
+inline constexpr std::int32_t MaxFontHeight = 7560;
 
 // A figure's outline width in millimetres: the figure dialog's own limit.
 inline constexpr double MaxPenWidthMm = 9999;
-
-// A figure's rounded corner (the corner ellipse's size): no larger than the largest
-// figure, whose corner it would then fill whole.
-inline constexpr std::int32_t MaxRoundDegree = MaxPlacedLength;
 
 // A figure's fill transparency in percent: the track bar's range.
 inline constexpr std::int32_t MaxBrushTrans = 100;

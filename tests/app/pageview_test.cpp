@@ -172,7 +172,7 @@ TEST_F(PageViewTest, PaperBeyondTheSaneRangeFallsBackToA4) {
     IniFile ini = settings();
     QDir().mkpath(settingsFolder);
     ini.WriteInteger(SettingsSection, "PaperSizeUserWidth", 5000);
-    ini.WriteInteger(SettingsSection, "PaperSizeUserHeight", 100);
+    ini.WriteInteger(SettingsSection, "PaperSizeUserHeight", 5000);
     start();
     messages.clear();
     choosePaper(QStringLiteral("ユーザー定義"));

@@ -187,11 +187,10 @@ TEST(FigureDialogFields, RoundnessAsTyped) {
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_EQ(CheckFigureNumberInput("1500", report), 1500);
     EXPECT_EQ(CheckFigureNumberInput("0", report), 0);
-    // The largest corner a file may hold, and no more.
-    EXPECT_EQ(CheckFigureNumberInput("7560", report), MaxRoundDegree);
+    // Any whole number, past the largest figure too.
+    EXPECT_EQ(CheckFigureNumberInput("20000", report), 20000);
+    EXPECT_EQ(CheckFigureNumberInput("2147483647", report), 2147483647);
     EXPECT_TRUE(reported.isEmpty());
-    EXPECT_EQ(CheckFigureNumberInput("7561", report), std::nullopt);
-    EXPECT_EQ(reported, QStringList{"数値が大きすぎます。"});
     for (const char* bad : {"-1", "-2", "1.5", "12a", "99999999999"}) {
         reported.clear();
         EXPECT_EQ(CheckFigureNumberInput(QString::fromLatin1(bad), report), std::nullopt) << bad;

@@ -297,25 +297,28 @@ TEST(LayerTable, CheckKeepsValuesWithinTheirRanges) {
     EXPECT_FALSE(CheckLayerTable(unknownWorking));
 }
 
-// The editors' limits are the reader's: the largest value any editor gives reads back
-// unchanged, one step beyond refuses the file (nothing is replaced by a default).
-TEST(LayerTable, ValuesWithinTheEditorsLimitsReadBackAndBeyondRefuseTheFile) {
+// What any road of the program can write reads back unchanged, up to the largest value
+// its arithmetic can take; one step beyond refuses the file (nothing is replaced by a
+// default).
+TEST(LayerTable, ValuesWithinTheLimitsReadBackAndBeyondRefuseTheFile) {
     struct Case {
         const char* key; // of layer 1, a figure, or of layer 2, a text
         QString within, beyond;
     };
     const QString length = QString::number(MaxPlacedLength), position = QString::number(MaxPlacedPosition);
     const Case cases[] = {
+        {"ImgW0001", "9000", "-1"},
         {"ImgW0001", length, QString::number(MaxPlacedLength + 1)},
         {"ImgH0002", "0", "-1"},
-        {"ImgX0001", position, QString::number(MaxPlacedPosition + 1)},
+        {"ImgX0001", "40000", QString::number(MaxPlacedPosition + 1)},
+        {"ImgX0001", position, "2147483647"},
         {"ImgY0002", "-" + position, QString::number(-MaxPlacedPosition - 1)},
         {"FontHeight0002", "-5000", QString::number(-MaxFontHeight - 1)},
-        {"FontHeight0002", length, QString::number(MaxFontHeight + 1)},
+        {"FontHeight0002", "7560", QString::number(MaxFontHeight + 1)},
         {"BoxPenWidthMm0001", "250", "9999.5"},
         {"BoxPenWidthMm0001", "9999", "-0.1"},
-        {"BoxRoundDegree0001", "1500", QString::number(MaxRoundDegree + 1)},
-        {"BoxRoundDegree0001", QString::number(MaxRoundDegree), "-3"},
+        {"BoxRoundDegree0001", "20000", "-3"},
+        {"BoxRoundDegree0001", "2147483647", "-1"},
         {"BoxBrushTrans0001", "100", "101"},
     };
     const auto table = [](const char* key, const QString& value) {
@@ -335,8 +338,15 @@ TEST(LayerTable, ValuesWithinTheEditorsLimitsReadBackAndBeyondRefuseTheFile) {
         TEditDataTable beyond = table(c.key, c.beyond);
         EXPECT_FALSE(CheckLayerTable(beyond)) << c.key << "=" << c.beyond.toStdString();
     }
+    // A picture beyond the picture limit, though each side alone is within.
+    const auto sized = [](const QByteArray& w, const QByteArray& h) {
+        TEditDataTable t = ReadLayerTable("[Main]\r\nLayerType0000=2\r\nImgW0000=" + w + "\r\nImgH0000=" + h + "\r\n");
+        return CheckLayerTable(t);
+    };
+    EXPECT_TRUE(sized("9000", "9000"));
+    EXPECT_FALSE(sized("20000", "20000"));
     // A layer that is not used is never looked at.
-    TEditDataTable unused = ReadLayerTable("[Main]\r\nImgW0003=99999\r\n");
+    TEditDataTable unused = ReadLayerTable("[Main]\r\nImgW0003=99999999\r\n");
     EXPECT_TRUE(CheckLayerTable(unused));
 }
 

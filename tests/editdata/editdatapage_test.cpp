@@ -526,6 +526,36 @@ TEST_F(EditDataPageTest, DamagedFiles) {
     EXPECT_EQ(doc.Layers[5].Existence, 0);
 }
 
+// Values the program's own roads write (a corner typed past the track bar, a figure
+// fitted to a long banner paper, an element moved far off the page) load as they are
+// and save back unchanged.
+TEST_F(EditDataPageTest, ValuesAnyRoadWritesLoadAndSaveBackUnchanged) {
+    AppOptions().AddListUnknown = 1;
+    const QByteArray table = "[Main]\r\nSaveVer=3\r\nPaperSizeName=Banner 2500x300mm\r\n"
+                             "LayerType0000=2\r\nImgX0000=20\r\nImgY0000=-40000\r\nImgW0000=9000\r\n"
+                             "ImgH0000=1000\r\nBoxRoundRect0000=1\r\nBoxRoundDegree0000=20000\r\n"
+                             "Existence0001=1\r\nLayerType0001=2\r\nImgX0001=40000\r\nImgY0001=12\r\n"
+                             "ImgW0001=300\r\nImgH0001=200\r\nImgPosition0001=1\r\nBoxRoundRect0001=1\r\n"
+                             "BoxRoundDegree0001=20000\r\n";
+    const QString source = kwd("roads.kwd", table);
+    ASSERT_TRUE(load(source)) << ui.errors.join('|').toStdString();
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+    EXPECT_EQ(edit.applied.value(0), QStringLiteral("Banner 2500x300mm"));
+    EXPECT_EQ(ui.image1, QRect(20, -40000, 9000, 1000));
+    EXPECT_EQ(doc.Layers[1].ImgX, 40000);
+    EXPECT_EQ(doc.Layers[0].Figure.BoxRoundDegree, 20000);
+
+    const QString target = file("roads-again.kwd");
+    ASSERT_TRUE(save(target)) << ui.errors.join('|').toStdString();
+    const TEditDataTable before = tableOf(source), after = tableOf(target);
+    EXPECT_EQ(after.PaperSizeName, before.PaperSizeName);
+    for (const int n : {0, 1}) {
+        const TEditDataElement &was = before.Elements[size_t(n)], &is = after.Elements[size_t(n)];
+        EXPECT_EQ(QRect(is.ImgX, is.ImgY, is.ImgW, is.ImgH), QRect(was.ImgX, was.ImgY, was.ImgW, was.ImgH)) << n;
+        EXPECT_EQ(is.Figure.BoxRoundDegree, 20000) << n;
+    }
+}
+
 // Absurd numbers are kept within the page's limits; a missing JPEG or text is an empty
 // file that the reader reports; member names that would be paths are never used.
 TEST_F(EditDataPageTest, HostileValuesAndNames) {
@@ -546,7 +576,7 @@ TEST_F(EditDataPageTest, HostileValuesAndNames) {
         "ImgH0002=20\r\nImgPosition0002=2\r\n";
     ASSERT_TRUE(load(kwd("absurd.kwd", table, {{"Img0.bmp", tiny}})));
     EXPECT_EQ(ui.errors, QStringList{"Img1.jpgは開けません。"});
-    EXPECT_EQ(ui.image1.size(), QSize(MaxPlacedLength, 0));
+    EXPECT_EQ(ui.image1.size(), QSize(7560, 0));
     EXPECT_EQ(doc.Layers[1].CgType, fkJpeg);
     EXPECT_EQ(doc.Layers[2].Text.Font.Height, -MaxFontHeight);
     EXPECT_TRUE(doc.Layers[2].Text.TextLines.isEmpty());

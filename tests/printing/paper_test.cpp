@@ -93,7 +93,13 @@ TEST(Paper, PrintableFrame) {
 TEST(Paper, UsableSizes) {
     EXPECT_TRUE(IsUsablePaperSize(210, 297));
     EXPECT_TRUE(IsUsablePaperSize(1, 2000));
+    EXPECT_TRUE(IsUsablePaperSize(2000, 2000));
+    // A long banner is a page; its area, not its length, is what the page's pictures hold.
+    EXPECT_TRUE(IsUsablePaperSize(2500, 300));
+    EXPECT_TRUE(IsUsablePaperSize(300, 10000));
+    EXPECT_FALSE(IsUsablePaperSize(2001, 2000));
+    EXPECT_FALSE(IsUsablePaperSize(3000, 3000));
+    EXPECT_FALSE(IsUsablePaperSize(1, 2000000)) << "beyond the farthest place of an element";
     EXPECT_FALSE(IsUsablePaperSize(0, 297));
-    EXPECT_FALSE(IsUsablePaperSize(210, 2001));
     EXPECT_FALSE(IsUsablePaperSize(-3, -3));
 }

@@ -86,8 +86,8 @@ TEST_F(PaperApplyTest, UserSizeEnteredInTheDialogIsReadAgain) {
 }
 
 TEST_F(PaperApplyTest, SizesBeyondTheSaneRangeAreRefused) {
-    setUserSize(2001, 100);
-    for (const QString& entry : {QStringLiteral("Banner 3000x300mm"), UserPaperEntry}) {
+    setUserSize(2001, 2001);
+    for (const QString& entry : {QStringLiteral("Sheet 3000x3000mm"), UserPaperEntry}) {
         ui.calls.clear();
         const auto a = apply(entry);
         EXPECT_EQ(ui.calls, (QStringList{"error " + PageSizeRefusedMessage, "select " + A4PaperEntry})) << entry.toStdString();
@@ -96,6 +96,8 @@ TEST_F(PaperApplyTest, SizesBeyondTheSaneRangeAreRefused) {
     }
     ui.calls.clear();
     apply(QStringLiteral("Roll 2000x1mm")); // both ends of the range are usable
+    EXPECT_TRUE(ui.calls.isEmpty());
+    apply(QStringLiteral("Banner 2500x300mm")); // a long sheet of no more area than the largest
     EXPECT_TRUE(ui.calls.isEmpty());
 }
 
