@@ -20,21 +20,32 @@ protected:
 
 } // namespace
 
-TEST_F(IniFileTest, ReadsAsWindowsProfileFilesAreRead) {
-    put("; comment\r\n[Other]\r\nKey=other\r\n[ tovrenkw ]\r\n  CgScale =  1  \r\nquoted=\"  a b \"\r\n"
-        "single='x'\r\nhalf=\"x\r\nfirst=1\r\nFIRST=2\r\nempty=\r\n[TovrenKW]\r\nlate=1\r\n");
-    IniFile ini(path());
+// A profile with every rule of reading one section: blanks, quotes, line ends, the
+// first key and the first section of a name.
+const QByteArray RulesProfile =
+    "; comment\r\n[Other]\r\nKey=other\r\n[ tovrenkw ]\r\n  CgScale =  1  \r\nquoted=\"  a b \"\r\n"
+    "single='x'\r\nhalf=\"x\rfirst=1\nFIRST=2\r\nempty=\r\n[TovrenKW]\r\nlate=1\r\n";
+
+// What IniFile and IniSnapshot read alike of RulesProfile's section TovrenKW.
+template <class Reader> void ExpectTheRulesOfOneSection(const Reader& ini) {
     EXPECT_EQ(ini.ReadInteger("TovrenKW", "cgscale", 7), 1);
     EXPECT_EQ(ini.ReadString("TovrenKW", "quoted", ""), "  a b ");
     EXPECT_EQ(ini.ReadString("TovrenKW", "single", ""), "x");
     EXPECT_EQ(ini.ReadString("TovrenKW", "half", ""), "\"x");
     EXPECT_EQ(ini.ReadInteger("TovrenKW", "first", 0), 1);
     EXPECT_EQ(ini.ReadString("TovrenKW", "empty", "dflt"), "");
+    EXPECT_TRUE(ini.ValueExists("TovrenKW", "empty"));
     EXPECT_EQ(ini.ReadInteger("TovrenKW", "empty", 9), 9);
     // the first section of a name wins, as the key does
     EXPECT_EQ(ini.ReadInteger("TovrenKW", "late", 5), 5);
     EXPECT_EQ(ini.ReadString("TovrenKW", "missing", "d"), "d");
     EXPECT_EQ(ini.ReadString("Missing", "Key", "d"), "d");
+}
+
+TEST_F(IniFileTest, ReadsAsWindowsProfileFilesAreRead) {
+    put(RulesProfile);
+    IniFile ini(path());
+    ExpectTheRulesOfOneSection(ini);
     EXPECT_EQ(ini.ReadSection("other"), QStringList{"Key"});
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Other", "tovrenkw", "TovrenKW"}));
 }
@@ -42,23 +53,15 @@ TEST_F(IniFileTest, ReadsAsWindowsProfileFilesAreRead) {
 // A snapshot reads its section by the same rules, and holds only that section's keys
 // that it is asked to keep, however many other sections and keys the bytes carry.
 TEST(IniSnapshot, ReadsOneSectionAsIniFileDoesAndKeepsOnlyWhatItIsAskedFor) {
-    QByteArray bytes = "; comment\r\n[Other]\r\nKey=other\r\n[ tovrenkw ]\r\n  CgScale =  1  \r\n"
-                       "quoted=\"  a b \"\r\nsingle='x'\r\nhalf=\"x\rfirst=1\nFIRST=2\r\nempty=\r\n"
-                       "long=\"" + QByteArray(3000, 'a') + "\"\r\nskipped=1\r\n";
+    QByteArray bytes = RulesProfile;
+    bytes.insert(bytes.indexOf("[TovrenKW]"), "long=\"" + QByteArray(3000, 'a') + "\"\r\nskipped=1\r\n");
     for (int n = 0; n < 20000; ++n)
         bytes += "[S" + QByteArray::number(n) + "]\r\nk=1\r\n[TovrenKW]\r\nlate=1\r\n";
     const IniSnapshot ini(bytes, "TovrenKW", [](QStringView key) { return key.compare(u"skipped") != 0; });
-    EXPECT_EQ(ini.ReadInteger("TovrenKW", "cgscale", 7), 1);
+    ExpectTheRulesOfOneSection(ini);
     EXPECT_EQ(ini.ReadString(" tovrenkw", "quoted", ""), "  a b ");
-    EXPECT_EQ(ini.ReadString("TovrenKW", "single", ""), "x");
-    EXPECT_EQ(ini.ReadString("TovrenKW", "half", ""), "\"x");
-    EXPECT_EQ(ini.ReadInteger("TovrenKW", "first", 0), 1);
-    EXPECT_EQ(ini.ReadString("TovrenKW", "empty", "dflt"), "");
-    EXPECT_TRUE(ini.ValueExists("TovrenKW", "empty"));
-    EXPECT_EQ(ini.ReadInteger("TovrenKW", "empty", 9), 9);
     EXPECT_EQ(ini.ReadString("TovrenKW", "long", "").size(), IniFile::MaxStringLength);
     EXPECT_FALSE(ini.ValueExists("TovrenKW", "skipped"));
-    EXPECT_EQ(ini.ReadInteger("TovrenKW", "late", 5), 5) << "the first section of a name wins";
     EXPECT_EQ(ini.ReadString("Other", "Key", "d"), "d") << "other sections are not kept";
     EXPECT_EQ(ini.KeptValues(), 7);
 }
