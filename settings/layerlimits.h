@@ -26,11 +26,10 @@ inline constexpr std::int32_t MaxTransparentPrintedSide = 2047;
 inline constexpr std::int32_t MaxHandleSide = 2046;
 
 // The farthest left or top an element may lie from the page's corner, either way, and
-// the longest side it may have. Far beyond any paper (about a kilometre), and small
+// the longest side it may have: far beyond any paper (about a kilometre), and small
 // enough that a position plus a length stays inside 32 bits at up to 256 printer pixels
-// to the page pixel, and doubled and one added far inside. Reduced
-// mode brings a halved position back as 2v + 1, hence the odd limit, so that a position
-// within it at view scale 0.5 comes back within it.
+// to the page pixel. Reduced mode brings a halved position back as 2v + 1, hence the
+// odd limit, so that a position within it at view scale 0.5 comes back within it.
 inline constexpr std::int32_t MaxPlacedPosition = (std::int32_t(1) << 22) - 1;
 inline constexpr std::int32_t MaxPlacedLength = MaxPlacedPosition;
 static_assert(MaxPlacedLength >= MaxPrintedSide && MaxPlacedLength >= MaxHandleSide);
