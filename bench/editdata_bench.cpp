@@ -11,6 +11,7 @@
 // and written one after the other into a file beside the target, which is synced once and
 // renamed into place.
 #include "bench/benchui.h"
+#include "bench/quieteditdataui.h"
 #include "document/deleteall.h"
 #include "document/opening.h"
 #include "editdata/editdatafile.h"
@@ -28,39 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-class QuietEditDataUi : public TEditDataUi {
-public:
-    QuietEditDataUi(TDocument& doc, QuietUi& ui) : doc_(doc), ui_(ui) {}
-    void ProcessEvents() override {}
-    void ClearDocument() override {
-        TDeleteAllSettings settings;
-        settings.Folders = &AppFolders();
-        DeleteAll(doc_, ui_, settings);
-    }
-    void EnableMainControls(bool) override {}
-    void BringMainWindowToFront() override {}
-    void FitPreviewToWindow() override {}
-    TPageRenderInput PageRenderInput() const override {
-        TPageRenderInput input;
-        input.WorkFolder = AppFolders().WorkFolder;
-        input.PagePixels = ui_.page.size();
-        input.WithWorkingElement = true;
-        input.WorkingBounds = ui_.image1;
-        return input;
-    }
-    QString SelectedPaperEntry() const override { return A4PaperEntry; }
-    bool SelectPaperEntry(const QString& entry) override { return entry == A4PaperEntry; }
-    bool InsertPaperEntry(const QString&) override { return false; }
-    void ApplyPaperSize() override {}
-    void BuildPageBackground() override { ui_.page.fill(Qt::white); }
-    void ApplyPrintUnit(std::int32_t) override {}
-    void SwitchTextToVertical() override {}
-
-private:
-    TDocument& doc_;
-    QuietUi& ui_;
-};
 
 // The members of the file the save wrote, unpacked into folder, by member name.
 QStringList UnpackMembers(const QString& kwd, const QString& folder) {

@@ -2,7 +2,11 @@
 
 #include "document/wizardkeys.h"
 #include "document/workfiles.h"
+#include "platform/bmpcodec.h"
 #include "platform/filereplace.h"
+#include "platform/gifimage.h"
+#include "platform/metafile.h"
+#include "platform/pngimage.h"
 #include "platform/inifile.h"
 #include "platform/textcodec.h"
 #include "printing/paper.h"
@@ -500,6 +504,22 @@ bool TEditDataFile::HasMember(const QString& memberName) {
 
 namespace {
 
+// What the first bytes of a picture member must be for its reader to take it. The
+// members packed here are the pictures the program keeps as their own files; a JPEG
+// member is stored as it is and never inflates.
+TPackedStream::THeadCheck PictureHeadCheck(const QString& memberName) {
+    const QString ext = memberName.mid(memberName.lastIndexOf(QLatin1Char('.'))).toUpper();
+    if (ext == QLatin1String(".BMP"))
+        return BmpHeadFits;
+    if (ext == QLatin1String(".PNG"))
+        return [](const QByteArray& head, std::int64_t) { return PngHeadFits(head); };
+    if (ext == QLatin1String(".GIF"))
+        return [](const QByteArray& head, std::int64_t) { return GifHeadFits(head); };
+    if (ext == QLatin1String(".EMF")) // a WMF is kept under this name too
+        return [](const QByteArray& head, std::int64_t) { return MetafileHeadFits(head); };
+    return {};
+}
+
 TPackedStream::TMemberReader ReaderOf(TStrmObject* stream) {
     return [stream](char* buffer, std::int64_t count) {
         return std::int64_t(
@@ -531,7 +551,7 @@ QByteArray TEditDataFile::ReadMember(const QString& memberName, std::int64_t max
     return file;
 }
 
-void TEditDataFile::ExtractEditDataStream(const QString& memberName, const QString& fileName,
+bool TEditDataFile::ExtractEditDataStream(const QString& memberName, const QString& fileName,
                                           std::int64_t maxLength) {
     TStrmObject* stream = OpenMember(memberName);
     if (stream == nullptr)
@@ -539,12 +559,18 @@ void TEditDataFile::ExtractEditDataStream(const QString& memberName, const QStri
     TScratchFile file(fileName);
     if (!file.Open())
         throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(fileName));
-    TPackedStream::Unpack(
-        memberName, stream->Size(), ReaderOf(stream),
-        [&file](const char* bytes, std::int64_t count) {
-            return file.write(bytes, count) == count;
-        },
-        maxLength);
+    bool whole = true;
+    try {
+        TPackedStream::Unpack(
+            memberName, stream->Size(), ReaderOf(stream),
+            [&file](const char* bytes, std::int64_t count) {
+                return file.write(bytes, count) == count;
+            },
+            maxLength, PictureHeadCheck(memberName));
+    } catch (const EEditDataNotPicture&) {
+        whole = false; // nothing was written
+    }
     if (!file.Commit())
         throw EEditDataError(QStringLiteral("%1 cannot be written.").arg(fileName));
+    return whole;
 }

@@ -148,8 +148,12 @@ public:
     // when it is missing or broken.
     QByteArray ReadMember(const QString& memberName, std::int64_t maxLength);
     // A member unpacked into a file, which is replaced only once the member unpacked
-    // whole. Raises EEditDataError as ReadMember.
-    void ExtractEditDataStream(const QString& memberName, const QString& fileName,
+    // whole. Raises EEditDataError as ReadMember. A picture member (.bmp, .png, .gif,
+    // .emf) whose first bytes cannot begin the picture it names, or that declares more
+    // than such a picture can take, is not unpacked past them: the file is left empty,
+    // for the picture reader to refuse as it refuses any file it cannot read, and the
+    // result is false.
+    bool ExtractEditDataStream(const QString& memberName, const QString& fileName,
                                std::int64_t maxLength);
 
 private:

@@ -89,7 +89,8 @@ std::int32_t ReadAllowedLength(std::int64_t memberSize, const TPackedStream::TMe
 }
 
 void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
-             const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
+             const TPackedStream::TFileWriter& write, std::int64_t maxLength,
+             const TPackedStream::THeadCheck& check) {
     const std::int32_t declared = ReadAllowedLength(memberSize, read, maxLength);
     const std::int64_t compressed = memberSize - PackedHeaderSize;
 
@@ -101,6 +102,20 @@ void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
     std::unique_ptr<unsigned char[]> out(new unsigned char[std::size_t(ChunkSize)]);
     std::int64_t inLeft = compressed;
     std::int64_t outLeft = declared;
+    // The head is gathered and judged before anything is written, and nothing past it
+    // is inflated before it passes.
+    const std::int64_t headLength = std::min<std::int64_t>(declared, TPackedStream::HeadBytes);
+    QByteArray head;
+    bool judged = !check;
+    auto judge = [&] {
+        judged = true;
+        if (!check(head, declared))
+            throw EEditDataNotPicture(QStringLiteral("The member cannot hold its picture."));
+        if (!head.isEmpty() && !write(head.constData(), head.size()))
+            throw EEditDataError(QStringLiteral("The unpacked file cannot be written."));
+    };
+    if (!judged && headLength == 0)
+        judge();
     while (outLeft > 0) {
         if (z.stream.avail_in == 0) {
             if (inLeft == 0)
@@ -113,15 +128,20 @@ void Inflate(std::int64_t memberSize, const TPackedStream::TMemberReader& read,
             z.stream.next_in = in.get();
             z.stream.avail_in = uInt(piece);
         }
-        const std::int64_t room = std::min(outLeft, ChunkSize);
+        const std::int64_t room = judged ? std::min(outLeft, ChunkSize) : headLength - head.size();
         z.stream.next_out = out.get();
         z.stream.avail_out = uInt(room);
         const int result = inflate(&z.stream, Z_NO_FLUSH);
         const std::int64_t produced = room - std::int64_t(z.stream.avail_out);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
             throw EEditDataError(QStringLiteral("The member's zlib stream is broken."));
-        if (produced > 0 && !write(reinterpret_cast<const char*>(out.get()), produced))
+        if (!judged) {
+            head.append(reinterpret_cast<const char*>(out.get()), qsizetype(produced));
+            if (head.size() == headLength)
+                judge();
+        } else if (produced > 0 && !write(reinterpret_cast<const char*>(out.get()), produced)) {
             throw EEditDataError(QStringLiteral("The unpacked file cannot be written."));
+        }
         outLeft -= produced;
         if (result == Z_STREAM_END)
             break;
@@ -169,7 +189,8 @@ QByteArray TPackedStream::Pack(const QString& memberName, const QByteArray& file
 
 void TPackedStream::Unpack(const QString& memberName, std::int64_t memberSize,
                            const TPackedStream::TMemberReader& read,
-                           const TPackedStream::TFileWriter& write, std::int64_t maxLength) {
+                           const TPackedStream::TFileWriter& write, std::int64_t maxLength,
+                           const THeadCheck& check) {
     if (IsRawMember(memberName)) {
         Copy(memberSize, read, write, maxLength);
         return;
@@ -177,7 +198,7 @@ void TPackedStream::Unpack(const QString& memberName, std::int64_t memberSize,
     // An empty text packs into exactly 12 bytes, and nothing else fits there.
     if (IsTextMember(memberName) && memberSize <= 12)
         return;
-    Inflate(memberSize, read, write, maxLength);
+    Inflate(memberSize, read, write, maxLength, check);
 }
 
 std::int64_t TPackedStream::DeclaredLength(const QString& memberName, std::int64_t memberSize,

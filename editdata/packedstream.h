@@ -23,6 +23,12 @@ public:
     using Exception::Exception;
 };
 
+// A member that cannot hold the picture its name says, told by its first bytes.
+class EEditDataNotPicture : public EEditDataError {
+public:
+    using EEditDataError::EEditDataError;
+};
+
 // The length field and the zlib header of a member packed at level 1.
 inline constexpr int PackedHeaderSize = 4;
 // What zlib's deflate can compress at best (about 1032 to 1); a declared length beyond
@@ -47,12 +53,20 @@ public:
     // Takes the next piece of the unpacked file; false when it could not be stored.
     using TFileWriter = std::function<bool(const char* bytes, std::int64_t count)>;
 
+    // Judges the unpacked file by its first HeadBytes bytes (all of a shorter file) and
+    // the length the member declares; false when it cannot be the file it should be.
+    using THeadCheck = std::function<bool(const QByteArray& head, std::int64_t length)>;
+    static constexpr std::int64_t HeadBytes = 4096;
+
     // Unpacks a member of memberSize bytes read through read into write, by the rules
     // of the edit-data reader: a JPEG member is copied, a text member of 12 bytes or
     // fewer is an empty file, any other member is unpacked with its declared length at
-    // most maxLength. Raises EEditDataError when the member breaks the rules.
+    // most maxLength. Raises EEditDataError when the member breaks the rules, and
+    // EEditDataNotPicture, before anything is written, when a packed member's head does
+    // not pass check: only the head is inflated then.
     static void Unpack(const QString& memberName, std::int64_t memberSize,
-                       const TMemberReader& read, const TFileWriter& write, std::int64_t maxLength);
+                       const TMemberReader& read, const TFileWriter& write, std::int64_t maxLength,
+                       const THeadCheck& check = {});
     // The length of the file a member of memberSize bytes unpacks to, from its header
     // alone: a JPEG member's own size, 0 for an empty text, else the declared length.
     // Raises EEditDataError, as Unpack would, for a member without a length, with a

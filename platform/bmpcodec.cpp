@@ -118,6 +118,33 @@ std::optional<Header> parseHeader(const std::uint8_t* d, std::size_t n) {
     return h;
 }
 
+bool runLength(const Header& h) {
+    return h.info.Compression == BI_RLE8 || h.info.Compression == BI_RLE4;
+}
+
+// Bytes a row of the file takes, padded to 4.
+std::int64_t fileStride(const Header& h) {
+    return ((std::int64_t(h.info.Width) * h.info.BitCount + 31) / 32) * 4;
+}
+
+// What the reader asks of a file of `length` bytes with this header before it reads
+// the pixels; nullptr when it passes, else why not.
+const char* layoutProblem(const Header& h, std::uint64_t length) {
+    const std::int64_t width = h.info.Width, height = h.info.Height;
+    const std::int64_t outStride = (width * 3 + 3) & ~std::int64_t(3);
+    if (outStride * height > MaxBmpPixelBytes)
+        return "picture too large";
+    if (h.pixelOffset < h.paletteAt || h.pixelOffset >= length)
+        return "pixel offset";
+    if (runLength(h))
+        return nullptr;
+    const std::int64_t lastRowBytes = (width * h.info.BitCount + 7) / 8;
+    // The last row's padding may be missing; anything shorter is a truncated file.
+    if (static_cast<std::int64_t>(length - h.pixelOffset) < fileStride(h) * (height - 1) + lastRowBytes)
+        return "truncated pixel data";
+    return nullptr;
+}
+
 // One channel of a bit-field pixel widened to 8 bits by repeating its bits, as GDI does.
 struct Channel {
     std::uint32_t mask = 0;
@@ -167,9 +194,8 @@ QImage ReadBmp(const QByteArray& bytes) {
     const std::int64_t width = h.info.Width, height = h.info.Height;
     const int bits = h.info.BitCount;
 
-    const std::int64_t outStride = (width * 3 + 3) & ~std::int64_t(3);
-    if (outStride * height > MaxBmpPixelBytes)
-        invalid("picture too large");
+    if (const char* problem = layoutProblem(h, n))
+        invalid(problem);
 
     // Palette (1, 4 and 8 bits): missing entries are black.
     std::array<std::array<std::uint8_t, 3>, 256> palette{};
@@ -186,9 +212,7 @@ QImage ReadBmp(const QByteArray& bytes) {
         }
     }
 
-    std::size_t pixelAt = h.pixelOffset;
-    if (pixelAt < h.paletteAt || pixelAt >= n)
-        invalid("pixel offset");
+    const std::size_t pixelAt = h.pixelOffset;
 
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_BGR888);
     if (image.isNull())
@@ -199,7 +223,7 @@ QImage ReadBmp(const QByteArray& bytes) {
         return image.scanLine(static_cast<int>(y));
     };
 
-    if (h.info.Compression == BI_RLE8 || h.info.Compression == BI_RLE4) {
+    if (runLength(h)) {
         for (std::int64_t y = 0; y < height; ++y) {
             std::uint8_t* row = rowOut(y);
             for (std::int64_t x = 0; x < width; ++x)
@@ -246,12 +270,7 @@ QImage ReadBmp(const QByteArray& bytes) {
         return image;
     }
 
-    const std::int64_t inStride = ((width * bits + 31) / 32) * 4;
-    const std::int64_t lastRowBytes = (width * bits + 7) / 8;
-    // The last row's padding may be missing; anything shorter is a truncated file.
-    if (static_cast<std::int64_t>(n - pixelAt) < inStride * (height - 1) + lastRowBytes)
-        invalid("truncated pixel data");
-
+    const std::int64_t inStride = fileStride(h);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     for (std::int64_t fy = 0; fy < height; ++fy) {
         const std::uint8_t* in = d + pixelAt + fy * inStride;
@@ -281,6 +300,19 @@ QImage ReadBmp(const QByteArray& bytes) {
         }
     }
     return image;
+}
+
+bool BmpHeadFits(const QByteArray& head, std::int64_t fileLength) {
+    const auto parsed = parseHeader(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                                    static_cast<std::size_t>(head.size()));
+    if (!parsed || fileLength < head.size() || layoutProblem(*parsed, std::uint64_t(fileLength)) != nullptr)
+        return false;
+    // Run-length rows take at most two bytes a pixel and two more a row, less than the
+    // 24-bit rows the picture is read into.
+    const std::int64_t height = parsed->info.Height;
+    const std::int64_t rows = std::max((std::int64_t(parsed->info.Width) * 3 + 3) & ~std::int64_t(3),
+                                       runLength(*parsed) ? 0 : fileStride(*parsed));
+    return fileLength - std::int64_t(parsed->pixelOffset) <= rows * height + MaxBmpTrailingBytes;
 }
 
 QImage ReadBmpFile(const QString& fileName) {

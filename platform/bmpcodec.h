@@ -33,6 +33,14 @@ QImage ReadBmpFile(const QString& fileName);
 
 inline constexpr std::int64_t MaxBmpPixelBytes = std::int64_t(1) << 30;
 
+// Whether a file of fileLength bytes that begins with head (its first bytes: the
+// headers, or the whole file when it is shorter) can be a picture the reader takes:
+// headers it reads, a picture within MaxBmpPixelBytes, pixel data where the headers put
+// it and as long as they say, and no more than MaxBmpTrailingBytes beyond the most
+// its rows can take. Windows writes no bytes after the pixels.
+bool BmpHeadFits(const QByteArray& head, std::int64_t fileLength);
+inline constexpr std::int64_t MaxBmpTrailingBytes = std::int64_t(1) << 20;
+
 // Writes a 24-bit bottom-up BMP of width x height. row(y) returns the y-th row from
 // the top: width * 3 bytes blue, green, red. Returns false when the device fails.
 bool WriteBmp24(QIODevice& out, std::int32_t width, std::int32_t height,

@@ -45,6 +45,8 @@ struct Checker {
     std::vector<std::uint32_t> fatLength, miniLength;
     // Sectors the reader steps through, over all the chains it follows.
     std::uint64_t chainWork = 0;
+    // The bytes of every stream reached, which the reader copies out one stream at a time.
+    std::uint64_t streamBytes = 0;
 
     const std::uint8_t* Sector(std::uint32_t s) const {
         return data + (std::size_t(s) + 1) * sectorSize;
@@ -163,6 +165,9 @@ bool Checker::StreamSound(const std::uint8_t* entry, bool version3) {
     const std::uint64_t size = sizeLow;
     if (size > this->size)
         return false;
+    streamBytes += size;
+    if (streamBytes > kMaxStreamBytesPerFileByte * this->size)
+        return false;
     if (size < kMiniStreamCutoff) {
         const std::uint32_t n = MiniChain(start);
         return n != kBadChain && std::uint64_t(n) * kMiniSectorSize >= size;
@@ -174,9 +179,10 @@ bool Checker::StreamSound(const std::uint8_t* entry, bool version3) {
 HRESULT Checker::CheckTree(std::uint32_t rootChild, bool version3) {
     struct Item {
         std::uint32_t entry;
-        int depth;
+        int nesting; // storages the entry lies in, the root being the first
     };
     std::vector<bool> visited(dirEntryCount, false);
+    std::uint32_t reached = 0;
     std::vector<Item> stack;
     stack.push_back({rootChild, 1});
     while (!stack.empty()) {
@@ -185,7 +191,7 @@ HRESULT Checker::CheckTree(std::uint32_t rootChild, bool version3) {
         if (item.entry == kNoStream)
             continue;
         if (item.entry >= dirEntryCount || item.entry == 0 || visited[item.entry] ||
-            item.depth > kMaxDirectoryDepth)
+            ++reached > kMaxDirectoryEntries)
             return STG_E_DOCFILECORRUPT;
         visited[item.entry] = true;
         const std::uint8_t* e = Entry(item.entry);
@@ -199,10 +205,12 @@ HRESULT Checker::CheckTree(std::uint32_t rootChild, bool version3) {
             if (child != kNoStream || !StreamSound(e, version3) || chainWork > kMaxChainWork)
                 return STG_E_DOCFILECORRUPT;
         } else {
-            stack.push_back({child, item.depth + 1});
+            if (child != kNoStream && item.nesting >= kMaxStorageDepth)
+                return STG_E_DOCFILECORRUPT;
+            stack.push_back({child, item.nesting + 1});
         }
-        stack.push_back({Le32(e + 0x44), item.depth + 1});
-        stack.push_back({Le32(e + 0x48), item.depth + 1});
+        stack.push_back({Le32(e + 0x44), item.nesting});
+        stack.push_back({Le32(e + 0x48), item.nesting});
     }
     return S_OK;
 }

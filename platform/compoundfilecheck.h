@@ -11,10 +11,15 @@
 //    bounded in length;
 //  - every FAT and mini-FAT entry either names an entry of its table or is a marker;
 //  - the directory tree reached from the root visits each entry once, holds only
-//    storages and streams with terminated UTF-16 names, and is at most kMaxDirectoryDepth
-//    links deep;
+//    storages and streams with terminated UTF-16 names, at most kMaxDirectoryEntries of
+//    them (which bounds the links on any way down as well), with storages nested at
+//    most kMaxStorageDepth deep;
 //  - every stream's size fits in its chain, and mini-stream sectors lie inside the mini
-//    stream.
+//    stream;
+//  - all streams together hold at most kMaxStreamBytesPerFileByte times the file's
+//    bytes. Streams of a sound file never share their sectors, so their sizes add up to
+//    less than the file; streams sharing one chain would make the reader copy the same
+//    bytes again for each of them.
 // Entries that the tree does not reach are ignored, as every reader ignores them.
 
 #include "platform/storage.h"
@@ -22,8 +27,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// libgsf's reader recurses once per link on the way down the directory tree.
-inline constexpr int kMaxDirectoryDepth = 10000;
+// libgsf's reader recurses once per link on the way down the directory tree, and keeps
+// each storage's children in a list that it sorts by insertion, so its reading costs the
+// square of their number; an edit-data file has a few hundred.
+inline constexpr std::uint32_t kMaxDirectoryEntries = 4096;
+// Storages within storages; the reader and the storage manager build their trees by
+// recursion, and edit-data files hold no storage at all.
+inline constexpr int kMaxStorageDepth = 32;
+inline constexpr std::uint64_t kMaxStreamBytesPerFileByte = 2;
 
 // S_OK for a sound file; STG_E_FILEALREADYEXISTS when the bytes are not a compound file
 // at all; STG_E_INVALIDHEADER or STG_E_DOCFILECORRUPT for a damaged one.

@@ -40,6 +40,10 @@ struct GifCloser {
 
 } // namespace
 
+bool GifHeadFits(const QByteArray& head) {
+    return head.startsWith("GIF");
+}
+
 QImage DecodeGifFirstFrame(const QByteArray& bytes) {
     MemoryReader reader{reinterpret_cast<const GifByteType*>(bytes.constData()), bytes.size()};
     int error = 0;

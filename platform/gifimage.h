@@ -28,5 +28,8 @@ private:
     bool transparent_ = false;
 };
 
+// Whether a file beginning with head (its first bytes) starts with the signature the
+// decoder asks for.
+bool GifHeadFits(const QByteArray& head);
 // Decodes the first frame of GIF bytes; raises EInvalidGraphic.
 QImage DecodeGifFirstFrame(const QByteArray& bytes);

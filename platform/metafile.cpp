@@ -638,8 +638,12 @@ struct EmfHeader {
     std::uint32_t bytes = 0;
 };
 
+bool EmfSignatureAt(Bytes b) {
+    return b.size >= 88 && b.u32(0) == 1 && b.u32(40) == EmfSignature;
+}
+
 std::optional<EmfHeader> ReadEmfHeader(Bytes b) {
-    if (b.size < 88 || b.u32(0) != 1 || b.u32(40) != EmfSignature)
+    if (!EmfSignatureAt(b))
         return std::nullopt;
     const std::uint32_t headerSize = b.u32(4);
     if (headerSize < 88 || headerSize > static_cast<std::uint64_t>(b.size))
@@ -1185,6 +1189,11 @@ TMetafileKind MetafileKindOf(const QByteArray& bytes) {
 
 void TMetafile::SetScreenPixelsPerInch(int ppi) { screenPpi = ppi > 0 ? ppi : 96; }
 int TMetafile::ScreenPixelsPerInch() { return screenPpi; }
+
+bool MetafileHeadFits(const QByteArray& head) {
+    const Bytes b{reinterpret_cast<const uchar*>(head.constData()), head.size()};
+    return EmfSignatureAt(b) || ReadWmfHeader(b).has_value();
+}
 
 void TMetafile::LoadFromStream(const QByteArray& bytes) {
     const Bytes b{reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()};

@@ -50,3 +50,7 @@ private:
 enum class TMetafileKind { None, Emf, Wmf, PlaceableWmf };
 // What the bytes hold, told by their first bytes.
 TMetafileKind MetafileKindOf(const QByteArray& bytes);
+// Whether a file beginning with head (at least its first 88 bytes, or the whole file)
+// starts as a metafile does: an EMF's header record and signature, or a WMF's
+// (placeable) header. Nothing else of the file is asked.
+bool MetafileHeadFits(const QByteArray& head);

@@ -142,6 +142,12 @@ QByteArray EncodePng(const QImage& source) {
     return out;
 }
 
+bool PngHeadFits(const QByteArray& head) {
+    // The signature, then IHDR's length (13) and type.
+    static const QByteArray start("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    return head.startsWith(start);
+}
+
 bool ImageHasTransparency(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

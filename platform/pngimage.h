@@ -34,5 +34,8 @@ private:
 QImage DecodePng(const QByteArray& bytes);
 // Encodes a picture as an 8-bit RGB or RGBA PNG.
 QByteArray EncodePng(const QImage& image);
+// Whether a file beginning with head (its first bytes) starts as a PNG must: the
+// signature and then the IHDR chunk.
+bool PngHeadFits(const QByteArray& head);
 // True when some pixel of an ARGB32 picture has alpha below 255.
 bool ImageHasTransparency(const QImage& argb32);

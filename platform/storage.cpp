@@ -70,11 +70,15 @@ int CompareNames(const QString& a, const QString& b) {
     return 0;
 }
 
+bool NameBefore(const std::unique_ptr<Element>& a, const std::unique_ptr<Element>& b) {
+    return CompareNames(a->name, b->name) < 0;
+}
+
+// Children are kept in compound-file order, so a name is found by halving.
 Element* FindChild(const Element& parent, const QString& name) {
-    for (const auto& c : parent.children)
-        if (CompareNames(c->name, name) == 0)
-            return c.get();
-    return nullptr;
+    auto at = std::lower_bound(parent.children.begin(), parent.children.end(), name,
+                               [](const auto& c, const QString& n) { return CompareNames(c->name, n) < 0; });
+    return at != parent.children.end() && CompareNames((*at)->name, name) == 0 ? at->get() : nullptr;
 }
 
 // Takes child out of parent; the element lives on in `keep` while an interface may
@@ -87,10 +91,7 @@ void DetachChild(Element& parent, const Element* child, std::vector<std::unique_
 }
 
 Element* InsertChild(Element& parent, std::unique_ptr<Element> child) {
-    auto at = std::upper_bound(parent.children.begin(), parent.children.end(), child,
-                               [](const auto& a, const auto& b) {
-                                   return CompareNames(a->name, b->name) < 0;
-                               });
+    auto at = std::upper_bound(parent.children.begin(), parent.children.end(), child, NameBefore);
     return parent.children.insert(at, std::move(child))->get();
 }
 
@@ -216,10 +217,12 @@ HRESULT LoadChildren(const TGsfCalls& gsf, GsfInfile* dir, Element& parent) {
         if (gsf.IsInfile(input) && gsf.InfileNumChildren(reinterpret_cast<GsfInfile*>(input)) >= 0) {
             element->isStorage = true;
             gsf.InfileMsoleGetClassId(reinterpret_cast<GsfInfileMSOle*>(input), element->clsid.data());
+            // The structure check has bounded how deep storages nest.
             hr = LoadChildren(gsf, reinterpret_cast<GsfInfile*>(input), *element);
         } else {
             const gsf_off_t size = gsf.InputSize(input);
-            // The structure check has bounded every size by the file's.
+            // The structure check has bounded every size by the file's, and the sum of
+            // them by a small multiple of it.
             if (size < 0 || std::uint64_t(size) > kMaxStreamSize) {
                 hr = STG_E_DOCFILECORRUPT;
             } else {
@@ -233,12 +236,16 @@ HRESULT LoadChildren(const TGsfCalls& gsf, GsfInfile* dir, Element& parent) {
         gsf.ObjectUnref(input);
         if (Failed(hr))
             return hr;
-        // Two elements of one name (in any letter case) could never be told apart.
-        if (element->name.isEmpty() || FindChild(parent, element->name) != nullptr)
+        if (element->name.isEmpty())
             return STG_E_DOCFILECORRUPT;
-        InsertChild(parent, std::move(element));
+        parent.children.push_back(std::move(element));
     }
-    return S_OK;
+    // Sorted once rather than each child put in its place: a storage may hold thousands.
+    std::sort(parent.children.begin(), parent.children.end(), NameBefore);
+    // Two elements of one name (in any letter case) could never be told apart.
+    const auto same = std::adjacent_find(parent.children.begin(), parent.children.end(),
+                                         [](const auto& a, const auto& b) { return !NameBefore(a, b); });
+    return same == parent.children.end() ? S_OK : STG_E_DOCFILECORRUPT;
 }
 
 HRESULT LoadTree(const QByteArray& bytes, Element& root) {

@@ -1,12 +1,17 @@
 // The .kwd format: packed members, the layer table's text and keys, member names.
 #include "editdata/editdatafile.h"
 #include "hostilepictures.h"
+#include "platform/bmpcodec.h"
 #include "platform/textcodec.h"
 #include "printing/paper.h"
 #include "settings/layerlimits.h"
 
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -394,12 +399,13 @@ TEST(Members, NamesByKindAndElement) {
 }
 
 TEST(EditDataFile, MembersAreFoundWithoutRegardToCaseAndReadingChangesNothing) {
+    const QByteArray png = hostile::PngFile(1, 1, 8, 0, {128});
     QTemporaryDir dir;
     const QString path = dir.filePath("page.kwd");
     {
         TEditDataFile file;
         ASSERT_TRUE(file.Create(path));
-        file.WriteMember("Img0.Png", "png bytes");
+        file.WriteMember("Img0.Png", png);
         file.WriteMember("Text1.txt", "");
         ASSERT_TRUE(file.Close());
     }
@@ -411,15 +417,15 @@ TEST(EditDataFile, MembersAreFoundWithoutRegardToCaseAndReadingChangesNothing) {
         TEditDataFile file;
         ASSERT_TRUE(file.OpenForReading(path));
         EXPECT_TRUE(file.HasMember("Img0.png"));
-        EXPECT_EQ(file.ReadMember("IMG0.PNG", MaxSourceBytes), "png bytes");
+        EXPECT_EQ(file.ReadMember("IMG0.PNG", MaxSourceBytes), png);
         EXPECT_EQ(file.ReadMember("Text1.txt", MaxTextBytes), "");
         EXPECT_FALSE(file.HasMember("Img0.bmp"));
         EXPECT_THROW(file.ReadMember("Img0.bmp", MaxSourceBytes), EEditDataError);
         const QString target = dir.filePath("out.png");
-        file.ExtractEditDataStream("img0.png", target, MaxSourceBytes);
+        EXPECT_TRUE(file.ExtractEditDataStream("img0.png", target, MaxSourceBytes));
         QFile out(target);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-        EXPECT_EQ(out.readAll(), "png bytes");
+        EXPECT_EQ(out.readAll(), png);
     }
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_EQ(raw.readAll(), before);
@@ -434,6 +440,58 @@ TEST(EditDataFile, MembersAreFoundWithoutRegardToCaseAndReadingChangesNothing) {
     TEditDataFile file;
     ASSERT_TRUE(file.OpenForReading(path));
     EXPECT_FALSE(file.HasMember("Img0.Png"));
+}
+
+// A picture member is judged by its first bytes: one that cannot begin the picture its
+// name says, or that declares more than that picture can take, is not unpacked past them
+// and leaves an empty file for the picture reader to refuse; a sound picture unpacks whole.
+TEST(EditDataFile, PictureMembersThatCannotBeTheirPictureAreNotUnpacked) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray row(3 * 3, '\x40');
+    ASSERT_TRUE(WriteBmp24(buffer, 3, 2, [&row](std::int32_t) { return reinterpret_cast<const std::uint8_t*>(row.data()); }));
+    const QByteArray bmp = buffer.data();
+    QByteArray beyondLimit = bmp;
+    qToLittleEndian<std::int32_t>(40000, beyondLimit.data() + 18); // 40000 x 2 is within, 40000 x 40000 not
+    qToLittleEndian<std::int32_t>(40000, beyondLimit.data() + 22);
+    beyondLimit += QByteArray(40000 * 3 * 2, '\0');
+    const QByteArray zeros(16 << 20, '\0');
+    struct Case {
+        const char* what;
+        const char* member;
+        QByteArray file;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"zeros as a bitmap", "Img1.bmp", zeros, false},
+        {"zeros as a PNG", "Img1.png", zeros, false},
+        {"zeros as a GIF", "Img1.gif", zeros, false},
+        {"zeros as a metafile", "Img1.emf", zeros, false},
+        {"a bitmap beyond the picture limit", "Img1.bmp", beyondLimit, false},
+        {"a bitmap followed by more than its rows can take", "Img1.bmp",
+         bmp + QByteArray(MaxBmpTrailingBytes + 1, '\0'), false},
+        {"a bitmap", "Img1.bmp", bmp, true},
+        {"a bitmap with a few bytes after its rows", "Img1.bmp", bmp + QByteArray(100, '\0'), true},
+        {"a PNG", "Img1.png", hostile::PngFile(2, 2, 8, 2, {}), true},
+        {"a GIF", "Img1.gif", QByteArray("GIF89a") + QByteArray(40, '\1'), true},
+        {"a WMF", "Img1.emf", hostile::WmfFile({}), true},
+        {"an EMF", "Img1.emf", hostile::EmfFile({}, {}), true},
+        {"a text of zeros, which is no picture", "Text1.txt", zeros.left(MaxTextBytes), true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.kwd"), target = dir.filePath("work.file");
+    for (const Case& c : cases) {
+        {
+            TEditDataFile out;
+            ASSERT_TRUE(out.Create(path));
+            out.WriteMember(c.member, c.file);
+            ASSERT_TRUE(out.Close());
+        }
+        TEditDataFile in;
+        ASSERT_TRUE(in.OpenForReading(path));
+        EXPECT_EQ(in.ExtractEditDataStream(c.member, target, MaxSourceBytes), c.whole) << c.what;
+        EXPECT_EQ(QFileInfo(target).size(), c.whole ? c.file.size() : 0) << c.what;
+    }
 }
 
 } // namespace

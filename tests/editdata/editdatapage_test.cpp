@@ -7,6 +7,7 @@
 #include "document/reducedmode.h"
 #include "document/workfiles.h"
 #include "editdata/editdatafile.h"
+#include "hostilecompound.h"
 #include "settings/layerlimits.h"
 #include "editdata/editdataload.h"
 #include "editdata/editdatasave.h"
@@ -592,6 +593,32 @@ TEST_F(EditDataPageTest, HostileValuesAndNames) {
         EXPECT_TRUE(f.startsWith("Tovren/")) << f.toStdString();
     EXPECT_FALSE(QFile::exists("/tmp/escape.txt"));
     EXPECT_FALSE(QFile::exists(QDir(work).filePath("../escape.txt")));
+}
+
+// Picture members that inflate from zeros to far more than their bytes: the load goes on,
+// each picture is refused by its reader with the reader's own message, and the work
+// folder never holds more than the pictures' first bytes. On one chain the four members are more than the file could hold apart: the file is
+// refused before the page is touched.
+TEST_F(EditDataPageTest, PictureMembersOfZerosAreRefusedByTheirReaders) {
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("keep.bmp", 30, 30)}));
+    const QString shared = file("shared.kwd");
+    WriteFile(shared, hostile::EditDataOfZeroPictures(16 << 20, true));
+    ui.errors.clear();
+    EXPECT_FALSE(load(shared));
+    EXPECT_EQ(ui.errors, QStringList{LoadOpenFailedMessage});
+    EXPECT_EQ(edit.clears, 0);
+    EXPECT_EQ(doc.Layers[0].FileNameL, QStringLiteral("keep.bmp"));
+
+    const QString page = file("zeros.kwd");
+    WriteFile(page, hostile::EditDataOfZeroPictures(16 << 20));
+    ui.errors.clear();
+    ASSERT_TRUE(load(page)) << ui.errors.join('|').toStdString();
+    EXPECT_EQ(ui.errors, QStringList({"Img1.bmpは開けません。", "Img2.pngは開けません。", "Img3.gifは開けません。",
+                                      "Img4.emfは開けません。"}));
+    qint64 written = 0;
+    for (const QString& f : FilesBelow(work))
+        written += QFileInfo(QDir(work).filePath(f)).size();
+    EXPECT_LT(written, 1 << 20) << FilesBelow(work).join(' ').toStdString();
 }
 
 struct PaperCase {

@@ -1,5 +1,7 @@
 #include "editdata/stgmanager.h"
 
+#include "hostilecompound.h"
+#include "platform/compoundfilecheck.h"
 #include "platform/textcodec.h"
 #include "testfiles.h"
 
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -409,4 +412,30 @@ TEST(StgManagerInterop, AFileWrittenByAnotherLibraryOpensAndWalks) {
                                     "\\Sub\\Small 100", QString::fromUtf8("\\画像 4095")}));
     ASSERT_TRUE(m.OpenExistingStream(QString::fromUtf8("\\Sub\\INNER\\data")));
     EXPECT_EQ(m.StreamPath(), "\\Sub\\Inner\\Data");
+}
+
+// The tree is built by recursion, a level for each storage. A file nested as deep as the
+// reader takes opens on a thread of small stack, and one nested far deeper is refused
+// before anything recurses.
+TEST_F(StgManagerTest, NestingIsBoundedBeforeTheTreeIsBuilt) {
+    const std::pair<std::size_t, bool> cases[] = {{kMaxStorageDepth, true}, {9990, false}};
+    for (const auto& [depth, opens] : cases) {
+        WriteFile(path, hostile::NestedStorages(depth));
+        bool opened = !opens;
+        QString deepest;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            opened = m.OpenRootReadOnly(path);
+            for (TStgObject* node = m.Root; node != nullptr && opened;
+                 node = node->StorageCount() ? node->Storages(0) : nullptr)
+                deepest = node->Path;
+            m.CloseRoot();
+        }));
+        thread->setStackSize(128 << 10);
+        thread->start();
+        thread->wait();
+        EXPECT_EQ(opened, opens) << depth;
+        if (opens) {
+            EXPECT_EQ(deepest.count(QLatin1Char('\\')), qsizetype(depth)) << deepest.toStdString();
+        }
+    }
 }

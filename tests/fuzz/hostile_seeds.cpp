@@ -1,6 +1,9 @@
-// Writes the hostile inputs the unit tests make (tests/hostilepictures.h) as seeds of
-// the fuzz targets that read them: <folder>/png/, <folder>/metafile/ and, as layer
-// tables, <folder>/editdata_reader/.
+// Writes the hostile pictures and compound files the unit tests make
+// (tests/hostilepictures.h, tests/hostilecompound.h) as seeds of the fuzz targets that
+// read them: <folder>/png/, <folder>/metafile/, <folder>/storage_reader/ and
+// <folder>/editdata_reader/ (whose inputs begin with the byte choosing a whole file or a
+// layer table alone).
+#include "hostilecompound.h"
 #include "hostilepictures.h"
 
 #include <QDir>
@@ -35,8 +38,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
+    const std::vector<std::pair<QString, QByteArray>> compound = {
+        {QStringLiteral("streams-sharing-one-chain.cfb"), hostile::StreamsSharingOneChain(40, 64 << 10)},
+        {QStringLiteral("storages-1000-deep.cfb"), hostile::NestedStorages(1000)},
+        {QStringLiteral("empty-streams-5000.cfb"), hostile::ManyEmptyStreams(5000)},
+    };
+    const QByteArray wholeFile(1, '\0');
+    const std::vector<std::pair<QString, QByteArray>> editData = {
+        {QStringLiteral("pictures-of-zeros.kwd"), wholeFile + hostile::EditDataOfZeroPictures(64 << 20)},
+        {QStringLiteral("pictures-of-zeros-on-one-chain.kwd"), wholeFile + hostile::EditDataOfZeroPictures(64 << 20, true)},
+    };
     if (!WriteAll(root + QStringLiteral("/png"), hostile::PngsWithGreedyTextChunks()) ||
         !WriteAll(root + QStringLiteral("/metafile"), hostile::GreedyMetafiles()) ||
+        !WriteAll(root + QStringLiteral("/storage_reader"), compound) ||
+        !WriteAll(root + QStringLiteral("/editdata_reader"), editData) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(hostile::LayerTablesOfNoUse()))) {
         std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
         return 1;

@@ -1,3 +1,5 @@
+#include "hostilecompound.h"
+#include "platform/compoundfilecheck.h"
 #include "platform/storage.h"
 #include "testfiles.h"
 
@@ -452,4 +454,54 @@ TEST(StorageDamage, AChainThatEndsInAnotherStreamsTailIsAccepted) {
     f.Fat(3, 4); // the mini stream's chain runs on through "Big"
     std::shared_ptr<IStorage> root;
     EXPECT_EQ(StgOpenStorageOnMemory(f.bytes, root), S_OK);
+}
+
+// Shapes a sound file may have but that would make reading cost far more than the file's
+// size: streams sharing one chain (each copied out on its own), storages nested without
+// end (read by recursion), thousands of entries in one storage (sorted by insertion).
+// Each is read up to its bound and refused one step beyond it.
+TEST(StorageBounds, SharedChainsNestingAndEntriesAreBoundedByTheFile) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"two streams on one chain", hostile::StreamsSharingOneChain(2, 64 << 10), true},
+        {"three streams on one chain, more than twice the file", hostile::StreamsSharingOneChain(3, 64 << 10),
+         false},
+        {"storages as deep as allowed", hostile::NestedStorages(kMaxStorageDepth), true},
+        {"one storage deeper", hostile::NestedStorages(kMaxStorageDepth + 1), false},
+        {"as many entries as allowed", hostile::ManyEmptyStreams(kMaxDirectoryEntries), true},
+        {"one entry more", hostile::ManyEmptyStreams(kMaxDirectoryEntries + 1), false},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<IStorage> root;
+        const HRESULT hr = StgOpenStorageOnMemory(c.bytes, root);
+        EXPECT_EQ(hr, c.opens ? S_OK : STG_E_DOCFILECORRUPT) << c.what;
+        EXPECT_EQ(root != nullptr, c.opens) << c.what;
+    }
+
+    std::shared_ptr<IStorage> root;
+    ASSERT_EQ(StgOpenStorageOnMemory(hostile::StreamsSharingOneChain(2, 64 << 10), root), S_OK);
+    EXPECT_EQ(ReadStream(*root, "S00001"), QByteArray(64 << 10, 'c'));
+}
+
+TEST(StorageBounds, EveryOneOfManyEntriesIsFoundInAnyLetterCase) {
+    std::shared_ptr<IStorage> root;
+    ASSERT_EQ(StgOpenStorageOnMemory(hostile::ManyEmptyStreams(kMaxDirectoryEntries), root), S_OK);
+    std::shared_ptr<IEnumSTATSTG> elements;
+    ASSERT_EQ(root->EnumElements(elements), S_OK);
+    std::vector<STATSTG> all(kMaxDirectoryEntries + 1);
+    std::uint32_t fetched = 0;
+    EXPECT_EQ(elements->Next(std::uint32_t(all.size()), all.data(), &fetched), S_FALSE);
+    ASSERT_EQ(fetched, kMaxDirectoryEntries);
+    for (std::uint32_t i = 0; i < fetched; ++i) {
+        ASSERT_EQ(all[i].pwcsName, hostile::NumberedName(i)) << "in the format's order";
+        std::shared_ptr<IStream> stream;
+        EXPECT_EQ(root->OpenStream(all[i].pwcsName.toLower(), STGM_READ | STGM_SHARE_EXCLUSIVE, stream), S_OK)
+            << i;
+    }
+    std::shared_ptr<IStream> stream;
+    EXPECT_EQ(root->OpenStream("S99999", STGM_READ | STGM_SHARE_EXCLUSIVE, stream), STG_E_FILENOTFOUND);
 }

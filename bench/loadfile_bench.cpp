@@ -1,0 +1,73 @@
+// Loads each edit-data file named on the command line over a page holding one small
+// picture, as the load command does, with a window that does nothing. Prints one line a
+// file: "<name> <milliseconds> loaded|refused <bytes written> <bytes in the work folder>",
+// the bytes written being all that the process handed to write() during the load. Run
+// under /usr/bin/time -v it tells the most memory any of the files took.
+#include "bench/quieteditdataui.h"
+#include "document/opening.h"
+#include "editdata/editdataload.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+qint64 BytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+qint64 BytesBelow(const QString& folder) {
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += QFileInfo(it.next()).size();
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QTemporaryDir appData, program, files;
+    qputenv("APPDATA", QFile::encodeName(appData.path()));
+    if (!SetUpAppFolders(AppFolders(), program.filePath(QStringLiteral("TovrenKW"))).isEmpty())
+        return 1;
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::blue);
+    const QString before = files.filePath(QStringLiteral("before.png"));
+    if (!picture.save(before))
+        return 1;
+    for (int i = 1; i < argc; ++i) {
+        ClearWorkFolders();
+        TDocument doc;
+        QuietUi ui;
+        QuietEditDataUi edit(doc, ui);
+        ui.settings.WorkFolder = AppFolders().WorkFolder;
+        ui.settings.UndoFolder = AppFolders().UndoFolder;
+        ui.settings.PrintableArea = QRect(13, 11, 767, 1081);
+        if (!OpenImageFiles(doc, ui, {before}))
+            return 2;
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        const qint64 written = BytesWritten();
+        QElapsedTimer timer;
+        timer.start();
+        const bool loaded = LoadEditData(doc, ui, edit, name);
+        const qint64 ms = timer.elapsed();
+        std::printf("%s %lld %s %lld %lld\n", qPrintable(QFileInfo(name).fileName()), static_cast<long long>(ms),
+                    loaded ? "loaded" : "refused", static_cast<long long>(BytesWritten() - written),
+                    static_cast<long long>(BytesBelow(AppFolders().WorkFolder)));
+        std::fflush(stdout);
+    }
+    return 0;
+}

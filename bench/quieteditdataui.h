@@ -1,0 +1,41 @@
+#pragma once
+// The edit-data commands' window for the benchmarks: it does nothing, but clears the
+// page as the window does and draws the page's background white.
+#include "bench/benchui.h"
+#include "document/deleteall.h"
+#include "editdata/editdataui.h"
+#include "printing/paper.h"
+#include "settings/appfolders.h"
+
+class QuietEditDataUi : public TEditDataUi {
+public:
+    QuietEditDataUi(TDocument& doc, QuietUi& ui) : doc_(doc), ui_(ui) {}
+    void ProcessEvents() override {}
+    void ClearDocument() override {
+        TDeleteAllSettings settings;
+        settings.Folders = &AppFolders();
+        DeleteAll(doc_, ui_, settings);
+    }
+    void EnableMainControls(bool) override {}
+    void BringMainWindowToFront() override {}
+    void FitPreviewToWindow() override {}
+    TPageRenderInput PageRenderInput() const override {
+        TPageRenderInput input;
+        input.WorkFolder = AppFolders().WorkFolder;
+        input.PagePixels = ui_.page.size();
+        input.WithWorkingElement = true;
+        input.WorkingBounds = ui_.image1;
+        return input;
+    }
+    QString SelectedPaperEntry() const override { return A4PaperEntry; }
+    bool SelectPaperEntry(const QString& entry) override { return entry == A4PaperEntry; }
+    bool InsertPaperEntry(const QString&) override { return false; }
+    void ApplyPaperSize() override {}
+    void BuildPageBackground() override { ui_.page.fill(Qt::white); }
+    void ApplyPrintUnit(std::int32_t) override {}
+    void SwitchTextToVertical() override {}
+
+private:
+    TDocument& doc_;
+    QuietUi& ui_;
+};
