@@ -29,6 +29,13 @@ QString JoinHandoverArguments(const QStringList& arguments);
 // holding blanks arrive whole wherever they stand in the list. Through the text codec.
 QByteArray HandoverData(const QStringList& arguments);
 
+// What a second start hands over for its arguments: the names read as the running
+// instance reads them (the words of an unquoted path are one name when the first word
+// is no file and the whole is one), each relative name made whole against the second
+// start's own working folder, which the running instance does not share.
+QStringList AbsoluteHandoverNames(const QStringList& arguments, const QString& workingFolder,
+                                  const TFileExists& fileExists);
+
 // The receiver's reading of those bytes; count is the message's argument count
 // (dwData). When the names that follow the joined text are exactly count names that
 // join to that text, they are taken whole (one name: opened alone; several: a list;
