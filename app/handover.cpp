@@ -88,3 +88,23 @@ THandoverOpen CommandLineOpenList(const QStringList& arguments, const TFileExist
     }
     return result;
 }
+
+qsizetype THandoverQueue::costOf(const TPendingHandover& item) {
+    // The bytes held, and a little for the entry itself, so that empty messages count too.
+    return item.Message.Data.size() + item.SendFile.size() * qsizetype(sizeof(QChar)) + 64;
+}
+
+bool THandoverQueue::Push(TPendingHandover item) {
+    const qsizetype cost = costOf(item);
+    if (items_.size() >= MaxCount || cost > MaxBytes - bytes_)
+        return false;
+    bytes_ += cost;
+    items_.append(std::move(item));
+    return true;
+}
+
+TPendingHandover THandoverQueue::TakeAt(qsizetype i) {
+    TPendingHandover item = items_.takeAt(i);
+    bytes_ -= costOf(item);
+    return item;
+}

@@ -115,3 +115,22 @@ TEST(Handover, RelativeNamesAreMadeWholeAgainstTheSecondStartsFolder) {
         EXPECT_EQ(open.Several ? open.Items : QStringList{open.Name}, c.names);
     }
 }
+
+// What waits for the window is bounded in bytes and in count; taking a message out makes
+// room again.
+TEST(Handover, TheQueueIsBounded) {
+    THandoverQueue queue;
+    const TPendingHandover largest{{WM_COPYDATA, 1, QByteArray(qsizetype(MaxChannelData), 'x')}, {}};
+    int taken = 0;
+    while (queue.Push(largest))
+        ++taken;
+    EXPECT_EQ(taken, 3);
+    EXPECT_LE(queue.Bytes(), THandoverQueue::MaxBytes);
+    // Smaller messages still fit into what is left, until the count runs out.
+    while (queue.Push({{WM_USER, 0, {}}, QStringLiteral("/p/a.jpg")}))
+        ;
+    EXPECT_EQ(queue.Size(), THandoverQueue::MaxCount);
+    EXPECT_EQ(queue.TakeAt(0).Message.Data.size(), qsizetype(MaxChannelData));
+    EXPECT_TRUE(queue.Push(largest)) << "room again";
+    EXPECT_FALSE(queue.Push({{WM_SHOWWINDOW, 0, {}}, {}}));
+}
