@@ -463,6 +463,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    closing_ = true;
     FormClose();
     event->accept();
 }
@@ -532,36 +533,52 @@ bool TForm1::HandoverBlocked() const {
     // Nothing opens before start-up has finished or in the middle of a print (from its
     // selection dialog on), a wizard run, a resize of the working element or a save or
     // load of an edit-data file.
-    return !::StartupDone || PrintRunning || printCommandRunning_ || WizardRunning || ResizeMode || EditDataBusy;
+    // Nor while the save question asks whether the page may go, nor once the window has
+    // closed.
+    return !::StartupDone || PrintRunning || printCommandRunning_ || WizardRunning || ResizeMode || EditDataBusy ||
+           handoverHolds_ > 0 || closing_;
 }
 
 void TForm1::ResumeHandovers() {
-    if (!pendingMessages_.isEmpty())
+    if (!pendingMessages_.IsEmpty())
         QMetaObject::invokeMethod(this, &TForm1::DispatchPendingMessages, Qt::QueuedConnection);
 }
 
 std::int32_t TForm1::HandleChannelMessage(const TChannelMessage& message) {
     // Taken now and answered at once, handled once start-up has finished and nothing
     // else is being handed over: a sender never waits for our files to open (or for a
-    // message box), and nothing that arrives while we start is lost.
-    pendingMessages_.append(message);
+    // message box), and nothing that arrives while we start is lost. What waits is
+    // bounded: beyond it a message is answered as one that was not taken.
+    if (message.Msg != WM_COPYDATA && message.Msg != WM_USER && message.Msg != WM_SHOWWINDOW)
+        return 0;
+    // Only WM_COPYDATA's bytes are read.
+    TPendingHandover item{{message.Msg, message.DwData, message.Msg == WM_COPYDATA ? message.Data : QByteArray()}, {}};
+    // The name is the one SendFile holds as the message comes: another program may
+    // write its next name before this one is opened.
+    if (message.Msg == WM_USER)
+        item.SendFile = ReadIniString(SettingsSection, QStringLiteral("SendFile"), QString());
+    if (!pendingMessages_.Push(std::move(item))) {
+        qCInfo(lcHandover) << "not taken: too much waits";
+        return 0;
+    }
     ResumeHandovers();
     return message.Msg == WM_COPYDATA ? 1 : 0;
 }
 
 void TForm1::DispatchPendingMessages() {
-    if (!::StartupDone || dispatchingMessages_)
+    if (!::StartupDone || dispatchingMessages_ || closing_)
         return;
     dispatchingMessages_ = true;
     // Names that arrive in the middle of a print, a wizard run, a resize or a save or
     // load wait in the queue, in their order, and each of those dispatches again when it
     // ends; bringing the window to the front waits for nothing.
-    for (qsizetype i = 0; i < pendingMessages_.size() && ::StartupDone;) {
-        if (pendingMessages_[i].Msg != WM_SHOWWINDOW && HandoverBlocked()) {
+    for (qsizetype i = 0; i < pendingMessages_.Size() && ::StartupDone;) {
+        if (pendingMessages_.At(i).Message.Msg != WM_SHOWWINDOW && HandoverBlocked()) {
             ++i;
             continue;
         }
-        const TChannelMessage message = pendingMessages_.takeAt(i);
+        const TPendingHandover item = pendingMessages_.TakeAt(i);
+        const TChannelMessage& message = item.Message;
         switch (message.Msg) {
         case WM_SHOWWINDOW:
             qCInfo(lcHandover) << "front";
@@ -572,7 +589,7 @@ void TForm1::DispatchPendingMessages() {
             ReceiveHandover(ReadHandoverData(message.Data, message.DwData, FileExists));
             break;
         case WM_USER:
-            WMUser();
+            OpenSentFile(item.SendFile);
             break;
         default:
             break;
@@ -609,12 +626,13 @@ void TForm1::WMDropFiles(const QStringList& fileNames) {
     activateWindow();
 }
 
-void TForm1::WMUser() {
+void TForm1::WMUser() { OpenSentFile(ReadIniString(SettingsSection, QStringLiteral("SendFile"), QString())); }
+
+void TForm1::OpenSentFile(const QString& name) {
     if (HandoverBlocked()) {
         qCInfo(lcHandover) << "ignored: sendfile";
         return;
     }
-    const QString name = ReadIniString(SettingsSection, QStringLiteral("SendFile"), QString());
     qCInfo(lcHandover).noquote() << "sendfile:" << name;
     if (name.isEmpty())
         return;

@@ -4,6 +4,7 @@
 // laid out in mainwindow.ui under the component names the rest of the program uses.
 
 #include "app/editmodemenus.h"
+#include "app/handover.h"
 #include "document/elementui.h"
 #include "document/layertable.h"
 #include "document/pagemouse.h"
@@ -16,6 +17,7 @@
 #include "platform/quickrep.h"
 
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -35,7 +37,6 @@ class TFormCL;
 class TFormPv;
 class QKeyEvent;
 struct TWizardData;
-struct THandoverOpen;
 
 namespace Ui {
 class TForm1;
@@ -65,6 +66,7 @@ public:
     // Single-instance hand-over, dropped files, files named by another program.
     void fxCommRX1CommReceived(const QString& sMessage);
     void WMDropFiles(const QStringList& fileNames);
+    // Opens what SendFile holds now.
     void WMUser();
 
     // Start-up and shut-down.
@@ -526,7 +528,18 @@ private:
     void ResumeHandovers();
     // The hand-over's opening, after the names have been read.
     void ReceiveHandover(const THandoverOpen& open);
+    // WM_USER's opening of the name SendFile held.
+    void OpenSentFile(const QString& name);
     bool HandoverBlocked() const;
+    // Holds hand-overs until the guard ends (a question whose answer may replace or
+    // close the page is showing), and dispatches what waited then.
+    [[nodiscard]] auto HoldHandovers() {
+        ++handoverHolds_;
+        return qScopeGuard([this] {
+            --handoverHolds_;
+            ResumeHandovers();
+        });
+    }
     void RememberNormalGeometry();
     // The tool buttons' pictures (toolicons.h), and the size and position lists and
     // the paper list sized to what they hold.
@@ -561,7 +574,10 @@ private:
     MessageReceiver* fxCommRX1 = nullptr;
     // The Susie plug-in list; its libraries stay loaded while the window lives.
     std::unique_ptr<TSPIs> SPIs1;
-    QList<TChannelMessage> pendingMessages_;
+    THandoverQueue pendingMessages_;
+    int handoverHolds_ = 0;
+    // The window has been closed for good: nothing more is opened in it.
+    bool closing_ = false;
     // The frame's position and the client size in the normal state, kept while the
     // window is maximised or minimised.
     QRect normalGeometry_;

@@ -220,6 +220,9 @@ bool TForm1::R10Click() {
 bool TForm1::AskToSaveChanges() {
     if (!PageHasUnsavedChanges(document_))
         return true;
+    // A file handed over now would open under the question, and No would then discard
+    // it with the page: it waits until the question and the save it leads to are done.
+    const auto hold = HoldHandovers();
     QMessageBox box(QMessageBox::Question, ProgramTitle, MessageText(SaveChangesQuestion),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Yes);

@@ -135,7 +135,12 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::R5Click() {
-    if (EditDataBusy || !AskToSaveChanges())
+    if (EditDataBusy)
+        return;
+    // A file handed over while the question or the open dialog shows would open as the
+    // working element that the dialog's choice then replaces without putting it down.
+    const auto hold = HoldHandovers();
+    if (!AskToSaveChanges())
         return;
     // The current picture counts as not loaded, so the next open does not put it down;
     // when nothing is opened the page stays as it was.

@@ -2,6 +2,7 @@
 
 #include "platform/textcodec.h"
 
+#include <QDir>
 #include <algorithm>
 
 QString JoinHandoverArguments(const QStringList& arguments) { return arguments.join(QLatin1Char(' ')); }
@@ -31,6 +32,27 @@ QByteArray HandoverData(const QStringList& arguments) {
     return EncodeText(text);
 }
 
+namespace {
+// Names that arrive whole: a path given unquoted arrives as words, and, as in the joined
+// form, it is one name when the first word is no file and the whole is one.
+QStringList wholeNames(const QStringList& names, const TFileExists& fileExists) {
+    const QString joined = JoinHandoverArguments(names);
+    if (names.size() > 1 && !fileExists(names.front()) && fileExists(joined))
+        return {joined};
+    return names;
+}
+} // namespace
+
+QStringList AbsoluteHandoverNames(const QStringList& arguments, const QString& workingFolder,
+                                  const TFileExists& fileExists) {
+    QStringList names = wholeNames(arguments, fileExists);
+    const QDir folder(workingFolder);
+    for (QString& name : names)
+        if (!name.isEmpty() && QDir::isRelativePath(name))
+            name = folder.absoluteFilePath(name);
+    return names;
+}
+
 THandoverOpen ReadHandoverData(const QByteArray& data, std::uint32_t count, const TFileExists& fileExists) {
     QStringList parts = DecodeText(data).split(QChar(0));
     const QString joined = parts.takeFirst();
@@ -39,10 +61,7 @@ THandoverOpen ReadHandoverData(const QByteArray& data, std::uint32_t count, cons
     if (!parts.isEmpty() && parts.last().isEmpty())
         parts.removeLast();
     if (count > 0 && static_cast<std::uint32_t>(parts.size()) == count && JoinHandoverArguments(parts) == joined) {
-        // A path given unquoted arrives as words; as in the joined form, it is one name
-        // when the first word is no file and the whole is one.
-        if (parts.size() > 1 && !fileExists(parts.front()) && fileExists(joined))
-            parts = QStringList{joined};
+        parts = wholeNames(parts, fileExists);
         THandoverOpen whole;
         whole.Several = parts.size() > 1;
         if (whole.Several)
@@ -68,4 +87,24 @@ THandoverOpen CommandLineOpenList(const QStringList& arguments, const TFileExist
         result.Items = list;
     }
     return result;
+}
+
+qsizetype THandoverQueue::costOf(const TPendingHandover& item) {
+    // The bytes held, and a little for the entry itself, so that empty messages count too.
+    return item.Message.Data.size() + item.SendFile.size() * qsizetype(sizeof(QChar)) + 64;
+}
+
+bool THandoverQueue::Push(TPendingHandover item) {
+    const qsizetype cost = costOf(item);
+    if (items_.size() >= MaxCount || cost > MaxBytes - bytes_)
+        return false;
+    bytes_ += cost;
+    items_.append(std::move(item));
+    return true;
+}
+
+TPendingHandover THandoverQueue::TakeAt(qsizetype i) {
+    TPendingHandover item = items_.takeAt(i);
+    bytes_ -= costOf(item);
+    return item;
 }

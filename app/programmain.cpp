@@ -9,11 +9,13 @@
 #include "platform/fontwarmup.h"
 #include "platform/messagechannel.h"
 #include "platform/namedmutex.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/textcodec.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -58,18 +60,23 @@ int HandOverToRunningInstance(const QStringList& arguments, int startupWaitMs) {
     }
     if (arguments.isEmpty())
         return 0;
+    // The running instance resolves names against its own working folder, not ours.
+    const QStringList names = AbsoluteHandoverNames(arguments, QDir::currentPath(), FileExists);
     TChannelMessage message;
     message.Msg = WM_COPYDATA;
-    message.DwData = static_cast<std::uint32_t>(arguments.size());
-    message.Data = HandoverData(arguments);
+    message.DwData = static_cast<std::uint32_t>(names.size());
+    message.Data = HandoverData(names);
     // Names too many to send twice still go in the joined form alone.
     if (message.Data.size() > static_cast<qsizetype>(MaxChannelData))
-        message.Data = EncodeText(JoinHandoverArguments(arguments)) + '\0';
+        message.Data = EncodeText(JoinHandoverArguments(names)) + '\0';
     if (message.Data.size() > static_cast<qsizetype>(MaxChannelData)) {
         reportNotHandedOver(arguments, "the file names are too long to hand over");
         return 1;
     }
-    if (!SendChannelMessage(handle, message, DefaultConnectTimeoutMs, DefaultAnswerTimeoutMs, &failure)) {
+    // 0: the running instance could not take them (it holds too much already).
+    const std::optional<std::int32_t> taken =
+        SendChannelMessage(handle, message, DefaultConnectTimeoutMs, DefaultAnswerTimeoutMs, &failure);
+    if (!taken || *taken == 0) {
         reportNotHandedOver(arguments, "the running instance did not take the file names");
         return 1;
     }

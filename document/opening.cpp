@@ -9,6 +9,7 @@
 #include "imaging/prefetch.h"
 #include "platform/numeric.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 #include "platform/textcodec.h"
 #include "settings/sizecombo.h"
 #include "settings/sizetext.h"
@@ -137,11 +138,11 @@ bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const 
 
 } // namespace
 
-QStringList ReadListFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = DecodeText(file.readAll());
+std::optional<QStringList> ReadListFile(const QString& fileName) {
+    QByteArray bytes;
+    if (ReadRegularFile(fileName, MaxListFileBytes, bytes) != TRegularFileRead::Read)
+        return std::nullopt;
+    const QString text = DecodeText(bytes);
     QStringList names;
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
         if (!line.trimmed().isEmpty())
@@ -165,7 +166,12 @@ bool OpenImageFile(TDocument& doc, TElementUi& ui, const QString& requested,
     QString ext = FullExtension(fileName);
 
     if (ext == QLatin1String(".LST")) {
-        const QStringList names = ReadListFile(fileName);
+        const std::optional<QStringList> read = ReadListFile(fileName);
+        if (!read) {
+            ui.ShowError(CannotOpenMessage(fileName));
+            return false;
+        }
+        const QStringList& names = *read;
         if (IsSiblingListFile(fileName))
             QFile::remove(fileName);
         if (names.size() > 1)

@@ -19,8 +19,13 @@
 inline const QString ListFileSiblingName = QStringLiteral("TEMPKW.LST");
 inline const QString ListFileSiblingProgram = QStringLiteral("TovrenQD.exe");
 
+// A list names files, one a line: far less than this even for every layer of a page.
+inline constexpr qint64 MaxListFileBytes = qint64(1) << 20;
+
 // The names in a list file, one a line (CR LF, CR or LF); blank lines name nothing.
-QStringList ReadListFile(const QString& fileName);
+// nullopt when it cannot be read: read as pictures are, it must be a regular file (no
+// FIFO, no device) of at most MaxListFileBytes.
+std::optional<QStringList> ReadListFile(const QString& fileName);
 // The sibling program's hand-over list: named TEMPKW.LST (any case) with TovrenQD.exe in
 // its own folder. Such a list is deleted once read.
 bool IsSiblingListFile(const QString& fileName);

@@ -3,9 +3,13 @@
 #include "paths.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 #include <QtEndian>
 #include <memory>
@@ -29,6 +33,35 @@ void appendU32(QByteArray& out, std::uint32_t value) {
 QString MessageChannelName(std::uintptr_t handle) {
     const QString folder = RuntimeFolderPath();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/TovrenKW-wnd-") + QString::number(handle);
+}
+
+namespace {
+const QString AddressFilePrefix = QStringLiteral("TovrenKW-wnd-");
+const QString AddressFileSuffix = QStringLiteral(".address");
+// A socket path longer than this cannot be bound anyway.
+constexpr qint64 MaxAddressBytes = 4096;
+
+QString readAddress(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.isFile() || info.isSymLink() || info.size() > MaxAddressBytes)
+        return {};
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return QFile::decodeName(in.read(MaxAddressBytes));
+}
+} // namespace
+
+QString MessageChannelAddressFile(std::uintptr_t handle) {
+    const QString folder = SettingsRuntimeFolderPath();
+    return folder.isEmpty() ? QString()
+                            : folder + QLatin1Char('/') + AddressFilePrefix + QString::number(handle) + AddressFileSuffix;
+}
+
+QString MessageChannelAddress(std::uintptr_t handle) {
+    const QString file = MessageChannelAddressFile(handle);
+    const QString left = file.isEmpty() ? QString() : readAddress(file);
+    return left.isEmpty() ? MessageChannelName(handle) : left;
 }
 
 long PeerUserId(int socketDescriptor) {
@@ -60,17 +93,46 @@ MessageReceiver::MessageReceiver(Handler handler, QObject* parent)
     connect(server_, &QLocalServer::newConnection, this, &MessageReceiver::acceptConnections);
 }
 
-MessageReceiver::~MessageReceiver() { server_->close(); }
+MessageReceiver::~MessageReceiver() {
+    server_->close();
+    forgetAddress();
+}
 
 bool MessageReceiver::Listen(std::uintptr_t handle) {
     server_->close();
+    forgetAddress();
     const QString name = MessageChannelName(handle);
     if (name.isEmpty())
         return false;
     // Only the holder of the single-instance lock listens, so a socket file under
-    // our name can only be a leftover.
+    // our name can only be a leftover, and so can every address another listener left.
     QLocalServer::removeServer(name);
-    return server_->listen(name);
+    if (!server_->listen(name))
+        return false;
+    const QString file = MessageChannelAddressFile(handle);
+    if (file.isEmpty())
+        return true;
+    const QDir run(QFileInfo(file).path());
+    for (const QString& stale :
+         run.entryList({AddressFilePrefix + QLatin1Char('*') + AddressFileSuffix}, QDir::Files | QDir::System))
+        QFile::remove(run.filePath(stale));
+    // Written whole beside and renamed: a sender never reads half an address.
+    QSaveFile out(file);
+    out.setDirectWriteFallback(false);
+    const QByteArray address = QFile::encodeName(server_->fullServerName());
+    if (out.open(QIODevice::WriteOnly) && out.write(address) == address.size() && out.commit()) {
+        addressFile_ = file;
+        address_ = server_->fullServerName();
+    }
+    return true;
+}
+
+void MessageReceiver::forgetAddress() {
+    // Only our own: a later listener may have written its address there since.
+    if (!addressFile_.isEmpty() && readAddress(addressFile_) == address_)
+        QFile::remove(addressFile_);
+    addressFile_.clear();
+    address_.clear();
 }
 
 QString MessageReceiver::ServerName() const { return server_->fullServerName(); }
@@ -146,7 +208,7 @@ std::optional<std::int32_t> SendChannelMessage(std::uintptr_t handle, const TCha
         *failure = TSendFailure::None;
     if (message.Data.size() > static_cast<qsizetype>(MaxChannelData))
         return fail(TSendFailure::Refused);
-    const QString name = MessageChannelName(handle);
+    const QString name = MessageChannelAddress(handle);
     if (name.isEmpty())
         return fail(TSendFailure::NoListener);
     QLocalSocket socket;

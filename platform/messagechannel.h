@@ -35,8 +35,16 @@ struct TChannelMessage {
 // without bound.
 inline constexpr std::uint32_t MaxChannelData = 16u * 1024u * 1024u;
 
-// The socket's full path for a window handle.
+// The socket's full path for a window handle, in this process's runtime folder.
 QString MessageChannelName(std::uintptr_t handle);
+// The runtime folder differs between environments (XDG_RUNTIME_DIR, TMPDIR) that share
+// one settings folder, and so one instance: the listener leaves its socket's full path
+// in this small file of the settings folder's private "Run", where every start on that
+// settings folder finds it. Empty when there is no such folder.
+QString MessageChannelAddressFile(std::uintptr_t handle);
+// Where a sender reaches the window handle: the path its listener left, else the
+// socket's name in this process's own runtime folder.
+QString MessageChannelAddress(std::uintptr_t handle);
 
 QByteArray EncodeChannelMessage(const TChannelMessage& message);
 
@@ -53,6 +61,8 @@ public:
 
     // A socket file left under the same name by an instance that ended without
     // cleaning up is removed first, so it never stops this instance from listening.
+    // Leaves the socket's address in the settings folder (MessageChannelAddressFile),
+    // taken away again when the receiver closes.
     bool Listen(std::uintptr_t handle);
     QString ServerName() const;
 
@@ -64,8 +74,12 @@ private:
     void acceptConnections();
     void serve(QLocalSocket* socket);
 
+    void forgetAddress();
+
     Handler handler_;
     QLocalServer* server_;
+    QString addressFile_;
+    QString address_;
     int frameTimeoutMs_ = 10000;
 };
 

@@ -8,56 +8,37 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
-QString lockFileName(const QString& folder, const QString& name) {
+QString NamedMutexFileName(const QString& name) {
+    QString folder = SettingsRuntimeFolderPath();
+    // A settings folder that exists but offers no private "Run" gets no lock elsewhere:
+    // a lock in a runtime folder would not be met by a start in another environment.
+    if (folder.isEmpty() && !DirectoryExists(SettingsFolderPath()))
+        folder = RuntimeFolderPath();
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
-} // namespace
-
-QString NamedMutexFileName(const QString& name) { return lockFileName(RuntimeFolderPath(), name); }
 
 NamedMutex::NamedMutex(const QString& name) : fileName_(NamedMutexFileName(name)) {
-    QStringList files;
-    if (!fileName_.isEmpty())
-        files.append(fileName_);
-    if (SessionRuntimeFolderPath().isEmpty()) {
-        const QString guard = lockFileName(SettingsRuntimeFolderPath(), name);
-        if (!guard.isEmpty() && !files.contains(guard))
-            files.append(guard);
-    }
-    for (const QString& file : files) {
-        if (!lock(file)) {
-            alreadyExists_ = true;
-            break;
-        }
-    }
-    if (alreadyExists_) {
-        for (int fd : fds_)
-            ::close(fd);
-        fds_.clear();
-    }
-}
-
-bool NamedMutex::lock(const QString& fileName) {
+    if (fileName_.isEmpty())
+        return;
     // Close-on-exec: a program we start (the shell's viewer, a help browser) must not
     // inherit the lock and keep the next start a "second instance" after we end.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(QFile::encodeName(fileName_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return true;
+        return;
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) {
-        fds_.push_back(fd);
-        return true;
+        fd_ = fd;
+        return;
     }
-    const bool held = errno == EWOULDBLOCK;
+    alreadyExists_ = errno == EWOULDBLOCK;
     ::close(fd);
-    return !held;
 }
 
 NamedMutex::~NamedMutex() {
-    for (int fd : fds_)
-        ::close(fd);
+    if (fd_ >= 0)
+        ::close(fd_);
 }

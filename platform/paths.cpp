@@ -79,8 +79,9 @@ QString PrivateTempFolderPath() {
 
 QString SettingsRuntimeFolderPath() {
     // The settings folder is the user's own, below the home folder; its creation here
-    // is the one start-up makes anyway, done a little earlier.
-    CreateDir(SettingsFolderPath());
+    // is the one start-up makes anyway (the configuration folder above it included),
+    // done a little earlier.
+    CreateDirPath(SettingsFolderPath());
     return privateFolder(SettingsFolderPath() + QStringLiteral("Run"));
 }
 

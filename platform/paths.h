@@ -29,8 +29,9 @@ QString SessionRuntimeFolderPath();
 // empty when it is not safe to use.
 QString PrivateTempFolderPath();
 // The private folder "Run" inside the settings folder (SettingsFolderPath), which only
-// the user controls; made (with the settings folder when missing) and checked as
-// described above; empty when it is not safe to use.
+// the user controls: the single-instance lock and the message socket's address lie
+// there. Made (with the settings folder and the folders above it when missing) and
+// checked as described above; empty when it is not safe to use.
 QString SettingsRuntimeFolderPath();
 
 QString IncludeTrailingPathDelimiter(const QString& path);

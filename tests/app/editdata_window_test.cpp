@@ -25,6 +25,7 @@
 #include "testpictures.h"
 #include "windowtest.h"
 #include "app/errorboxes.h"
+#include "app/handoversender.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -613,10 +614,14 @@ protected:
     QList<QMessageBox::StandardButton> answers;
     QStringList questions;
     QStringList buttonTexts;
+    // Runs while each question shows, before it is answered.
+    std::function<void()> whileAsking;
     TErrorBoxes boxes{[this](QMessageBox& box) {
         if (box.text() != MessageText(QStringLiteral("編集内容を保存しますか？")))
             return;
         questions << box.text();
+        if (whileAsking)
+            whileAsking();
         buttonTexts.clear();
         for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
             if (QAbstractButton* button = box.button(b))
@@ -744,6 +749,60 @@ TEST_F(ClosingWindowTest, AChangedPageAsksBeforeItIsReplaced) {
     form.Controls().R5->trigger();
     EXPECT_TRUE(opened) << "an unchanged page is replaced without a question";
     EXPECT_EQ(questions.size(), 4);
+}
+
+// A file handed over while the question shows waits for the answer and what it leads
+// to: after No, the page is replaced as asked and the handed file opens on the new page.
+TEST_F(ClosingWindowTest, AFileHandedOverDuringTheQuestionWaitsForIt) {
+    const QString a = jpeg("a.jpg", Qt::red), b = jpeg("b.jpg", Qt::blue), handed = jpeg("handed.jpg", Qt::green);
+    const QString saved = path("other.kwd");
+    {
+        TForm1 form({jpeg("c.jpg", Qt::yellow)});
+        form.SaveDialogOverride = [&](const QString&) { return saved; };
+        form.S3Click();
+        ASSERT_TRUE(QFile::exists(saved));
+    }
+    struct Road {
+        const char* name;
+        std::function<void(TForm1&)> replace;
+        // What replaced the page, now under the handed file.
+        std::function<bool(const TDocument&)> replaced;
+    };
+    const Road roads[] = {
+        {"loading a .kwd",
+         [&](TForm1& f) {
+             f.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+             EXPECT_TRUE(f.R10Click());
+         },
+         [&](const TDocument& doc) { return doc.EditDataFileName == QFileInfo(saved).absoluteFilePath(); }},
+        {"close and open",
+         [&](TForm1& f) {
+             f.OpenDialogOverride = [&](const QString&) { return QStringList{b}; };
+             f.Controls().R5->trigger();
+         },
+         [&](const TDocument& doc) { return doc.Layers[1].Existence == 1 && doc.Layers[1].FileName == b; }},
+    };
+    for (const auto& [road, replace, replaced] : roads) {
+        SCOPED_TRACE(road);
+        TForm1 form({a});
+        TDocument& doc = form.Document();
+        std::optional<std::int32_t> answer;
+        bool openedUnderTheQuestion = false;
+        whileAsking = [&] {
+            answer = HandOver(form.ApplicationHandle(), {handed});
+            QCoreApplication::processEvents();
+            openedUnderTheQuestion = doc.Layers[0].FileName == handed;
+        };
+        answers = {QMessageBox::No};
+        questions.clear();
+        replace(form);
+        whileAsking = nullptr;
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_EQ(answer, 1);
+        EXPECT_FALSE(openedUnderTheQuestion);
+        EXPECT_TRUE(ServeUntil([&] { return doc.Layers[0].FileName == handed; }));
+        EXPECT_TRUE(replaced(doc));
+    }
 }
 
 // The buttons are Qt's own, in Japanese with the mnemonics Y and N.

@@ -86,3 +86,51 @@ TEST(Handover, NamesArriveWholeAndTheJoinedFormStillCounts) {
     open = ReadHandoverData(HandoverData({"/p/a b.jpg", "/p/c.jpg"}), 3, exists);
     EXPECT_EQ(open.Items, (QStringList{"/p/a", "b.jpg", "/p/c.jpg"}));
 }
+
+// A second start hands over whole names, read as the running instance reads them, so
+// that the running instance, whose working folder is another, opens the same files.
+TEST(Handover, RelativeNamesAreMadeWholeAgainstTheSecondStartsFolder) {
+    // Relative names exist relative to the second start's folder (as its own
+    // FileExists sees them).
+    const auto exists = filesAre({"p.jpg", "d e.jpg", "sub/q.png", "/abs/r.jpg"});
+    struct Case {
+        QStringList arguments;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {{"p.jpg"}, {"/B/p.jpg"}},
+        {{"p.jpg", "sub/q.png", "/abs/r.jpg"}, {"/B/p.jpg", "/B/sub/q.png", "/abs/r.jpg"}},
+        // An unquoted relative path with a blank: one name, made whole as one.
+        {{"d", "e.jpg"}, {"/B/d e.jpg"}},
+        // Names that are no files are made whole all the same, for the message.
+        {{"missing.jpg", "p.jpg"}, {"/B/missing.jpg", "/B/p.jpg"}},
+        {{""}, {""}},
+    };
+    for (const Case& c : cases) {
+        const QStringList names = AbsoluteHandoverNames(c.arguments, "/B", exists);
+        EXPECT_EQ(names, c.names) << c.arguments.join('|').toStdString();
+        // And the running instance reads them back as they were sent.
+        const auto whole = [&](const QString& n) { return c.names.contains(n) && n != "/B/missing.jpg"; };
+        const THandoverOpen open = ReadHandoverData(HandoverData(names), std::uint32_t(names.size()), whole);
+        EXPECT_EQ(open.Several ? open.Items : QStringList{open.Name}, c.names);
+    }
+}
+
+// What waits for the window is bounded in bytes and in count; taking a message out makes
+// room again.
+TEST(Handover, TheQueueIsBounded) {
+    THandoverQueue queue;
+    const TPendingHandover largest{{WM_COPYDATA, 1, QByteArray(qsizetype(MaxChannelData), 'x')}, {}};
+    int taken = 0;
+    while (queue.Push(largest))
+        ++taken;
+    EXPECT_EQ(taken, 3);
+    EXPECT_LE(queue.Bytes(), THandoverQueue::MaxBytes);
+    // Smaller messages still fit into what is left, until the count runs out.
+    while (queue.Push({{WM_USER, 0, {}}, QStringLiteral("/p/a.jpg")}))
+        ;
+    EXPECT_EQ(queue.Size(), THandoverQueue::MaxCount);
+    EXPECT_EQ(queue.TakeAt(0).Message.Data.size(), qsizetype(MaxChannelData));
+    EXPECT_TRUE(queue.Push(largest)) << "room again";
+    EXPECT_FALSE(queue.Push({{WM_SHOWWINDOW, 0, {}}, {}}));
+}

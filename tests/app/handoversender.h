@@ -15,13 +15,16 @@
 #include <future>
 #include <optional>
 
-inline std::optional<std::int32_t> HandOver(std::uintptr_t handle, const QStringList& names) {
-    auto sent = std::async(std::launch::async, [handle, names] {
-        return SendChannelMessage(handle, {WM_COPYDATA, std::uint32_t(names.size()), HandoverData(names)}, 3000, 5000);
-    });
+inline std::optional<std::int32_t> SendToWindow(std::uintptr_t handle, const TChannelMessage& message) {
+    auto sent = std::async(std::launch::async,
+                           [handle, message] { return SendChannelMessage(handle, message, 3000, 5000); });
     while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return sent.get();
+}
+
+inline std::optional<std::int32_t> HandOver(std::uintptr_t handle, const QStringList& names) {
+    return SendToWindow(handle, {WM_COPYDATA, std::uint32_t(names.size()), HandoverData(names)});
 }
 
 // Serves the loop until `done` holds, for at most 10 seconds; whether it came to hold.

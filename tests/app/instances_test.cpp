@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,10 +59,17 @@ protected:
         return env;
     }
 
-    QProcess* start(const QStringList& arguments) {
+    // adjust, when given, changes this start's environment; folder is its working folder.
+    QProcess* start(const QStringList& arguments, const QString& folder = {},
+                    const std::function<void(QProcessEnvironment&)>& adjust = {}) {
         processes.push_back(std::make_unique<QProcess>());
         QProcess* p = processes.back().get();
-        p->setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        if (adjust)
+            adjust(env);
+        p->setProcessEnvironment(env);
+        if (!folder.isEmpty())
+            p->setWorkingDirectory(folder);
         p->start(QStringLiteral(KW_PROGRAM), arguments);
         return p;
     }
@@ -98,8 +106,9 @@ protected:
     }
 
     // A second start: it must end by itself, at once, with exit code 0.
-    void secondStart(const QStringList& arguments) {
-        QProcess* second = start(arguments);
+    void secondStart(const QStringList& arguments, const QString& folder = {},
+                     const std::function<void(QProcessEnvironment&)>& adjust = {}) {
+        QProcess* second = start(arguments, folder, adjust);
         ASSERT_TRUE(second->waitForFinished(StepTimeoutMs)) << arguments.join(' ').toStdString();
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0);
@@ -154,7 +163,7 @@ TEST_F(InstancesTest, LeftoversOfACrashedInstanceDoNotStopTheNextStart) {
     ASSERT_TRUE(waitUntilListening(crashed, log));
     crashed->kill();
     ASSERT_TRUE(crashed->waitForFinished(StepTimeoutMs));
-    ASSERT_TRUE(QFileInfo::exists(runtime.path() + "/MyAppUniqueTovrenKW.lock"));
+    ASSERT_TRUE(QFileInfo::exists(appData.path() + "/Tovren/Run/MyAppUniqueTovrenKW.lock"));
 
     QProcess* next = start({});
     log.clear();
@@ -227,4 +236,38 @@ TEST_F(InstancesTest, ATakenTemporaryFolderStillLeavesOneInstance) {
         << log.join(',').toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(QDir(taken).isEmpty());
+}
+
+// The instance owns the work folders of its settings folder: a start on the same
+// settings folder from another environment (no session runtime folder, another
+// temporary folder) and another working folder finds it and hands its names over, made
+// whole against its own working folder; a start on another settings folder is an
+// instance of its own.
+TEST_F(InstancesTest, StartsOnOneSettingsFolderMeetWhateverTheirEnvironment) {
+    const QString a = files.path() + "/A", b = files.path() + "/B";
+    file("A/p.jpg");
+    const QString p = file("B/p.jpg"), q = file("B/sub/q.jpg"), spaced = file("B/d e.jpg");
+    QProcess* first = start({}, a);
+    QStringList log;
+    ASSERT_TRUE(waitUntilListening(first, log));
+    log.clear();
+
+    QTemporaryDir otherTemp;
+    const auto elsewhere = [&](QProcessEnvironment& env) {
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", otherTemp.path());
+    };
+    secondStart({"p.jpg"}, b, elsewhere);
+    secondStart({"p.jpg", "sub/q.jpg"}, b, elsewhere);
+    secondStart({"d", "e.jpg"}, b);
+    const QStringList expected{"front", "one: " + p, "front", "front", "list: " + p + "|" + q, "front",
+                               "front", "one: " + spaced, "front"};
+    waitForLog(first, log, [&](const QStringList& l) { return l.size() >= expected.size(); });
+    EXPECT_EQ(log.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    QTemporaryDir otherSettings;
+    QProcess* own = start({}, b, [&](QProcessEnvironment& env) { env.insert("APPDATA", otherSettings.path()); });
+    QStringList ownLog;
+    EXPECT_TRUE(waitUntilListening(own, ownLog)) << own->readAllStandardError().toStdString();
 }

@@ -275,6 +275,49 @@ TEST_F(MainWindowTest, HandoverInResizeModeOpensWhenItEnds) {
     EXPECT_EQ(form.Document().Layers[2].FileName, first);
 }
 
+// Each WM_USER opens the name SendFile held when it came, also when both wait for the
+// end of resize mode.
+TEST_F(MainWindowTest, SendFileIsReadWhenItsMessageComes) {
+    QTemporaryDir pictures;
+    TForm1 form({jpegFile(pictures, "working.jpg", 40, 30)});
+    form.show();
+    const QString first = jpegFile(pictures, "first.jpg"), second = jpegFile(pictures, "second.jpg");
+    form.Z1Click();
+    ASSERT_TRUE(ResizeMode);
+    for (const QString& name : {first, second}) {
+        settings().WriteString(SettingsSection, "SendFile", name);
+        EXPECT_TRUE(SendToWindow(form.ApplicationHandle(), {WM_USER, 0, {}}));
+    }
+    settings().WriteString(SettingsSection, "SendFile", "");
+    form.BitBtn1Click(); // cancels resizing
+    QString& current = form.Document().CurrentFileName;
+    EXPECT_TRUE(ServeUntil([&] { return current == second; }));
+    EXPECT_EQ(form.Document().Layers[2].FileName, first);
+}
+
+// While an error box holds the window, what waits for it is bounded: a message beyond
+// the bound is answered as not taken, and the sender says so; what was taken is opened
+// once the box is gone.
+TEST_F(MainWindowTest, WhatWaitsForTheWindowIsBounded) {
+    QTemporaryDir pictures;
+    const QString handed = jpegFile(pictures, "handed.jpg");
+    const QString broken = pictures.filePath("broken.jpg");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(broken, QByteArray(100, 'x')));
+    // The largest frame the channel carries: one name that no file has.
+    const QByteArray largest = QByteArray(qsizetype(MaxChannelData) - 1, 'x') + '\0';
+    QList<std::optional<std::int32_t>> answers;
+    TErrorBoxes boxes([&](QMessageBox&) {
+        if (!answers.isEmpty())
+            return;
+        for (int i = 0; i < 4; ++i)
+            answers << SendToWindow(Form1->ApplicationHandle(), {WM_COPYDATA, 1, largest});
+        answers << HandOver(Form1->ApplicationHandle(), {handed});
+    });
+    TForm1 form({broken});
+    EXPECT_EQ(answers, (QList<std::optional<std::int32_t>>{1, 1, 1, 0, 1}));
+    EXPECT_TRUE(ServeUntil([&] { return form.Document().CurrentFileName == handed; }));
+}
+
 // A work folder that cannot be made is told once at start-up.
 TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
     QDir(settingsFolder + "KW").removeRecursively();

@@ -4,6 +4,7 @@
 #include "document/pagedisplay.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
+#include "imaging/imagefiles.h"
 #include "workfolder_fixture.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,6 +204,38 @@ TEST_F(OpeningTest, ListFiles) {
     EXPECT_EQ(doc.PendingEditDataFile, files.filePath("page.kwd"));
     EXPECT_TRUE(ui.calls.contains("LoadPendingEditData"));
     EXPECT_FALSE(OpenImageFile(doc, ui, write("empty.lst", "\r\n")));
+}
+
+// A list file is read as a picture is: only a regular file of a list's size. A FIFO
+// (whose open would wait for a writer for ever), a device without end and a file far
+// larger than any list are refused at once with the reader's message, and the page is
+// as it was.
+TEST_F(OpeningTest, OnlyARegularListFileOfAListsSizeIsRead) {
+    const QString a = jpeg("a.jpg", 40, 30);
+    ASSERT_TRUE(OpenImageFile(doc, ui, a, a));
+    const QString fifo = files.filePath("fifo.lst");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString endless = files.filePath("zero.lst");
+    ASSERT_TRUE(QFile::link("/dev/zero", endless));
+    // A list whose first line names a picture, padded beyond the bound.
+    QByteArray large = a.toUtf8() + "\r\n";
+    large.append(QByteArray(qsizetype(MaxListFileBytes) + 1 - large.size(), '\n'));
+    const QString tooLarge = write("large.lst", large);
+    QByteArray atTheBound = large;
+    atTheBound.chop(1);
+    const QString justFits = write("fits.lst", atTheBound);
+
+    for (const QString& list : {fifo, endless, tooLarge, files.filePath("missing.lst")}) {
+        ui.errors.clear();
+        EXPECT_FALSE(OpenImageFile(doc, ui, list, list)) << list.toStdString();
+        EXPECT_EQ(ui.errors, QStringList{CannotOpenMessage(list)});
+        EXPECT_EQ(doc.CurrentFileName, a);
+        EXPECT_EQ(usedLayers(), 0);
+    }
+    ui.errors.clear();
+    EXPECT_TRUE(OpenImageFile(doc, ui, justFits, justFits));
+    EXPECT_TRUE(ui.errors.isEmpty());
+    EXPECT_EQ(usedLayers(), 1);
 }
 
 TEST_F(OpeningTest, AFileFromTheWorkFolderIsNotCopiedOntoItself) {

@@ -12,17 +12,32 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
+void WriteFileBytes(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFileBytes(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
 class MessageChannelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApplication<QCoreApplication>(); }
-    QTemporaryDir runtime;
-    void SetUp() override { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())); }
+    QTemporaryDir runtime, appData;
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        qputenv("APPDATA", QFile::encodeName(appData.path()));
+    }
 
     // Runs the event loop until the sender (on another thread, as it would be in
     // another process) has its answer.
@@ -57,6 +72,35 @@ TEST_F(MessageChannelTest, SenderWaitsForTheHandlersAnswer) {
     EXPECT_EQ(seen[0].Data, text);
     EXPECT_EQ(seen[1].Msg, WM_USER);
     EXPECT_TRUE(seen[1].Data.isEmpty());
+}
+
+// A sender whose runtime folder is another (no session runtime folder, another
+// temporary folder) reaches the listener through the address it left in the settings
+// folder; the address goes with the listener, and a leftover one goes at the next listen.
+TEST_F(MessageChannelTest, ASenderInAnotherEnvironmentFindsTheListener) {
+    const QString leftover = MessageChannelAddressFile(41);
+    ASSERT_FALSE(leftover.isEmpty());
+    WriteFileBytes(leftover, QFile::encodeName(runtime.path() + "/TovrenKW-wnd-41"));
+    std::optional<MessageReceiver> receiver(std::in_place, [](const TChannelMessage& m) { return std::int32_t(m.DwData); });
+    ASSERT_TRUE(receiver->Listen(40));
+    EXPECT_FALSE(QFile::exists(leftover));
+    ASSERT_EQ(ReadFileBytes(MessageChannelAddressFile(40)), QFile::encodeName(receiver->ServerName()));
+
+    QTemporaryDir otherTemp;
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(otherTemp.path()));
+    EXPECT_NE(MessageChannelName(40), receiver->ServerName());
+    auto sent = std::async(std::launch::async, [] { return SendChannelMessage(40, {WM_USER, 6, {}}); });
+    EXPECT_EQ(pump(sent), 6);
+    if (hadTmp)
+        qputenv("TMPDIR", savedTmp);
+    else
+        qunsetenv("TMPDIR");
+
+    receiver.reset();
+    EXPECT_FALSE(QFile::exists(MessageChannelAddressFile(40)));
 }
 
 TEST_F(MessageChannelTest, NobodyListeningEndsTheSendAtOnce) {

@@ -8,90 +8,89 @@
 #include <unistd.h>
 #include <optional>
 
-TEST(NamedMutex, SecondHolderSeesItAndTheNextAfterTheEndDoesNot) {
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+namespace {
+
+// Sets an environment variable (or removes it, given nullopt) for the test's scope.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::optional<QString>& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentVariable() {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray saved_;
+};
+
+} // namespace
+
+// The lock lies in the settings folder's private "Run": starts on one settings folder
+// meet there whatever their session runtime folder or temporary folder, and starts on
+// another settings folder do not meet them.
+TEST(NamedMutex, StartsOnOneSettingsFolderMeetWhateverTheirEnvironment) {
+    QTemporaryDir appData, otherAppData, runtime, otherTemp;
+    const EnvironmentVariable settings("APPDATA", appData.path());
+    std::optional<EnvironmentVariable> runtimeFolder(std::in_place, "XDG_RUNTIME_DIR", runtime.path());
+    const QString lock = appData.path() + "/Tovren/Run/KwTestMutex.lock";
+
     std::optional<NamedMutex> first(std::in_place, "KwTestMutex");
-    EXPECT_FALSE(first->AlreadyExists());
     EXPECT_TRUE(first->Held());
-    EXPECT_EQ(first->FileName(), runtime.path() + "/KwTestMutex.lock");
+    EXPECT_EQ(first->FileName(), lock);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(appData.path() + "/Tovren/Run").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(NamedMutex("KwTestMutex").AlreadyExists());
+    EXPECT_FALSE(NamedMutex("OtherMutex").AlreadyExists());
     {
-        const NamedMutex second("KwTestMutex");
-        EXPECT_TRUE(second.AlreadyExists());
-        EXPECT_FALSE(NamedMutex("OtherMutex").AlreadyExists());
-    }
-    first.reset();
-    // The file stays behind, as it does when a holder crashes; it holds no lock.
-    EXPECT_TRUE(QFile::exists(runtime.path() + "/KwTestMutex.lock"));
-    EXPECT_FALSE(NamedMutex("KwTestMutex").AlreadyExists());
-}
-
-// Without XDG_RUNTIME_DIR the lock lies in a folder of the user's own under the shared
-// temporary folder, never in the shared folder itself, where another user could take it
-// first; and in the private folder "Run" of the settings folder as well, so two starts
-// always meet there. A name under which someone else placed a link or an open folder is
-// not used: the lock then lies in the settings folder alone, and the instance is still
-// the only one.
-TEST(NamedMutex, WithoutARuntimeFolderTheLockLiesInPrivateFolders) {
-    QTemporaryDir shared, appData;
-    const QByteArray savedTmp = qgetenv("TMPDIR");
-    const QByteArray savedAppData = qgetenv("APPDATA");
-    qputenv("TMPDIR", QFile::encodeName(shared.path()));
-    qputenv("APPDATA", QFile::encodeName(appData.path()));
-    qputenv("XDG_RUNTIME_DIR", "/nonexistent/runtime");
-    const QString own = shared.path() + QStringLiteral("/TovrenKW-%1").arg(::getuid());
-    const QString settingsRun = appData.path() + QStringLiteral("/Tovren/Run");
-    auto mode = [](const QString& folder) {
-        struct stat st {};
-        return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? st.st_mode & 0777
-                                                                                                : ~0u;
-    };
-
-    EXPECT_EQ(NamedMutexFileName("KwTestMutex"), own + "/KwTestMutex.lock");
-    EXPECT_EQ(mode(own), 0700u);
-    {
-        const NamedMutex first("KwTestMutex");
-        EXPECT_TRUE(first.Held());
-        EXPECT_EQ(mode(settingsRun), 0700u);
-        EXPECT_TRUE(QFile::exists(settingsRun + "/KwTestMutex.lock"));
-        EXPECT_TRUE(NamedMutex("KwTestMutex").AlreadyExists());
-    }
-
-    // Planted by someone else: a link to an open folder, or the folder left open.
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(QDir(own).removeRecursively());
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(own).constData()), 0);
-    EXPECT_EQ(NamedMutexFileName("KwTestMutex"), settingsRun + "/KwTestMutex.lock");
-    ASSERT_EQ(::unlink(QFile::encodeName(own).constData()), 0);
-    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
-    EXPECT_EQ(NamedMutexFileName("KwTestMutex"), settingsRun + "/KwTestMutex.lock");
-    {
-        const NamedMutex first("KwTestMutex");
-        EXPECT_TRUE(first.Held());
-        EXPECT_TRUE(NamedMutex("KwTestMutex").AlreadyExists());
-        EXPECT_FALSE(QFile::exists(own + "/KwTestMutex.lock"));
-        // The planted folder is taken away again: a start now locks under the
-        // temporary folder, and still finds the first instance.
-        ASSERT_TRUE(QDir(own).removeRecursively());
+        // Another environment, the same settings folder.
+        runtimeFolder.emplace("XDG_RUNTIME_DIR", std::nullopt);
+        const EnvironmentVariable temp("TMPDIR", otherTemp.path());
         const NamedMutex second("KwTestMutex");
         EXPECT_TRUE(second.AlreadyExists());
         EXPECT_FALSE(second.Held());
+        // The same environment, another settings folder.
+        const EnvironmentVariable elsewhere("APPDATA", otherAppData.path());
+        EXPECT_TRUE(NamedMutex("KwTestMutex").Held());
     }
+    first.reset();
+    // The file stays behind, as it does when a holder crashes; it holds no lock.
+    EXPECT_TRUE(QFile::exists(lock));
+    EXPECT_TRUE(NamedMutex("KwTestMutex").Held());
+}
 
-    // No private place anywhere: nothing is held, and nobody is told it exists.
-    ASSERT_TRUE(QDir(own).removeRecursively());
-    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
-    ASSERT_TRUE(QDir(settingsRun).removeRecursively());
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(settingsRun).constData()),
+// Where no settings folder can be made there are no work folders to guard, and the lock
+// lies in the runtime folder; a settings folder whose "Run" someone else planted gets no
+// lock anywhere, and the start is told so (neither held nor existing).
+TEST(NamedMutex, WithoutAPrivateRunFolder) {
+    QTemporaryDir base, runtime, elsewhere;
+    const EnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path());
+    {
+        ASSERT_TRUE(QFile(base.filePath("file")).open(QIODevice::WriteOnly));
+        const EnvironmentVariable settings("APPDATA", base.filePath("file/appdata"));
+        EXPECT_EQ(NamedMutexFileName("KwTestMutex"), runtime.path() + "/KwTestMutex.lock");
+        const NamedMutex first("KwTestMutex");
+        EXPECT_TRUE(first.Held());
+        EXPECT_TRUE(NamedMutex("KwTestMutex").AlreadyExists());
+    }
+    const EnvironmentVariable settings("APPDATA", base.filePath("appdata"));
+    ASSERT_TRUE(QDir().mkpath(base.filePath("appdata/Tovren")));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(),
+                        QFile::encodeName(base.filePath("appdata/Tovren/Run")).constData()),
               0);
     EXPECT_TRUE(NamedMutexFileName("KwTestMutex").isEmpty());
     const NamedMutex unguarded("KwTestMutex");
     EXPECT_FALSE(unguarded.Held());
     EXPECT_FALSE(unguarded.AlreadyExists());
-    EXPECT_FALSE(QFile::exists(elsewhere.path() + "/KwTestMutex.lock"));
-
-    qputenv("TMPDIR", savedTmp);
-    qputenv("APPDATA", savedAppData);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
