@@ -182,9 +182,12 @@ void TForm1::FormCreate() {
     // 2. Folders and the settings file.
     QString folderMessage = SetUpAppFolders(AppFolders(), ProgramFilePath());
     TAppFolders& folders = AppFolders();
+    const QString refusedMessage = SetRefusedSettingsFileAside(folders.SettingsFileName);
+    if (folderMessage.isEmpty())
+        folderMessage = refusedMessage;
     IniFile ini(folders.SettingsFileName);
     // Start-up writes back most of what it reads: the file is written once, when it ends.
-    const IniFileBatch settingsWrites(folders.SettingsFileName);
+    IniFileBatch settingsWrites(folders.SettingsFileName);
 
     // 3. Work objects (the document's), and the extension "jpe" as a JPEG picture.
     RegisterGraphicFormat(QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"),
@@ -368,6 +371,8 @@ void TForm1::FormCreate() {
 
     // 30, 31.
     deleteIfExists(folders.ProgramDataFolder + QStringLiteral("範囲指定.bmp"));
+    if (!settingsWrites.Commit() && folders.SettingsFolderReady)
+        ShowError(SettingsNotWrittenMessage(folders.SettingsFileName));
     EnableMainControls(true);
     ::StartupDone = true;
     // What other instances handed over while we started is opened once the loop runs.

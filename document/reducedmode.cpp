@@ -8,13 +8,10 @@
 #include "imaging/prefetch.h"
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
+#include "platform/filereplace.h"
 #include "settings/appoptions.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -162,54 +159,13 @@ std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, con
 }
 
 bool SaveRescaledLayers(const std::vector<TRescaledLayer>& layers, const QString& workFolder) {
-    // Every picture is written beside its file first; only when all are there do they
-    // take the files' places, the old files kept aside until the last one has.
-    const auto beside = [](const QString& f) { return f + QStringLiteral(".new"); };
-    const auto aside = [](const QString& f) { return f + QStringLiteral(".old"); };
-    const auto move = [](const QString& from, const QString& to) {
-        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
-    std::vector<QString> targets;
-    for (const TRescaledLayer& layer : layers) {
-        const QString target = LayerCacheFileName(workFolder, layer.Slot);
-        if (!WriteCacheBitmap(beside(target), layer.Picture)) {
-            for (const QString& t : targets)
-                QFile::remove(beside(t));
-            return false;
-        }
-        targets.push_back(target);
-    }
-    std::vector<std::pair<QString, bool>> placed; // a target and whether it had a file
-    bool whole = true;
-    for (const QString& target : targets) {
-        const QFileInfo old(target);
-        const bool had = old.exists();
-        if (had && (!old.isFile() || !move(target, aside(target)))) {
-            whole = false;
-            break;
-        }
-        if (!move(beside(target), target)) {
-            if (had)
-                move(aside(target), target);
-            whole = false;
-            break;
-        }
-        placed.emplace_back(target, had);
-    }
-    if (!whole) {
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            if (it->second)
-                move(aside(it->first), it->first);
-            else
-                QFile::remove(it->first);
-        }
-    }
-    for (const QString& target : targets) {
-        QFile::remove(beside(target));
-        if (whole)
-            QFile::remove(aside(target));
-    }
-    return whole;
+    std::vector<QString> names;
+    names.reserve(layers.size());
+    for (const TRescaledLayer& layer : layers)
+        names.push_back(LayerCacheFileName(workFolder, layer.Slot));
+    return WriteScratchFilesTogether(names, [&layers](std::size_t i, QIODevice& part) {
+        return WriteBmp24(part, layers[i].Picture);
+    });
 }
 
 bool SwitchLayersToScale(TDocument& doc, QImage& pageImage, const TRescaleContext& context) {

@@ -398,12 +398,16 @@ bool WriteBmp24CacheFile(const QString& fileName, std::int32_t width, std::int32
     return file.Open() && WriteBmp24(file, width, height, row) && file.Commit();
 }
 
-bool WriteBmp24CacheFile(const QString& fileName, const QImage& image) {
+bool WriteBmp24(QIODevice& out, const QImage& image) {
     const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
     if (bgr.isNull())
         return false;
-    return WriteBmp24CacheFile(fileName, bgr.width(), bgr.height(),
-                               [&](std::int32_t y) { return bgr.constScanLine(y); });
+    return WriteBmp24(out, bgr.width(), bgr.height(), [&](std::int32_t y) { return bgr.constScanLine(y); });
+}
+
+bool WriteBmp24CacheFile(const QString& fileName, const QImage& image) {
+    TScratchFile file(fileName);
+    return file.Open() && WriteBmp24(file, image) && file.Commit();
 }
 
 bool WriteBmp24File(const QString& fileName, const QImage& image) {

@@ -45,6 +45,8 @@ inline constexpr std::int64_t MaxBmpTrailingBytes = std::int64_t(1) << 20;
 // the top: width * 3 bytes blue, green, red. Returns false when the device fails.
 bool WriteBmp24(QIODevice& out, std::int32_t width, std::int32_t height,
                 const std::function<const std::uint8_t*(std::int32_t y)>& row);
+// The same for a picture held as a QImage (converted to 24 bits when needed).
+bool WriteBmp24(QIODevice& out, const QImage& image);
 // The same into a file, replaced only once the whole picture is written.
 bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t height,
                     const std::function<const std::uint8_t*(std::int32_t y)>& row);

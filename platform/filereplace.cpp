@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <memory>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,21 +18,33 @@ TScratchFile::TScratchFile(const QString& fileName)
     : QFile(fileName + QStringLiteral(".part")), target_(fileName) {}
 
 TScratchFile::~TScratchFile() {
-    if (!committed_ && isOpen()) {
+    if (committed_)
+        return;
+    if (isOpen())
         close();
-        remove();
-    }
+    remove();
 }
 
 bool TScratchFile::Open() { return open(QIODevice::WriteOnly | QIODevice::Truncate); }
 
-bool TScratchFile::Commit() {
+bool TScratchFile::Commit() { return Finish() && Place(); }
+
+bool TScratchFile::Finish() {
     if (!isOpen())
         return false;
     const bool written = flush() && error() == QFileDevice::NoError;
     close();
-    if (!written || error() != QFileDevice::NoError ||
-        std::rename(QFile::encodeName(fileName()).constData(), QFile::encodeName(target_).constData()) != 0) {
+    if (!written || error() != QFileDevice::NoError) {
+        remove();
+        return false;
+    }
+    return true;
+}
+
+bool TScratchFile::Place() {
+    if (isOpen() || committed_)
+        return false;
+    if (std::rename(QFile::encodeName(fileName()).constData(), QFile::encodeName(target_).constData()) != 0) {
         remove();
         return false;
     }
@@ -41,9 +57,65 @@ bool WriteScratchFile(const QString& fileName, const QByteArray& bytes) {
     return file.Open() && file.write(bytes) == bytes.size() && file.Commit();
 }
 
+bool WriteScratchFilesTogether(const std::vector<QString>& fileNames,
+                               const std::function<bool(std::size_t, QIODevice&)>& write) {
+    std::vector<std::unique_ptr<TScratchFile>> parts;
+    parts.reserve(fileNames.size());
+    for (std::size_t i = 0; i < fileNames.size(); ++i) {
+        auto part = std::make_unique<TScratchFile>(fileNames[i]);
+        if (!part->Open() || !write(i, *part) || !part->Finish())
+            return false; // the parts written so far go with their objects
+        parts.push_back(std::move(part));
+    }
+    // The old files are kept aside until the last part has its name.
+    const auto aside = [](const QString& f) { return QFile::encodeName(f + QStringLiteral(".old")); };
+    std::vector<std::pair<QString, bool>> placed; // a name and whether it had a file
+    bool whole = true;
+    for (const auto& part : parts) {
+        const QByteArray name = QFile::encodeName(part->Target());
+        struct stat old {};
+        const bool had = ::lstat(name.constData(), &old) == 0;
+        if (had && (!S_ISREG(old.st_mode) || std::rename(name.constData(), aside(part->Target()).constData()) != 0)) {
+            whole = false;
+            break;
+        }
+        if (!part->Place()) {
+            if (had)
+                std::rename(aside(part->Target()).constData(), name.constData());
+            whole = false;
+            break;
+        }
+        placed.emplace_back(part->Target(), had);
+    }
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        if (whole)
+            ::unlink(aside(it->first).constData());
+        else if (it->second)
+            std::rename(aside(it->first).constData(), QFile::encodeName(it->first).constData());
+        else
+            ::unlink(QFile::encodeName(it->first).constData());
+    }
+    return whole;
+}
+
 namespace {
 
 QString ErrnoText(int error) { return qt_error_string(error); }
+
+// What a replacement writes beside its target: "<target>.TovrenKW-XXXXXX.tmp".
+constexpr char kBesideMiddle[] = ".TovrenKW-";
+constexpr char kBesideEnd[] = ".tmp";
+constexpr int kBesideRandom = 6;
+
+// A new file beside target, locked for as long as fd stays open; -1 (errno set) when
+// none could be made.
+int CreateBeside(const QByteArray& target, QByteArray& name) {
+    name = target + kBesideMiddle + QByteArray(kBesideRandom, 'X') + kBesideEnd;
+    const int fd = ::mkostemps(name.data(), int(sizeof kBesideEnd - 1), O_CLOEXEC);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
 
 // The whole of in copied to out from their starts; errno is set when false.
 bool CopyFileData(int in, int out) {
@@ -107,24 +179,35 @@ bool CopyFileData(int in, int out) {
     return true;
 }
 
-// fd (open on written) synced, closed and renamed over target. fd is closed either way;
-// written is removed on failure.
-bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, QString& error) {
-    bool ok = ::fsync(fd) == 0;
-    int failure = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+// fd (open on written) checked to hold size bytes, synced and renamed over target, then
+// closed: the lock of a file written beside its target lasts until it has the target's
+// name. fd is closed either way; written is removed on failure.
+bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, off_t size, QString& error,
+                   int* errorCode = nullptr) {
+    struct stat st {};
+    int failure = 0;
+    if (::fstat(fd, &st) != 0)
         failure = errno;
-    }
-    if (ok && ::rename(written.constData(), target.constData()) != 0) {
-        ok = false;
+    else if (st.st_size != size)
+        failure = EIO; // short of what was written: the rest never reached the file
+    else if (::fsync(fd) != 0)
         failure = errno;
-    }
-    if (!ok) {
+    else if (::rename(written.constData(), target.constData()) != 0)
+        failure = errno;
+    if (failure != 0)
         ::unlink(written.constData());
+    ::close(fd);
+    if (failure != 0) {
         error = ErrnoText(failure);
+        if (errorCode)
+            *errorCode = failure;
     }
-    return ok;
+    return failure == 0;
+}
+
+off_t SizeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
 } // namespace
@@ -140,28 +223,113 @@ void TakeTargetMode(int fd, const QByteArray& target) {
     }
 }
 
+QString ReplacementTarget(const QString& name) {
+    QString path = name;
+    // As many links as the system itself follows in one name.
+    for (int hop = 0; hop < 40; ++hop) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        QByteArray link(st.st_size > 0 ? st.st_size + 1 : 4096, '\0');
+        const ssize_t n = ::readlink(native.constData(), link.data(), std::size_t(link.size()));
+        if (n <= 0 || n >= link.size())
+            return path;
+        link.truncate(n);
+        const QString next = QFile::decodeName(link);
+        if (next.startsWith(QLatin1Char('/'))) {
+            path = next;
+        } else {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            path = (slash >= 0 ? path.left(slash + 1) : QString()) + next;
+        }
+    }
+    return path;
+}
+
+void RemoveStaleFilesBeside(const QString& target) {
+    const QByteArray native = QFile::encodeName(target);
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? native.left(slash + 1) : QByteArray("./");
+    const QByteArray prefix = (slash >= 0 ? native.mid(slash + 1) : native) + kBesideMiddle;
+    const qsizetype length = prefix.size() + kBesideRandom + qsizetype(sizeof kBesideEnd - 1);
+    DIR* dir = ::opendir(folder.constData());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() != length || !name.startsWith(prefix) || !name.endsWith(kBesideEnd))
+            continue;
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Held by its writer, the lock is refused: that one is still being written.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode) {
+    const QByteArray targetName = QFile::encodeName(ReplacementTarget(target));
+    RemoveStaleFilesBeside(QFile::decodeName(targetName));
+    QByteArray temp;
+    const int fd = CreateBeside(targetName, temp);
+    auto fail = [&](int failure) {
+        error = ErrnoText(failure);
+        if (errorCode)
+            *errorCode = failure;
+        return false;
+    };
+    if (fd < 0)
+        return fail(errno);
+    for (qsizetype put = 0; put < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + put, std::size_t(bytes.size() - put));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int failure = n == 0 ? EIO : errno;
+            ::unlink(temp.constData());
+            ::close(fd);
+            return fail(failure);
+        }
+        put += n;
+    }
+    TakeTargetMode(fd, targetName);
+    return SyncAndRename(fd, temp, targetName, off_t(bytes.size()), error, errorCode);
+}
+
 bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error,
                          TCopiedSource after) {
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray targetName = QFile::encodeName(ReplacementTarget(target));
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         error = ErrnoText(errno);
         return false;
     }
-    QByteArray temp = targetName + ".XXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    RemoveStaleFilesBeside(QFile::decodeName(targetName));
+    QByteArray temp;
+    const int out = CreateBeside(targetName, temp);
     if (out < 0) {
         error = ErrnoText(errno);
         ::close(in);
         return false;
     }
+    const off_t size = SizeOf(in);
     // A scratch source that goes anyway is moved beside the target where both lie on one
     // file system: the same bytes under the new name, without copying them. The empty
-    // file that held the name is replaced by it.
-    if (after == TCopiedSource::Removed && ::rename(QFile::encodeName(source).constData(), temp.constData()) == 0) {
-        ::close(out);
-        TakeTargetMode(in, targetName);
-        return SyncAndRename(in, temp, targetName, error);
+    // file that held the name is replaced by it, locked before it takes that name.
+    if (after == TCopiedSource::Removed) {
+        ::flock(in, LOCK_EX | LOCK_NB);
+        if (::rename(QFile::encodeName(source).constData(), temp.constData()) == 0) {
+            ::close(out);
+            TakeTargetMode(in, targetName);
+            return SyncAndRename(in, temp, targetName, size, error);
+        }
+        ::flock(in, LOCK_UN);
     }
     const bool copied = CopyFileData(in, out);
     const int copyError = errno;
@@ -169,13 +337,13 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
         ::unlink(QFile::encodeName(source).constData());
     ::close(in);
     if (!copied) {
-        ::close(out);
         ::unlink(temp.constData());
+        ::close(out);
         error = ErrnoText(copyError);
         return false;
     }
     TakeTargetMode(out, targetName);
-    return SyncAndRename(out, temp, targetName, error);
+    return SyncAndRename(out, temp, targetName, size, error);
 }
 
 bool CommitFileBeside(const QString& written, const QString& target, QString& error) {
@@ -188,5 +356,5 @@ bool CommitFileBeside(const QString& written, const QString& target, QString& er
         return false;
     }
     TakeTargetMode(fd, targetName);
-    return SyncAndRename(fd, writtenName, targetName, error);
+    return SyncAndRename(fd, writtenName, targetName, SizeOf(fd), error);
 }

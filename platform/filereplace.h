@@ -6,11 +6,20 @@
 // Two kinds of file, told apart by what a crash may cost:
 // - a scratch file, which the program rebuilds or throws away at its next start (every
 //   file of the work folder), is never synced: the page cache is all it needs;
-// - a file of the user's (an edit-data file, a printed PDF) is synced once before the
-//   rename, so that after a crash its name holds the old file or the whole new one.
+// - a file of the user's (an edit-data file, a printed PDF) and a settings file are
+//   synced once before the rename, so that after a crash its name holds the old file or
+//   the whole new one.
+//
+// A user's file that is a symbolic link is replaced where the link points, beside that
+// file, and the link stays. The file written beside it is named "<name>.TovrenKW-
+// XXXXXX.tmp" and locked while it is written: one that a killed process left is known
+// by its name and its missing lock, and goes at the next replacement of the same file.
 
 #include <QFile>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 // A scratch file under construction: written as "<name>.part" and renamed over the name
 // by Commit. One writer per name at a time. Dropped without Commit, the part goes away.
@@ -26,6 +35,12 @@ public:
     // Closes the part and puts it in place; false (and the part removed, the old file
     // left) when anything written did not reach the file.
     bool Commit();
+    // Commit in two steps, for files that take their names together: Finish closes the
+    // part (false, and the part removed, when anything written did not reach it); Place
+    // renames it over the name.
+    bool Finish();
+    bool Place();
+    const QString& Target() const { return target_; }
 
 private:
     QString target_;
@@ -34,6 +49,27 @@ private:
 
 // The bytes as a scratch file.
 bool WriteScratchFile(const QString& fileName, const QByteArray& bytes);
+
+// Scratch files that take their names all together or not at all (pictures that belong
+// together): write(i, part) writes the i-th one. Only when every part is complete do
+// they take their names; when one cannot, every name has its old file back (or none,
+// where it had none). False then, and nothing is left beside the names.
+bool WriteScratchFilesTogether(const std::vector<QString>& fileNames,
+                               const std::function<bool(std::size_t, QIODevice&)>& write);
+
+// The file that replacing name replaces: name itself, or the file that a symbolic link
+// of that name finally points to (a link pointing nowhere yet names the file to make).
+QString ReplacementTarget(const QString& name);
+
+// Removes what a replacement of target that was killed left beside it: files of the
+// name the replacements write beside target that no process holds.
+void RemoveStaleFilesBeside(const QString& target);
+
+// Replaces target with bytes, in a file beside it that is checked (every byte written,
+// its size on disk, synced) before it is renamed over the target, which keeps its
+// permissions. On failure the target is as it was, nothing is left beside it, error
+// says why and errorCode, when given, holds the system's error number.
+bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode = nullptr);
 
 // Replaces target with a copy of source that the kernel makes (copy_file_range, else
 // sendfile, else reads and writes), in a file beside the target that is synced once and

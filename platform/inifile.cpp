@@ -1,15 +1,20 @@
 #include "inifile.h"
 
+#include "filereplace.h"
 #include "numeric.h"
 #include "textcodec.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +37,8 @@ struct Lines {
     // Some bytes of the file could not be decoded: they are gone from the lines, so the
     // file is copied aside before it is first rewritten.
     bool unclean = false;
+    // The file was UTF-8 with a byte-order mark: a value without a CP932 form may keep it so.
+    bool utf8Mark = false;
 };
 
 // How a file is read: to look a value up (an undecodable byte shows as U+FFFD), or to
@@ -67,6 +74,7 @@ Lines decode(const QByteArray& bytes, TLoadFor purpose) {
         DecodeTextCounted(bytes, purpose == TLoadFor::Rewriting ? TInvalidBytes::Drop : TInvalidBytes::Replace);
     Lines result = split(decoded.Text);
     result.unclean = decoded.InvalidSequences > 0;
+    result.utf8Mark = StartsWithUtf8Mark(bytes);
     return result;
 }
 
@@ -74,38 +82,99 @@ QByteArray encode(const Lines& file) {
     QString text = file.lines.join(file.eol);
     if (!file.lines.isEmpty() && file.endsWithEol)
         text += file.eol;
-    return EncodeText(text);
+    return EncodeProfileText(text, file.utf8Mark);
 }
 
-Lines loadFromDisk(const QString& fileName, TLoadFor purpose) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return decode(f.readAll(), purpose);
+// A file's bytes as they are on disk, read only from a regular file within the bound:
+// a pipe would block and a device or a huge file never end.
+struct DiskBytes {
+    TProfileFileState state = TProfileFileState::Missing;
+    QByteArray bytes;
+    bool operator==(const DiskBytes&) const = default;
+};
+
+DiskBytes readFromDisk(const QString& fileName) {
+    DiskBytes result;
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A name that cannot be opened (missing, unreadable, a socket) reads as missing, as
+    // an unreadable file always did.
+    if (fd < 0)
+        return result;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.state = TProfileFileState::NotRegular;
+    } else if (st.st_size > MaxProfileFileBytes) {
+        result.state = TProfileFileState::TooLarge;
+    } else {
+        result.state = TProfileFileState::Readable;
+        char buffer[1 << 14];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            result.bytes.append(buffer, n);
+            if (result.bytes.size() > MaxProfileFileBytes) { // it grew while we read
+                result.state = TProfileFileState::TooLarge;
+                result.bytes.clear();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool refused(TProfileFileState state) {
+    return state == TProfileFileState::NotRegular || state == TProfileFileState::TooLarge;
+}
+
+Lines decode(const DiskBytes& disk, TLoadFor purpose) {
+    return disk.state == TProfileFileState::Readable ? decode(disk.bytes, purpose) : Lines{};
 }
 
 bool storeOnDisk(const QString& fileName, const Lines& file) {
-    if (file.unclean && !KeepCopyBeforeRewrite(fileName))
+    if (refused(readFromDisk(fileName).state)) {
+        if (!SetRefusedProfileFileAside(fileName))
+            return false;
+    } else if (file.unclean && !KeepCopyBeforeRewrite(fileName)) {
         return false;
-    QSaveFile f(fileName);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encode(file);
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    }
+    QString error;
+    return ReplaceWithBytes(fileName, encode(file), error);
 }
 
 // One change of a write: true when the file changed and has to be stored.
 using Change = std::function<bool(Lines&)>;
 
-// A file whose writes an IniFileBatch holds: its contents as the writes so far left
-// them, and the writes, to be applied to the file on disk in their order at the end.
+// A file whose writes an IniFileBatch holds: the file as it was on disk when last looked
+// at, its lines with the held writes applied (read and rewrite forms: they differ only in
+// a file that did not decode cleanly and that nothing was written to yet), and the
+// writes, to be applied to the file on disk in their order at the end.
 struct HeldFile {
-    QByteArray bytes;
-    bool exists = false;
+    DiskBytes disk;
+    Lines reading;
+    Lines rewriting;
     std::vector<Change> changes;
+
+    // The held lines made again from the file on disk when someone else (the support
+    // library, another program) wrote it: their write is seen, and the held writes stay
+    // on top of it, as they will at the end.
+    void Refresh(const DiskBytes& now) {
+        disk = now;
+        rewriting = decode(disk, TLoadFor::Rewriting);
+        reading = rewriting.unclean && changes.empty() ? decode(disk, TLoadFor::Reading) : rewriting;
+        for (const Change& change : changes)
+            change(rewriting);
+        if (!changes.empty())
+            reading = rewriting;
+    }
+    void RefreshWhenChanged(const QString& fileName) {
+        DiskBytes now = readFromDisk(fileName);
+        if (!(now == disk))
+            Refresh(now);
+    }
 };
 
 std::mutex heldMutex;
@@ -115,10 +184,12 @@ Lines load(const QString& fileName, TLoadFor purpose = TLoadFor::Reading) {
     {
         const std::lock_guard lock(heldMutex);
         const auto held = heldFiles.find(fileName);
-        if (held != heldFiles.end())
-            return held->second.exists ? decode(held->second.bytes, purpose) : Lines{};
+        if (held != heldFiles.end()) {
+            held->second.RefreshWhenChanged(fileName);
+            return purpose == TLoadFor::Reading ? held->second.reading : held->second.rewriting;
+        }
     }
-    return loadFromDisk(fileName, purpose);
+    return decode(readFromDisk(fileName), purpose);
 }
 
 // Applies a write to the file: at once, or to the held contents when a batch holds it.
@@ -128,16 +199,15 @@ bool rewrite(const QString& fileName, const Change& change) {
         const auto held = heldFiles.find(fileName);
         if (held != heldFiles.end()) {
             HeldFile& file = held->second;
-            Lines lines = file.exists ? decode(file.bytes, TLoadFor::Rewriting) : Lines{};
-            if (change(lines)) {
-                file.bytes = encode(lines);
-                file.exists = true;
+            file.RefreshWhenChanged(fileName);
+            if (change(file.rewriting)) {
                 file.changes.push_back(change);
+                file.reading = file.rewriting;
             }
             return true;
         }
     }
-    Lines file = loadFromDisk(fileName, TLoadFor::Rewriting);
+    Lines file = decode(readFromDisk(fileName), TLoadFor::Rewriting);
     return !change(file) || storeOnDisk(fileName, file);
 }
 
@@ -307,12 +377,23 @@ bool IniFile::EraseSection(const QString& section) {
 
 // ---------------------------------------------------------------------------------------
 
+TProfileFileState ProfileFileState(const QString& fileName) { return readFromDisk(fileName).state; }
+
+bool SetRefusedProfileFileAside(const QString& fileName) {
+    if (!refused(readFromDisk(fileName).state))
+        return false;
+    // The entry itself is renamed (a link stays a link, a pipe a pipe): nothing of it is
+    // read or copied.
+    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray aside = QFile::encodeName(fileName + QStringLiteral(".bak"));
+    return ::rename(name.constData(), aside.constData()) == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+
 IniFileBatch::IniFileBatch(const QString& fileName) : fileName_(fileName) {
-    QFile f(fileName_);
     HeldFile held;
-    held.exists = f.open(QIODevice::ReadOnly);
-    if (held.exists)
-        held.bytes = f.readAll();
+    held.Refresh(readFromDisk(fileName_));
     const std::lock_guard lock(heldMutex);
     holding_ = heldFiles.emplace(fileName_, std::move(held)).second;
 }
@@ -333,7 +414,7 @@ bool IniFileBatch::Commit() {
     if (changes.empty())
         return true;
     // Read anew: what someone else wrote meanwhile stays, unless a held write changed it.
-    Lines file = loadFromDisk(fileName_, TLoadFor::Rewriting);
+    Lines file = decode(readFromDisk(fileName_), TLoadFor::Rewriting);
     bool changed = false;
     for (const Change& change : changes)
         changed = change(file) || changed;

@@ -18,6 +18,14 @@
 #include <functional>
 #include <optional>
 
+inline constexpr qint64 MaxProfileFileBytes = qint64(1) << 20;
+
+enum class TProfileFileState { Missing, Readable, NotRegular, TooLarge };
+TProfileFileState ProfileFileState(const QString& fileName);
+// Moves a file that is not read (NotRegular, TooLarge) aside to "<name>.bak" now, the
+// entry itself, replacing an older copy; true when it was moved.
+bool SetRefusedProfileFileAside(const QString& fileName);
+
 class IniFile {
 public:
     static constexpr int MaxStringLength = 2047;
@@ -49,8 +57,11 @@ private:
 // writes back most settings it reads): while the batch lives, every IniFile on that
 // file name reads and writes a copy in memory, so each read still sees every write
 // before it; at the end the file is read anew, the writes are applied to it in their
-// order and it is written once. What another program wrote meanwhile stays, unless a
-// held write changed the same key. A second batch on a file already held holds nothing.
+// order and it is written once. What another module or program writes to the file
+// meanwhile (the support library's dialogs, a program handing a file over) is seen by
+// the next read and stays, unless a held write changed the same key: every access
+// compares the file with what the copy was made from. A second batch on a file already
+// held holds nothing.
 class IniFileBatch {
 public:
     explicit IniFileBatch(const QString& fileName);

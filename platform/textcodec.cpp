@@ -171,6 +171,61 @@ bool KeepCopyBeforeRewrite(const QString& fileName) {
     return QFile::copy(fileName, copy);
 }
 
+bool StartsWithUtf8Mark(const QByteArray& bytes) { return bytes.startsWith(kUtf8Bom); }
+
+namespace {
+
+// One character (a code point) that has no CP932 form: its decomposition without the
+// combining marks where all of that has a form, else "?".
+QByteArray bestFit(const QString& character) {
+    QString base;
+    for (const QChar c : character.normalized(QString::NormalizationForm_KD))
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_SpacingCombining &&
+            c.category() != QChar::Mark_Enclosing)
+            base += c;
+    if (!base.isEmpty() && base != character)
+        if (const std::optional<QByteArray> mapped = ToCp932(base))
+            return *mapped;
+    return QByteArrayLiteral("?");
+}
+
+} // namespace
+
+QByteArray ToCp932BestFit(const QString& text) {
+    IconvHandle cd = openIconv(kCp932, "UTF-16LE");
+    if (!cd)
+        return text.toLatin1();
+    QByteArray out;
+    const char* begin = reinterpret_cast<const char*>(text.constData());
+    char* in = const_cast<char*>(begin);
+    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(QChar);
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            // The character at in has no form (or is half a surrogate pair): one code
+            // point is written by its best fit and passed.
+            const qsizetype at = (in - begin) / qsizetype(sizeof(QChar));
+            const qsizetype length =
+                text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+            out += bestFit(text.mid(at, length));
+            in += length * sizeof(QChar);
+            inLeft -= static_cast<size_t>(length) * sizeof(QChar);
+            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+QByteArray EncodeProfileText(const QString& text, bool wasUtf8WithMark) {
+    if (std::optional<QByteArray> cp932 = ToCp932(text))
+        return *std::move(cp932);
+    return wasUtf8WithMark ? kUtf8Bom + text.toUtf8() : ToCp932BestFit(text);
+}
+
 QByteArray EncodeText(const QString& text) {
     if (auto cp932 = ToCp932(text))
         return *cp932;

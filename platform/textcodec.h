@@ -41,6 +41,19 @@ bool KeepCopyBeforeRewrite(const QString& fileName);
 // Encodes a whole text file's contents by the writing rule above.
 QByteArray EncodeText(const QString& text);
 
+// For the profile files the Windows program shares (settings, wizard sets): one value
+// without a CP932 form must not turn the whole file into UTF-8, which that program
+// misreads. CP932 whenever every character has a form; otherwise a file that already
+// was UTF-8 with a byte-order mark stays so (nothing is lost), and any other file stays
+// CP932 with each such character written as its best fit (ToCp932BestFit).
+QByteArray EncodeProfileText(const QString& text, bool wasUtf8WithMark);
+bool StartsWithUtf8Mark(const QByteArray& bytes);
+
+// CP932 in which a character without a form becomes its letter without accents where
+// that has one ("é" "e"), else "?": the way Windows writes such a character to an ANSI
+// file.
+QByteArray ToCp932BestFit(const QString& text);
+
 // CP932 alone. Bytes that are not CP932 decode to U+FFFD each (or to nothing), never
 // stop the text; invalid, when given, counts them.
 QString FromCp932(const QByteArray& bytes, qsizetype* invalid = nullptr,

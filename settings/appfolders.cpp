@@ -1,5 +1,6 @@
 #include "appfolders.h"
 
+#include "platform/inifile.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -82,6 +83,24 @@ QString WorkFolderMessage(const TAppFolders& folders) {
         return QString();
     return QStringLiteral("作業フォルダを作成できないか、書き込めません。\r%1\r画像を開くことができません。")
         .arg(folders.WorkFolder);
+}
+
+QString SetRefusedSettingsFileAside(const QString& settingsFileName) {
+    const TProfileFileState state = ProfileFileState(settingsFileName);
+    if (state != TProfileFileState::NotRegular && state != TProfileFileState::TooLarge)
+        return QString();
+    const QString why = state == TProfileFileState::NotRegular ? QStringLiteral("通常のファイルではありません")
+                                                               : QStringLiteral("大きすぎます");
+    if (SetRefusedProfileFileAside(settingsFileName))
+        return QStringLiteral("設定ファイルを読み込めません（%2）。\r%1\r%1.bak として残し、既定の設定で起動します。")
+            .arg(settingsFileName, why);
+    return QStringLiteral("設定ファイルを読み込めません（%2）。\r%1\r既定の設定で起動します。").arg(settingsFileName, why);
+}
+
+QString SettingsNotWrittenMessage(const QString& settingsFileName) {
+    return QStringLiteral("設定ファイルに書き込めません。\r%1\rディスクの空き容量が足りないか、書き込みが許可されていません。"
+                          "ファイルは元のまま残し、今回の設定の変更は保存されません。")
+        .arg(settingsFileName);
 }
 
 void ClearWorkFolders() { ClearWorkFolders(AppFolders()); }

@@ -31,6 +31,15 @@ QString SetUpAppFolders(TAppFolders& folders, const QString& programFile);
 // Empty as well when the settings folder itself is missing: its own message says it.
 QString WorkFolderMessage(const TAppFolders& folders);
 
+// A settings file that is not read (a pipe, a device, a file far larger than any
+// settings file) is moved aside to "<name>.bak" before anything reads it, and start-up
+// goes on with the defaults: the message that says so, else empty.
+QString SetRefusedSettingsFileAside(const QString& settingsFileName);
+
+// The message shown when start-up could not write the settings file (a full disk): the
+// file was left as it was.
+QString SettingsNotWrittenMessage(const QString& settingsFileName);
+
 // Creates WorkFolder and UndoFolder when missing and deletes every file in both.
 // Never touches anything else: it does nothing unless both folders are set and lie
 // where SetUpAppFolders put them under an established settings folder, follows no

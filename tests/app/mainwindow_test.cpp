@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -28,6 +29,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -326,6 +329,36 @@ TEST_F(MainWindowTest, AWorkFolderThatCannotBeMadeIsToldAtStartUp) {
     TForm1 form({});
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].startsWith("作業フォルダを作成できないか、書き込めません。")) << boxes.Texts[0].toStdString();
+}
+
+// A settings file that is a pipe (which would block the start before any window) or a
+// file far larger than any settings file: set aside as .bak, said once, and the start
+// goes on with the defaults into a new file.
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsSetAsideAtStartUp) {
+    const QString file = settingsFolder + "Tovren.ini";
+    for (const bool pipe : {true, false}) {
+        QFile::remove(file);
+        QFile::remove(file + ".bak");
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            WriteFile(file, "[TovrenKW]\r\nCgScale=1\r\n");
+            QFile big(file);
+            ASSERT_TRUE(big.resize(100 << 20));
+        }
+        TErrorBoxes boxes;
+        {
+            TForm1 form({});
+            EXPECT_EQ(AppOptions().CgScale, 0);
+        }
+        ASSERT_EQ(boxes.Texts.size(), 1) << pipe;
+        EXPECT_TRUE(boxes.Texts[0].startsWith("設定ファイルを読み込めません（")) << boxes.Texts[0].toStdString();
+        EXPECT_TRUE(boxes.Texts[0].contains("Tovren.ini.bak")) << boxes.Texts[0].toStdString();
+        EXPECT_EQ(QFileInfo(file + ".bak").isFile(), !pipe);
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        EXPECT_LT(QFileInfo(file).size(), 10000);
+        EXPECT_EQ(stored("UndoMax"), "10");
+    }
 }
 
 // Every tool button shows a picture and keeps its hint; the lists are as wide as their

@@ -143,7 +143,7 @@ TEST_F(PreviewReducedTest, UnwritableLayerPictureUndoesTheSwitchWhole) {
     EXPECT_TRUE(form.Controls().S1->isChecked());
     EXPECT_EQ(rects(), before);
     EXPECT_EQ(ReadFile(work + "Hs1.bmp"), hs1) << "the layer below keeps its picture at the mode's scale";
-    EXPECT_TRUE(QDir(work).entryList({"*.new", "*.old"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(work).entryList({"*.new", "*.old", "*.part"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     ASSERT_FALSE(boxes.Texts.isEmpty());
     EXPECT_TRUE(boxes.Texts[0].endsWith(QStringLiteral("縮小モードを切り替えられませんでした。"))) << boxes.Texts[0].toStdString();
 

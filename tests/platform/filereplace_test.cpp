@@ -1,12 +1,19 @@
 #include "platform/filereplace.h"
+#include "fullfilesystem.h"
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,4 +121,129 @@ TEST(FileReplace, AScratchFileTakesItsNameOnlyWhenCommitted) {
     EXPECT_EQ(ReadAll(name), QByteArray("new"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Img1.bmp"});
     EXPECT_FALSE(WriteScratchFile(dir.filePath("no/such/Img1.bmp"), "new"));
+}
+
+// A page saved over a symbolic link goes where the link points, beside that file; the
+// link stays, relative or absolute, through a chain of links, or pointing nowhere yet.
+TEST(FileReplace, ALinkStaysALinkAndItsFileIsReplaced) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("album");
+    const QString real = dir.filePath("album/page.kwd");
+    const QString relative = dir.filePath("page.kwd");
+    const QString absolute = dir.filePath("abs.kwd");
+    const QString chain = dir.filePath("chain.kwd");
+    ASSERT_TRUE(QFile::link("album/page.kwd", relative));
+    ASSERT_TRUE(QFile::link(real, absolute));
+    ASSERT_TRUE(QFile::link("page.kwd", chain));
+    QString error;
+    for (const QString& link : {relative, absolute, chain}) {
+        WriteFile(real, "old");
+        const QByteArray bytes = Bytes(4096 + link.size());
+        WriteFile(dir.filePath("Save.dat"), bytes);
+        ASSERT_TRUE(ReplaceWithFileCopy(dir.filePath("Save.dat"), link, error, TCopiedSource::Removed))
+            << error.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+        EXPECT_TRUE(ReadAll(real) == bytes) << link.toStdString();
+        EXPECT_EQ(QDir(dir.path() + "/album").entryList(QDir::Files | QDir::Hidden), QStringList{"page.kwd"});
+    }
+    EXPECT_EQ(ReplacementTarget(chain), real);
+    // A link into a file not made yet makes that file.
+    QFile::remove(real);
+    ASSERT_TRUE(ReplaceWithBytes(relative, "new", error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(relative).isSymLink());
+    EXPECT_EQ(ReadAll(real), QByteArray("new"));
+}
+
+// What a killed save leaves beside its target has a name that says whose it is, and the
+// next save of the same target removes it; one still held by its writer stays, and so do
+// the user's own files and those of other targets.
+TEST(FileReplace, AScratchFileOfAKilledSaveGoesAtTheNextSave) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("page.kwd");
+    WriteFile(target, "old");
+
+    // A save killed midway: a child that the system ends while it writes (past its file
+    // size limit, without a core).
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        rlimit one{1, RLIM_INFINITY};
+        ::getrlimit(RLIMIT_FSIZE, &none);
+        one.rlim_max = none.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &one);
+        std::signal(SIGXFSZ, SIG_DFL);
+        QString error;
+        ReplaceWithBytes(target, Bytes(100), error);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QRegularExpression scratch(QStringLiteral("^page\\.kwd\\.TovrenKW-[A-Za-z0-9]{6}\\.tmp$"));
+    EXPECT_EQ(left.filter(scratch).size(), 1) << left.join(' ').toStdString();
+    EXPECT_EQ(ReadAll(target), QByteArray("old"));
+
+    const QStringList stays{"other.kwd.TovrenKW-a1B2c3.tmp", "page.kwd.bak", "page.kwd.a1B2c3",
+                            "page.kwd.TovrenKW-held00.tmp"};
+    for (const QString& name : stays + QStringList{"page.kwd.TovrenKW-k9LlZ0.tmp"})
+        WriteFile(dir.filePath(name), "left");
+    const int held = ::open(QFile::encodeName(dir.filePath("page.kwd.TovrenKW-held00.tmp")).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    QString error;
+    WriteFile(dir.filePath("Save.dat"), "new");
+    ASSERT_TRUE(ReplaceWithFileCopy(dir.filePath("Save.dat"), target, error, TCopiedSource::Removed));
+    ::close(held);
+    QStringList expected = stays + QStringList{"page.kwd"};
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(ReadAll(target), QByteArray("new"));
+}
+
+// A write that stops short on a full disk, or a copy that cannot be made whole, leaves
+// the target as it was and nothing beside it.
+TEST(FileReplace, AFullDiskLeavesTheTargetWhole) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("page.kwd");
+    WriteFile(target, "old");
+    WriteFile(dir.filePath("Save.dat"), Bytes(100000));
+    {
+        const TFileSizeLimit limit(50000);
+        QString error;
+        EXPECT_FALSE(ReplaceWithBytes(target, Bytes(100000), error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(ReplaceWithFileCopy(dir.filePath("Save.dat"), target, error));
+    }
+    EXPECT_EQ(ReadAll(target), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Save.dat", "page.kwd"}));
+}
+
+// Files that belong together take their names all at once or not at all.
+TEST(FileReplace, ScratchFilesTogetherAllOrNone) {
+    QTemporaryDir dir;
+    const std::vector<QString> names{dir.filePath("Hs1.bmp"), dir.filePath("Hs2.bmp"), dir.filePath("Hs3.bmp")};
+    WriteFile(names[0], "old1");
+    WriteFile(names[1], "old2");
+    const auto write = [](std::size_t i, QIODevice& part) {
+        return part.write("new" + QByteArray::number(int(i) + 1)) == 4;
+    };
+    // The last name is taken by a folder: the others keep their old files, or none.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Hs3.bmp/held"));
+    EXPECT_FALSE(WriteScratchFilesTogether(names, write));
+    EXPECT_EQ(ReadAll(names[0]), QByteArray("old1"));
+    EXPECT_EQ(ReadAll(names[1]), QByteArray("old2"));
+    // A part that cannot be written: nothing changes either.
+    QDir(names[2]).removeRecursively();
+    EXPECT_FALSE(WriteScratchFilesTogether(names, [&](std::size_t i, QIODevice& part) { return i < 2 && write(i, part); }));
+    EXPECT_EQ(ReadAll(names[0]), QByteArray("old1"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Hs1.bmp", "Hs2.bmp"}));
+
+    EXPECT_TRUE(WriteScratchFilesTogether(names, write));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadAll(names[i]), "new" + QByteArray::number(int(i) + 1));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }

@@ -1,12 +1,19 @@
 #include "platform/inifile.h"
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
+#include "fullfilesystem.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,13 +125,23 @@ TEST_F(IniFileTest, FilesStayInTheWindowsCodePageWhenTheyCan) {
     ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperSizeName", "はがき横 148x100mm"));
     EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nPaperSizeName=はがき横 148x100mm\r\n"));
     // a Windows-written file is read as CP932
-    put(*ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\n"));
+    put(*ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nAddListUnknown=1\r\n"));
     EXPECT_EQ(ini.ReadString("TovrenKW", "DefaultFontName", ""), "ＭＳ Ｐゴシック");
-    // a character without a CP932 form turns the file into UTF-8 with a mark, losing nothing
+    // A value without a CP932 form changes alone, to its best fit: the file stays CP932,
+    // every other value as the Windows program wrote it.
+    ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperDefine0", "Café 100x100mm"));
     ASSERT_TRUE(ini.WriteString("TovrenKW", "SendFile", "/home/ü/😀.jpg"));
-    EXPECT_TRUE(contents().startsWith("\xEF\xBB\xBF"));
-    EXPECT_EQ(ini.ReadString("TovrenKW", "DefaultFontName", ""), "ＭＳ Ｐゴシック");
-    EXPECT_EQ(ini.ReadString("TovrenKW", "SendFile", ""), "/home/ü/😀.jpg");
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nAddListUnknown=1\r\n"
+                                   "PaperDefine0=Cafe 100x100mm\r\nSendFile=/home/u/?.jpg\r\n"));
+
+    // A file that already is UTF-8 with a mark keeps what only UTF-8 holds, and goes back
+    // to CP932 once nothing needs more.
+    put(QByteArray("\xEF\xBB\xBF") + QStringLiteral("[TovrenKW]\r\nLastKwwizard=😀セット\r\n").toUtf8());
+    ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 1));
+    EXPECT_EQ(contents(), QByteArray("\xEF\xBB\xBF") +
+                              QStringLiteral("[TovrenKW]\r\nLastKwwizard=😀セット\r\nCgScale=1\r\n").toUtf8());
+    ASSERT_TRUE(ini.WriteString("TovrenKW", "LastKwwizard", "セット"));
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nLastKwwizard=セット\r\nCgScale=1\r\n"));
 }
 
 // A Windows-written file with one byte that is not CP932 in one value: the rewrite
@@ -207,4 +224,108 @@ TEST_F(IniFileTest, ABatchWritesTheFileOnceAtItsEnd) {
         EXPECT_FALSE(QFile::exists(fresh));
     }
     EXPECT_EQ(ReadFile(fresh), "[TovrenKW]\r\nKwNo=5\r\n");
+}
+
+// What the support library or another program writes while start-up holds its batch is
+// seen by the next read, as a read outside a batch would see it, and kept at the end
+// beside the held writes.
+TEST_F(IniFileTest, ABatchSeesWhatOthersWriteMeanwhile) {
+    put("[TovrenKW]\r\nPaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=0\r\nPaperSizeUserHeight=0\r\n");
+    IniFile ini(path());
+    {
+        IniFileBatch batch(path());
+        ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 1));
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "PaperSizeUserWidth", -1), 0);
+        // Another writer rewrites the file whole (the library's dialog: OK with 100 x 150).
+        put(*ToCp932("[TovrenKW]\r\nPaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=100\r\n"
+                     "PaperSizeUserHeight=150\r\n"));
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "PaperSizeUserWidth", -1), 100);
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "PaperSizeUserHeight", -1), 150);
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", -1), 1) << "the held write stays on top";
+        // A held write after it keeps the other's values too.
+        ASSERT_TRUE(ini.WriteInteger("TovrenKW", "UndoMax", 15));
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "PaperSizeUserHeight", -1), 150);
+    }
+    EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nPaperSizeName=ユーザー定義\r\nPaperSizeUserWidth=100\r\n"
+                                   "PaperSizeUserHeight=150\r\nCgScale=1\r\nUndoMax=15\r\n"));
+}
+
+// A write that does not reach the disk whole leaves the old file as it was and nothing
+// beside it: a disk that fills up midway (the process's file size limit), and where root
+// may mount one, a small full tmpfs.
+TEST_F(IniFileTest, AWriteOnAFullDiskLeavesTheOldFileWhole) {
+    QByteArray old = "[TovrenKW]\r\n";
+    for (int i = 0; i < 40; ++i)
+        old += "MouseWheelZoom" + QByteArray::number(i) + "=5\r\n";
+    put(old);
+    IniFile ini(path());
+    {
+        const TFileSizeLimit limit(rlim_t(old.size() + 3));
+        EXPECT_FALSE(ini.WriteString("TovrenKW", "LoadPaperPercent", "100"));
+        IniFileBatch batch(path());
+        ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 1));
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(contents(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Tovren.ini"});
+
+    if (const auto fs = TFullTmpfs::Make()) {
+        const QString onTmpfs = fs->FilePath("Tovren.ini");
+        WriteFile(onTmpfs, old);
+        fs->Fill();
+        EXPECT_FALSE(IniFile(onTmpfs).WriteString("TovrenKW", "LoadPaperPercent", "100"));
+        EXPECT_EQ(ReadFile(onTmpfs), old);
+        EXPECT_EQ(QDir(QFileInfo(onTmpfs).path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{"Tovren.ini", "filler"}));
+    }
+    // With room again, the write goes through.
+    EXPECT_TRUE(ini.WriteString("TovrenKW", "LoadPaperPercent", "100"));
+    EXPECT_EQ(contents(), old + "LoadPaperPercent=100\r\n");
+}
+
+// A pipe, a device and a file far larger than any profile file are never read (a pipe
+// would block, the others never end): they read as empty, and the first write moves the
+// entry aside to .bak and starts a new file.
+TEST_F(IniFileTest, AProfileThatIsNoFileOrTooLargeIsSetAside) {
+    const auto pipe = [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0); };
+    const auto device = [this] { ASSERT_TRUE(QFile::link("/dev/zero", path())); };
+    const auto huge = [this] {
+        put("[TovrenKW]\r\nCgScale=1\r\n");
+        QFile f(path());
+        ASSERT_TRUE(f.resize(MaxProfileFileBytes + 1));
+    };
+    const std::tuple<const char*, std::function<void()>, TProfileFileState> cases[] = {
+        {"pipe", pipe, TProfileFileState::NotRegular},
+        {"link to /dev/zero", device, TProfileFileState::NotRegular},
+        {"1 MiB + 1", huge, TProfileFileState::TooLarge},
+    };
+    for (const auto& [name, make, state] : cases) {
+        QFile::remove(path());
+        QFile::remove(path() + ".bak");
+        make();
+        IniFile ini(path());
+        EXPECT_EQ(ProfileFileState(path()), state) << name;
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", 7), 7) << name;
+        {
+            IniFileBatch batch(path());
+            EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", 7), 7) << name;
+            ASSERT_TRUE(ini.WriteInteger("TovrenKW", "KwNo", 5)) << name;
+        }
+        EXPECT_EQ(contents(), "[TovrenKW]\r\nKwNo=5\r\n") << name;
+        EXPECT_EQ(ProfileFileState(path() + ".bak"), state) << name << ": the entry itself is kept aside";
+    }
+    // Only a refused file is set aside.
+    EXPECT_FALSE(SetRefusedProfileFileAside(path()));
+    EXPECT_EQ(ProfileFileState(path()), TProfileFileState::Readable);
+}
+
+// A profile that is a link to the user's own file is written where the link points.
+TEST_F(IniFileTest, AProfileThatIsALinkStaysALink) {
+    QDir(dir.path()).mkdir("dotfiles");
+    const QString real = dir.filePath("dotfiles/Tovren.ini");
+    WriteFile(real, "[TovrenKW]\r\nCgScale=1\r\n");
+    ASSERT_TRUE(QFile::link("dotfiles/Tovren.ini", path()));
+    ASSERT_TRUE(IniFile(path()).WriteInteger("TovrenKW", "UndoMax", 5));
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(ReadFile(real), "[TovrenKW]\r\nCgScale=1\r\nUndoMax=5\r\n");
 }

@@ -89,3 +89,22 @@ TEST(TextCodec, AStrayByteKeepsTheReadingThatDecodesTheRest) {
                               QStringLiteral("é").toUtf8();
     EXPECT_EQ(DecodeTextCounted(broken, TInvalidBytes::Drop).Text, QStringLiteral("abé"));
 }
+
+// A character without a CP932 form becomes its letter without accents where that has a
+// form, else "?"; one "?" for a character outside the basic plane, not one per half.
+TEST(TextCodec, BestFitChangesOnlyTheCharactersWithoutAForm) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Café 100x100mm"), QStringLiteral("Cafe 100x100mm")},
+        {QStringLiteral("Åő ñ"), QStringLiteral("Ao n")},
+        {QStringLiteral("ﬁle"), QStringLiteral("file")},
+        {QStringLiteral("はがき😀①"), QStringLiteral("はがき?①")},
+        {QStringLiteral("ԱՆ"), QStringLiteral("??")},
+    };
+    for (const auto& [text, fit] : cases)
+        EXPECT_EQ(ToCp932BestFit(text), *ToCp932(fit)) << text.toStdString();
+    // Every file keeps the plain rule: nothing is lost where no profile file is written.
+    EXPECT_TRUE(EncodeText(QStringLiteral("Café")).startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(EncodeProfileText(QStringLiteral("Café"), false), QByteArray("Cafe"));
+    EXPECT_EQ(EncodeProfileText(QStringLiteral("Café"), true), QByteArray("\xEF\xBB\xBF") + QStringLiteral("Café").toUtf8());
+    EXPECT_EQ(EncodeProfileText(QStringLiteral("用紙"), true), *ToCp932(QStringLiteral("用紙")));
+}

@@ -232,6 +232,32 @@ TEST_F(SupportLibraryTest, UserSizeWrittenOnlyWhenBothSidesAreSizes) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// During start-up the program holds its settings writes in a batch, and the paper step
+// calls the dialog when the user size is 0: what the library writes is what the program
+// reads next, and the held writes are kept beside it.
+TEST_F(SupportLibraryTest, TheUserSizeIsReadBackWhileStartUpHoldsItsWrites) {
+    const QString file = settings().FileName();
+    settings().WriteString("TovrenKW", "PaperSizeName", QStringLiteral("ユーザー定義"));
+    settings().WriteInteger("TovrenKW", "PaperSizeUserWidth", 0);
+    settings().WriteInteger("TovrenKW", "PaperSizeUserHeight", 0);
+    IniFile ini(file);
+    {
+        IniFileBatch startUp(file);
+        ASSERT_TRUE(ini.WriteInteger("TovrenKW", "CgScale", 0));
+        TDialogAnswerer answer;
+        answer.Answer([](QWidget* d) {
+            d->findChild<QLineEdit*>("Edit1")->setText("100");
+            d->findChild<QLineEdit*>("Edit2")->setText("150");
+            clickOk(d);
+        });
+        ASSERT_EQ(call(skSetUserSize), 0);
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "PaperSizeUserWidth", -1), 100);
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "PaperSizeUserHeight", -1), 150);
+    }
+    EXPECT_EQ(settings().ReadInteger("TovrenKW", "PaperSizeUserWidth", -1), 100);
+    EXPECT_EQ(settings().ReadInteger("TovrenKW", "CgScale", -1), 0);
+}
+
 TEST(UserPaperSizeTest, OnlyWholeMillimetresFromOneTo2000) {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
         {"1", 1},          {"2000", 2000},       {"0210", 210},        {"0", std::nullopt},
