@@ -77,6 +77,32 @@ inline QByteArray PngFile(int width, int height, int depth, int colourType, cons
            PngChunk("IEND", {});
 }
 
+// The body of an iCCP chunk holding a colour profile that is not sRGB: a display
+// profile of `space` ("GRAY" or "RGB ") with a white point and nothing else, which says
+// nothing of the samples' gamma.
+inline QByteArray IccpOtherThanSrgb(const char space[5]) {
+    QByteArray profile(128, '\0');
+    qToBigEndian<std::uint32_t>(164, profile.data());            // size
+    qToBigEndian<std::uint32_t>(0x04300000, profile.data() + 8); // version 4.3
+    profile.replace(12, 4, "mntr");
+    profile.replace(16, 4, space);
+    profile.replace(20, 4, "XYZ ");
+    profile.replace(36, 4, "acsp");
+    const std::uint32_t d50[] = {0xF6D6, 0x10000, 0xD32D}; // the illuminant, and the white point
+    for (int i = 0; i < 3; ++i)
+        qToBigEndian<std::uint32_t>(d50[i], profile.data() + 68 + 4 * i);
+    Put32Be(profile, 1); // one tag: the white point, at 144
+    profile += "wtpt";
+    Put32Be(profile, 144);
+    Put32Be(profile, 20);
+    profile += QByteArray("XYZ \0\0\0\0", 8);
+    for (std::uint32_t v : d50)
+        Put32Be(profile, v);
+    // libpng takes a chunk as too short unless 11 bytes follow its first 81: a long name.
+    return QByteArray("A display profile that is not sRGB and says nothing of gamma") + QByteArray(2, '\0') +
+           Deflate(profile);
+}
+
 // A grey 1 x 1 PNG whose text chunk before the pixels declares about 1.7 GB, of each
 // kind of text chunk; the bytes end long before.
 inline std::vector<std::pair<QString, QByteArray>> PngsWithGreedyTextChunks() {

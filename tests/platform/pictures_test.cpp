@@ -316,8 +316,8 @@ TEST(Pictures, PngSavesAsLoadedOrEncodesAnAssignedPicture) {
 }
 
 // 16-bit samples say nothing of their encoding; without a gamma of the file's own they
-// are sRGB like 8-bit ones, as other readers show them. A file that brings its gamma
-// (gAMA, sRGB) is read by it.
+// are sRGB like 8-bit ones, as other readers show them, colour profile or not. A file
+// that brings its gamma (gAMA, sRGB) is read by it.
 TEST(Pictures, SixteenBitPngsWithoutGammaShowAsTheirEightBitEquivalent) {
     using hostile::PngChunk;
     using hostile::PngFile;
@@ -338,6 +338,13 @@ TEST(Pictures, SixteenBitPngsWithoutGammaShowAsTheirEightBitEquivalent) {
         {"8-bit grey 128", PngFile(1, 1, 8, 0, {128}), qRgb(128, 128, 128), 255},
         {"sRGB chunk", PngFile(1, 1, 16, 0, {32768}, PngChunk("sRGB", QByteArray(1, '\0'))), qRgb(128, 128, 128), 255},
         {"gamma 1.0: linear", PngFile(1, 1, 16, 0, {32768}, PngChunk("gAMA", linear)), qRgb(186, 186, 186), 255},
+        {"grey, a profile other than sRGB",
+         PngFile(1, 1, 16, 0, {32768}, PngChunk("iCCP", hostile::IccpOtherThanSrgb("GRAY"))), qRgb(128, 128, 128), 255},
+        {"rgb, a profile other than sRGB",
+         PngFile(1, 1, 16, 2, {19275, 32768, 65535}, PngChunk("iCCP", hostile::IccpOtherThanSrgb("RGB "))),
+         qRgb(75, 128, 255), 255},
+        {"8-bit, the same profile", PngFile(1, 1, 8, 2, {75, 128, 255}, PngChunk("iCCP", hostile::IccpOtherThanSrgb("RGB "))),
+         qRgb(75, 128, 255), 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
