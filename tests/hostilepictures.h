@@ -20,6 +20,11 @@ inline void Put32Be(QByteArray& out, std::uint32_t v) {
     qToBigEndian(v, b);
     out.append(b, 4);
 }
+inline void Put16Be(QByteArray& out, std::uint16_t v) {
+    char b[2];
+    qToBigEndian(v, b);
+    out.append(b, 2);
+}
 inline void Put16Le(QByteArray& out, std::uint16_t v) {
     char b[2];
     qToLittleEndian(v, b);
@@ -115,6 +120,73 @@ inline std::vector<std::pair<QString, QByteArray>> PngsWithGreedyTextChunks() {
          PngFile(1, 1, 8, 0, {128}, PngChunk("zTXt", key + '\0' + Deflate(QByteArray(100, 'x')), kClaim))},
         {QStringLiteral("itxt-chunk-claims-1.7gb.png"),
          PngFile(1, 1, 8, 0, {128}, PngChunk("iTXt", key + QByteArray("\1\0\0\0", 4) + Deflate(QByteArray(100, 'x')), kClaim))},
+    };
+}
+
+// A JPEG marker segment: 0xFF, the marker, the length and the body.
+inline QByteArray JpegSegment(std::uint8_t marker, const QByteArray& body) {
+    QByteArray out("\xFF", 1);
+    out += static_cast<char>(marker);
+    Put16Be(out, static_cast<std::uint16_t>(body.size() + 2));
+    return out + body;
+}
+
+// A JPEG of width x height with `components` (1 or 3, each sampled 1 x 1), progressive
+// unless `sof` says otherwise, whose data are `scans` scans of the first component's
+// AC coefficients where every block is one run of empty blocks: a few bytes a scan,
+// each a full pass of the decoder over the component. Without scans the file ends
+// after the first scan's header (enough for reading the header).
+inline QByteArray JpegWithEmptyScans(int width, int height, int scans, int components = 1, std::uint8_t sof = 0xC2) {
+    QByteArray out("\xFF\xD8", 2);
+    out += JpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')); // one quantisation table of ones
+    QByteArray frame(1, '\x08');
+    Put16Be(frame, static_cast<std::uint16_t>(height));
+    Put16Be(frame, static_cast<std::uint16_t>(width));
+    frame += static_cast<char>(components);
+    for (int c = 1; c <= components; ++c) {
+        frame += static_cast<char>(c);
+        frame += QByteArray("\x11\0", 2); // sampled 1 x 1, quantisation table 0
+    }
+    out += JpegSegment(sof, frame);
+    // One AC code, "0", for the longest end-of-band run: 2^14 blocks plus 14 bits more.
+    QByteArray table("\x10\x01", 2);
+    table += QByteArray(15, '\0');
+    table += '\xE0';
+    out += JpegSegment(0xC4, table);
+    const QByteArray acScan("\x01\x01\x00\x01\x3F\x00", 6); // component 1, AC 1..63
+    if (scans <= 0)
+        return out + JpegSegment(0xDA, acScan);
+    const std::int64_t blocks = std::int64_t((width + 7) / 8) * ((height + 7) / 8);
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = (bits << 1) | ((value >> i) & 1);
+            if (++count == 8) {
+                data += static_cast<char>(bits);
+                if (bits == 0xFF)
+                    data += '\0'; // stuffed, as in any entropy-coded data
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    for (std::int64_t left = blocks; left > 0; left -= 32767)
+        put(0x3FFF, 15); // the code 0, then 14 one bits
+    while (count != 0)
+        put(1, 1);
+    for (int s = 0; s < scans; ++s)
+        out += JpegSegment(0xDA, acScan) + data;
+    return out + QByteArray("\xFF\xD9", 2);
+}
+
+// Progressive JPEGs that make the decoder pass over their blocks far more often than
+// any encoder does, at sizes the picture limit allows.
+inline std::vector<std::pair<QString, QByteArray>> JpegsWithEmptyScans() {
+    return {
+        {QStringLiteral("300-empty-scans-2000x2000.jpg"), JpegWithEmptyScans(2000, 2000, 300)},
+        {QStringLiteral("600-empty-scans-640x480.jpg"), JpegWithEmptyScans(640, 480, 600)},
     };
 }
 

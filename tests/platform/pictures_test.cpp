@@ -295,6 +295,45 @@ TEST(Pictures, JpegAssignCompressAndSave) {
     EXPECT_THROW(jpeg.SaveToStream(), EInvalidGraphic);
 }
 
+// A file of several scans is decoded through a buffer of all its coefficients, each scan
+// a pass over them however little it holds. Scans that pass over the picture far more
+// often than an encoder's do, and a buffer beyond the picture limit, are refused before
+// the work; the header alone is refused for the buffer, since every user of a picture
+// decodes it sooner or later.
+TEST(Pictures, JpegsWhoseScansOrCoefficientsWouldCostWithoutBoundAreRefused) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool decodes;
+    };
+    const Case scans[] = {
+        {"6000 x 6000, 10 scans", hostile::JpegWithEmptyScans(6000, 6000, 10), true},
+        {"6000 x 6000, 40 scans", hostile::JpegWithEmptyScans(6000, 6000, 40), false},
+        {"640 x 480, 100 scans", hostile::JpegWithEmptyScans(640, 480, 100), true},
+        {"640 x 480, 600 scans", hostile::JpegWithEmptyScans(640, 480, 600), false},
+    };
+    for (const Case& c : scans) {
+        SCOPED_TRACE(c.name);
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(c.file);
+        jpeg.SetScale(TJPEGScale::jsEighth);
+        if (c.decodes)
+            EXPECT_EQ(jpeg.Bitmap().width(), JpegScaledSize(jpeg.FullWidth(), TJPEGScale::jsEighth));
+        else
+            EXPECT_THROW(jpeg.Bitmap(), EInvalidGraphic);
+    }
+
+    // 15000 x 15000 is within the picture limit at 24 bits; its coefficients take two
+    // bytes a sample: 450 MB in grey, 1.35 GB in colour.
+    const QByteArray grey = hostile::JpegWithEmptyScans(15000, 15000, 0, 1);
+    const QByteArray colour = hostile::JpegWithEmptyScans(15000, 15000, 0, 3);
+    TJPEGImage jpeg;
+    EXPECT_NO_THROW(jpeg.LoadFromStream(grey));
+    EXPECT_THROW(jpeg.LoadFromStream(colour), EInvalidGraphic);
+    EXPECT_EQ(jpeg.Data(), grey);
+    EXPECT_THROW(DecodeJpeg(colour, 8, true), EInvalidGraphic);
+}
+
 TEST(Pictures, BitmapGraphicRoundTripsThroughTheCodec) {
     TBitmapGraphic bmp;
     const QImage source = Synthetic(13, 7);
