@@ -315,4 +315,60 @@ inline std::vector<std::pair<QString, QByteArray>> GreedyMetafiles() {
     };
 }
 
+// A packed bitmap of width x height at 8 bits, run-length encoded, of one palette entry,
+// `colour` (0xRRGGBB): the end-of-bitmap mark alone, so every pixel is that entry. Two
+// bytes of runs for a picture of any size.
+inline QByteArray RleDib(std::int32_t width, std::int32_t height, std::uint32_t colour) {
+    QByteArray dib;
+    for (std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        Put32Le(dib, v);
+    Put16Le(dib, 1);
+    Put16Le(dib, 8);
+    for (std::uint32_t v : {1u, 2u, 0u, 0u, 1u, 0u}) // RLE8, 2 bytes, resolution, 1 colour
+        Put32Le(dib, v);
+    Put32Le(dib, colour);
+    return dib + QByteArray("\0\1", 2);
+}
+
+// A WMF record STRETCHDIB drawing the whole of `dib` (of width x height) into the
+// rectangle (x, y, w, h) with SRCCOPY, for WmfFile.
+inline std::pair<std::uint16_t, std::vector<std::int16_t>> WmfStretchDib(const QByteArray& dib, std::int16_t width,
+                                                                         std::int16_t height, std::int16_t x,
+                                                                         std::int16_t y, std::int16_t w, std::int16_t h) {
+    std::vector<std::int16_t> p = {0x0020, 0x00CC, 0, height, width, 0, 0, h, w, y, x};
+    for (qsizetype i = 0; i + 1 < dib.size(); i += 2)
+        p.push_back(static_cast<std::int16_t>(qFromLittleEndian<std::uint16_t>(dib.constData() + i)));
+    return {0x0F43, p};
+}
+
+// A WMF whose window is 100 x 100 with `records` STRETCHDIB records, each drawing a red
+// RLE bitmap of side x side over the whole window.
+inline QByteArray WmfOfRleBitmaps(int records, std::int16_t side) {
+    std::vector<std::pair<std::uint16_t, std::vector<std::int16_t>>> r = {{0x020B, {0, 0}}, {0x020C, {100, 100}}};
+    for (int i = 0; i < records; ++i)
+        r.push_back(WmfStretchDib(RleDib(side, side, 0xFF0000), side, side, 0, 0, 100, 100));
+    return WmfFile(r);
+}
+
+// An EMF of a 10 mm frame (32 device pixels) with a STRETCHDIBITS record drawing a red
+// RLE bitmap of side x side at one device pixel a bitmap pixel, from the frame's corner
+// far beyond it.
+inline QByteArray EmfOfRleBitmap(std::int32_t side) {
+    const QByteArray dib = RleDib(side, side, 0xFF0000);
+    QByteArray p(16, '\0'); // bounds
+    for (std::int32_t v : {0, 0, 0, 0, side, side, 80, 44, 124, 2, 0, 0x00CC0020, side, side})
+        Put32Le(p, static_cast<std::uint32_t>(v)); // dest, source, where the bitmap is, usage, rop, dest size
+    return EmfFile(EmfFrame{}, {EmfRecord(81, p + dib)});
+}
+
+// Metafiles of a few hundred bytes whose records each declare a bitmap of 18000 x 18000
+// (972 MB at 24 bits) in two bytes of runs.
+inline std::vector<std::pair<QString, QByteArray>> MetafilesOfHugeBitmaps() {
+    return {
+        {QStringLiteral("rle-bitmap-18000.wmf"), WmfOfRleBitmaps(1, 18000)},
+        {QStringLiteral("ten-rle-bitmaps-18000.wmf"), WmfOfRleBitmaps(10, 18000)},
+        {QStringLiteral("rle-bitmap-18000-beyond-the-frame.emf"), EmfOfRleBitmap(18000)},
+    };
+}
+
 } // namespace hostile

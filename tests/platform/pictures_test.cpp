@@ -660,6 +660,44 @@ TEST(Metafile, PicturesBeyondThePictureLimitAreRefused) {
     }
 }
 
+// A record's bitmap is read at the size it is drawn and only where it shows: records of
+// a few bytes that declare 18000 x 18000 (972 MB at 24 bits) draw their colour at once.
+TEST(Metafile, BitmapRecordsAreReadOnlyAtTheSizeTheyShow) {
+    for (const auto& [name, bytes] : hostile::MetafilesOfHugeBitmaps()) {
+        if (name.startsWith(QLatin1String("ten-")))
+            continue; // for the fuzzer: the same ten times
+        SCOPED_TRACE(name.toStdString());
+        TMetafile meta;
+        meta.LoadFromStream(bytes);
+        QImage canvas(100, 100, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            meta.Draw(painter, canvas.rect());
+        }
+        for (const QPoint p : {QPoint(0, 0), QPoint(50, 50), QPoint(99, 99)})
+            EXPECT_EQ(canvas.pixel(p), qRgb(255, 0, 0)) << p.x() << "," << p.y();
+    }
+}
+
+// What one drawing's bitmap records read together is bounded (64 M pixels): of 70
+// records of a million pixels each, the last, green, is not drawn over the red ones.
+TEST(Metafile, TheBitmapsOneDrawingReadsAreBoundedTogether) {
+    std::vector<std::pair<std::uint16_t, std::vector<std::int16_t>>> records = {{0x020B, {0, 0}}, {0x020C, {1000, 1000}}};
+    for (int i = 0; i < 70; ++i)
+        records.push_back(hostile::WmfStretchDib(hostile::RleDib(1000, 1000, i < 69 ? 0xFF0000 : 0x00FF00), 1000, 1000,
+                                                 0, 0, 1000, 1000));
+    TMetafile meta;
+    meta.LoadFromStream(hostile::WmfFile(records));
+    QImage canvas(1000, 1000, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        meta.Draw(painter, canvas.rect());
+    }
+    EXPECT_EQ(canvas.pixel(500, 500), qRgb(255, 0, 0));
+}
+
 TEST(Metafile, ADashedPenOfNegativeWidthIsDrawnAsOnePixelAndFinishes) {
     // Found by fuzzing: a dashed polygon with a pen width of -2 never finished stroking.
     TMetafile meta;
