@@ -1,5 +1,6 @@
 // Writes the hostile pictures the unit tests make (tests/hostilepictures.h) as seeds
-// of the fuzz targets that read them: <folder>/png/ and <folder>/metafile/.
+// of the fuzz targets that read them: <folder>/png/, <folder>/metafile/ and <folder>/jpeg/
+// (whose fuzzer takes its options from the first byte: one eighth, best speed here).
 #include "hostilepictures.h"
 
 #include <QDir>
@@ -27,8 +28,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
+    auto metafiles = hostile::GreedyMetafiles();
+    for (auto& file : hostile::MetafilesOfHugeBitmaps())
+        metafiles.push_back(file);
+    auto jpegs = hostile::JpegsWithEmptyScans();
+    for (auto& [name, bytes] : jpegs)
+        bytes.prepend('\x07');
     if (!WriteAll(root + QStringLiteral("/png"), hostile::PngsWithGreedyTextChunks()) ||
-        !WriteAll(root + QStringLiteral("/metafile"), hostile::GreedyMetafiles())) {
+        !WriteAll(root + QStringLiteral("/metafile"), metafiles) ||
+        !WriteAll(root + QStringLiteral("/jpeg"), jpegs)) {
         std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
         return 1;
     }
