@@ -2,9 +2,12 @@
 // layers (work copy, thumbnail, placed picture, page), the first the working element.
 // The window's part is left out (a window that does nothing), so the line measures the
 // reading, the work files and the drawing. Prints "open-20-jpegs <milliseconds>", the
-// better of two runs, and "open-20-jpegs-floor <milliseconds>": plain libjpeg reading
-// the same 20 files and decoding each at the two scales an open draws from (one eighth
-// for the check and the thumbnail, one quarter for the page), one after the other.
+// better of two runs, and two floors: "open-20-jpegs-floor <milliseconds>", plain libjpeg
+// reading the same 20 files and decoding each at the two scales an open draws from (one
+// eighth for the check and the thumbnail, one quarter for the page), one after the other
+// on one thread: the CPU time of the decoding, which an open that reads ahead on several
+// threads may beat in wall time; and "open-20-jpegs-floor-parallel <milliseconds>", the
+// same decoding spread over one thread per core: the wall time no open can beat.
 #include "bench/benchui.h"
 #include "document/opening.h"
 
@@ -13,7 +16,11 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -48,6 +55,27 @@ long long DecodeWithLibjpeg(const QByteArray& bytes, unsigned denominator) {
     return pixels;
 }
 
+// Reads and decodes the files as the one-thread floor does, each file on the next free
+// one of `threads` threads; the pixel count.
+long long DecodeInParallel(const QStringList& names, int threads) {
+    std::atomic<int> next{0};
+    std::atomic<long long> pixels{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int i = next++; i < names.size(); i = next++) {
+                QFile file(names[i]);
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray bytes = file.readAll();
+                pixels += DecodeWithLibjpeg(bytes, 8) + DecodeWithLibjpeg(bytes, 4);
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    return pixels;
+}
+
 } // namespace
 
 int main() {
@@ -55,7 +83,7 @@ int main() {
     const QStringList names = WritePhotos(files.path(), 20);
     if (names.isEmpty())
         return 1;
-    qint64 best = -1, bestFloor = -1;
+    qint64 best = -1, bestFloor = -1, bestParallel = -1;
     for (int run = 0; run < 2; ++run) {
         QTemporaryDir work;
         QDir(work.path()).mkdir(QStringLiteral("Undo"));
@@ -86,8 +114,16 @@ int main() {
             return 1;
         if (bestFloor < 0 || floor < bestFloor)
             bestFloor = floor;
+
+        timer.restart();
+        if (DecodeInParallel(names, std::max(1, QThread::idealThreadCount())) != pixels)
+            return 1;
+        const qint64 parallel = timer.elapsed();
+        if (bestParallel < 0 || parallel < bestParallel)
+            bestParallel = parallel;
     }
     std::printf("open-20-jpegs %lld\n", static_cast<long long>(best));
     std::printf("open-20-jpegs-floor %lld\n", static_cast<long long>(bestFloor));
+    std::printf("open-20-jpegs-floor-parallel %lld\n", static_cast<long long>(bestParallel));
     return 0;
 }

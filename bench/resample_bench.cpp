@@ -54,13 +54,17 @@ int main() {
     SetStretchThreads(0);
 
     // A camera picture fitted to an A4 page at view scale 1, as the working image's JPEG
-    // object draws it: reduced decoding at best speed, then the smooth reduction.
+    // object draws it: reduced decoding at best speed, then the smooth reduction. The
+    // object keeps what it decoded, so each run starts from the file's bytes again, as a
+    // freshly opened picture does.
     {
         TJPEGImage jpeg;
         jpeg.LoadFromStream(EncodeJpeg(TestPicture(6000, 4000), 90));
         jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
         QImage page(794, 529, QImage::Format_BGR888);
-        Print("jpeg-fit", MedianMs(runs, [&] { StretchJpeg(page, 0, 0, 794, 529, jpeg, rop::SRCCOPY, true, true); }));
+        Print("jpeg-fit", MedianMs(
+                              runs, [&] { StretchJpeg(page, 0, 0, 794, 529, jpeg, rop::SRCCOPY, true, true); },
+                              [&] { jpeg.FreeBitmap(); }));
     }
 
 #ifdef KW_BENCH_OPENCV

@@ -16,8 +16,11 @@
 
 // The pixel loops are written so that the compiler can vectorise them; each is built
 // once for AVX2 and once for the baseline instruction set and the loader picks one.
-// Both compute the same integers, so the choice never shows in the output.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Both compute the same integers, so the choice never shows in the output. The
+// loader's choice runs before a sanitizer's run-time is set up, which crashes a
+// sanitized build at load, so such builds take the baseline loop only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define KW_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define KW_PIXEL_LOOP

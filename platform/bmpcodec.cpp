@@ -184,7 +184,38 @@ std::optional<BmpInfo> ReadBmpInfo(const QByteArray& bytes) {
     return h->info;
 }
 
+namespace {
+
+// The picture's pixels that a part of it read at a smaller size takes along one
+// direction: output pixel o takes the source pixel nearest its centre, as a plain stretch
+// does. At the part's own size it is every pixel in turn.
+struct Sampling {
+    std::int64_t first = 0; // the part: source pixels [first, first + count)
+    std::int64_t count = 1;
+    std::int64_t out = 1;   // output pixels, 1..count
+    std::int64_t source(std::int64_t o) const { return first + ((2 * o + 1) * count) / (2 * out); }
+    // The output pixel that takes source pixel s, or -1 when none does.
+    std::int64_t target(std::int64_t s) const {
+        const std::int64_t d = s - first;
+        if (d < 0 || d >= count)
+            return -1;
+        if (count == out)
+            return d;
+        const std::int64_t o = ((2 * d + 1) * out) / (2 * count);
+        return source(o) == s ? o : -1;
+    }
+};
+
+} // namespace
+
 QImage ReadBmp(const QByteArray& bytes) {
+    const auto info = ReadBmpInfo(bytes);
+    if (!info)
+        invalid("header");
+    return ReadBmpPart(bytes, QRect(0, 0, info->Width, info->Height), QSize(info->Width, info->Height));
+}
+
+QImage ReadBmpPart(const QByteArray& bytes, const QRect& part, const QSize& size) {
     const auto* d = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const auto n = static_cast<std::size_t>(bytes.size());
     const auto parsed = parseHeader(d, n);
@@ -196,6 +227,11 @@ QImage ReadBmp(const QByteArray& bytes) {
 
     if (const char* problem = layoutProblem(h, n))
         invalid(problem);
+    const QRect within = part & QRect(0, 0, h.info.Width, h.info.Height);
+    if (within.isEmpty() || size.width() <= 0 || size.height() <= 0)
+        return {};
+    const Sampling cols{within.x(), within.width(), std::min(size.width(), within.width())};
+    const Sampling rows{within.y(), within.height(), std::min(size.height(), within.height())};
 
     // Palette (1, 4 and 8 bits): missing entries are black.
     std::array<std::array<std::uint8_t, 3>, 256> palette{};
@@ -214,27 +250,34 @@ QImage ReadBmp(const QByteArray& bytes) {
 
     const std::size_t pixelAt = h.pixelOffset;
 
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_BGR888);
+    QImage image(static_cast<int>(cols.out), static_cast<int>(rows.out), QImage::Format_BGR888);
     if (image.isNull())
         throw EOutOfMemory(QStringLiteral("Out of memory while reading a bitmap"));
-    // Rows the file leaves out (RLE skips) show palette colour 0, as GDI paints them.
-    auto rowOut = [&](std::int64_t fileRow) {
-        const std::int64_t y = h.info.TopDown ? fileRow : height - 1 - fileRow;
-        return image.scanLine(static_cast<int>(y));
-    };
+    // The picture's row of a row of the file.
+    auto pictureRow = [&](std::int64_t fileRow) { return h.info.TopDown ? fileRow : height - 1 - fileRow; };
 
     if (runLength(h)) {
-        for (std::int64_t y = 0; y < height; ++y) {
-            std::uint8_t* row = rowOut(y);
-            for (std::int64_t x = 0; x < width; ++x)
+        // Rows the file leaves out (RLE skips) show palette colour 0, as GDI paints them.
+        for (int y = 0; y < image.height(); ++y) {
+            std::uint8_t* row = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x)
                 std::memcpy(row + x * 3, palette[0].data(), 3);
         }
         const bool four = h.info.Compression == BI_RLE4;
         std::int64_t x = 0, y = 0;
+        std::uint8_t* row = nullptr; // the output row of file row y, when one takes it
+        auto seekRow = [&] {
+            const std::int64_t o = y < height ? rows.target(pictureRow(y)) : -1;
+            row = o < 0 ? nullptr : image.scanLine(static_cast<int>(o));
+        };
+        seekRow();
         std::size_t p = pixelAt;
         auto plot = [&](unsigned index) {
-            if (x < width && y < height)
-                std::memcpy(rowOut(y) + x * 3, palette[index & 0xFF].data(), 3);
+            if (row && x < width) {
+                const std::int64_t o = cols.target(x);
+                if (o >= 0)
+                    std::memcpy(row + o * 3, palette[index & 0xFF].data(), 3);
+            }
             ++x;
         };
         while (p + 1 < n && y < height) {
@@ -248,6 +291,7 @@ QImage ReadBmp(const QByteArray& bytes) {
             if (value == 0) { // end of line
                 x = 0;
                 ++y;
+                seekRow();
             } else if (value == 1) { // end of bitmap
                 break;
             } else if (value == 2) { // delta
@@ -256,6 +300,7 @@ QImage ReadBmp(const QByteArray& bytes) {
                 x += d[p];
                 y += d[p + 1];
                 p += 2;
+                seekRow();
             } else { // absolute run of `value` pixels, padded to a 16-bit boundary
                 const std::size_t dataBytes = four ? (value + 1) / 2 : value;
                 if (p + dataBytes > n)
@@ -271,31 +316,42 @@ QImage ReadBmp(const QByteArray& bytes) {
     }
 
     const std::int64_t inStride = fileStride(h);
+
+    std::vector<std::int64_t> sourceColumn(static_cast<std::size_t>(cols.out));
+    for (std::int64_t o = 0; o < cols.out; ++o)
+        sourceColumn[static_cast<std::size_t>(o)] = cols.source(o);
+    const bool wholeColumns = cols.out == cols.count;
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
-    for (std::int64_t fy = 0; fy < height; ++fy) {
-        const std::uint8_t* in = d + pixelAt + fy * inStride;
-        std::uint8_t* out = rowOut(fy);
+    for (std::int64_t oy = 0; oy < rows.out; ++oy) {
+        const std::uint8_t* in = d + pixelAt + pictureRow(rows.source(oy)) * inStride;
+        std::uint8_t* out = image.scanLine(static_cast<int>(oy));
         switch (bits) {
         case 1:
         case 4:
         case 8:
-            for (std::int64_t x = 0; x < width; ++x) {
-                const std::int64_t bit = x * bits;
+            for (std::int64_t o = 0; o < cols.out; ++o) {
+                const std::int64_t bit = sourceColumn[static_cast<std::size_t>(o)] * bits;
                 const unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                std::memcpy(out + x * 3, palette[index].data(), 3);
+                std::memcpy(out + o * 3, palette[index].data(), 3);
             }
             break;
         case 16:
         case 32:
-            for (std::int64_t x = 0; x < width; ++x) {
+            for (std::int64_t o = 0; o < cols.out; ++o) {
+                const std::int64_t x = sourceColumn[static_cast<std::size_t>(o)];
                 const std::uint32_t px = bits == 16 ? u16(in + x * 2) : u32(in + x * 4);
-                out[x * 3] = blue(px);
-                out[x * 3 + 1] = green(px);
-                out[x * 3 + 2] = red(px);
+                out[o * 3] = blue(px);
+                out[o * 3 + 1] = green(px);
+                out[o * 3 + 2] = red(px);
             }
             break;
         case 24:
-            std::memcpy(out, in, static_cast<std::size_t>(width * 3));
+            if (wholeColumns) {
+                std::memcpy(out, in + cols.first * 3, static_cast<std::size_t>(cols.out * 3));
+                break;
+            }
+            for (std::int64_t o = 0; o < cols.out; ++o)
+                std::memcpy(out + o * 3, in + sourceColumn[static_cast<std::size_t>(o)] * 3, 3);
             break;
         }
     }

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,11 @@ std::optional<BmpInfo> ReadBmpInfo(const QByteArray& bytes);
 // Throws EInvalidGraphic for anything it cannot read, and for pictures whose 24-bit
 // buffer would exceed MaxBmpPixelBytes; never reads outside the bytes given.
 QImage ReadBmp(const QByteArray& bytes);
+// The rectangle `part` of the picture (in its pixels, the top row 0; cut to the picture)
+// read at `size`, no larger than the part each way: each pixel is the picture's pixel
+// nearest its centre, as a plain stretch takes it, so a part drawn reduced costs its
+// drawn size, not the picture's. Refuses what ReadBmp refuses; null for an empty part.
+QImage ReadBmpPart(const QByteArray& bytes, const QRect& part, const QSize& size);
 QImage ReadBmpFile(const QString& fileName);
 
 inline constexpr std::int64_t MaxBmpPixelBytes = std::int64_t(1) << 30;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,20 +41,62 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 
 void SilentOutput(j_common_ptr) {}
 
-// A progressive file may hold any number of scans, each a full pass over the
-// coefficients; hostile files use thousands to make decoding take minutes.
-constexpr int MaxScans = 500;
+// A progressive file may hold any number of scans, each a pass over the coefficients of
+// its components however little it carries; hostile files repeat empty scans by the
+// hundred to make decoding take minutes. Encoders pass over every coefficient block a
+// few times (libjpeg's own progression about five and a half), so the scans may visit
+// at most kScanPassesMax times the picture's blocks, or kScanBlocksFloor blocks for a
+// small picture, and there are at most kMaxScans of them.
+constexpr int kMaxScans = 500;
+constexpr std::int64_t kScanPassesMax = 12;
+constexpr std::int64_t kScanBlocksFloor = std::int64_t(1) << 22;
 
+struct ScanBudget {
+    jpeg_progress_mgr pub; // first, so that the library's pointer is this object's
+    int scan = 0;          // the scan last counted
+    std::int64_t visited = 0;
+    std::int64_t allowed = 0;
+};
+
+// The coefficient blocks of every component: a full pass over the picture.
+std::int64_t PictureBlocks(j_decompress_ptr cinfo) {
+    std::int64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        blocks += std::int64_t(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks;
+    return blocks;
+}
+
+[[noreturn]] void RefuseScans(j_common_ptr cinfo, const char* why) {
+    cinfo->err->msg_code = JERR_UNKNOWN_MARKER;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "%s", why);
+    std::longjmp(err->jump, 1);
+}
+
+// Called before each step of input; a new scan is counted before its data is decoded.
 void ProgressMonitor(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor) {
-        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (d->input_scan_number > MaxScans) {
-            cinfo->err->msg_code = JERR_UNKNOWN_MARKER;
-            auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-            std::snprintf(err->message, sizeof err->message, "too many scans");
-            std::longjmp(err->jump, 1);
-        }
-    }
+    if (!cinfo->is_decompressor)
+        return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto* budget = reinterpret_cast<ScanBudget*>(cinfo->progress);
+    if (d->input_scan_number == budget->scan)
+        return;
+    budget->scan = d->input_scan_number;
+    if (budget->scan > kMaxScans)
+        RefuseScans(cinfo, "too many scans");
+    for (int i = 0; i < d->comps_in_scan; ++i)
+        budget->visited += std::int64_t(d->cur_comp_info[i]->width_in_blocks) * d->cur_comp_info[i]->height_in_blocks;
+    if (budget->visited > budget->allowed)
+        RefuseScans(cinfo, "too many scans for the picture's size");
+}
+
+// A file of several scans (progressive, or sequential with the components in scans of
+// their own) is decoded through a buffer of every coefficient of the picture, two bytes
+// each; a single-scan file needs a few rows of them. Known once the header and the
+// first scan's header are read.
+std::int64_t CoefficientBufferBytes(j_decompress_ptr cinfo) {
+    const bool multiScan = cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components;
+    return multiScan ? PictureBlocks(cinfo) * DCTSIZE2 * std::int64_t(sizeof(JCOEF)) : 0;
 }
 
 void InstallErrorManager(jpeg_error_mgr* pub) {
@@ -66,7 +109,7 @@ void InstallErrorManager(jpeg_error_mgr* pub) {
 struct DecodeState {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    jpeg_progress_mgr progress;
+    ScanBudget budget;
     QImage image;
     std::vector<JSAMPLE> cmykRow;
     bool sizeRefused = false;
@@ -81,14 +124,21 @@ bool DecodeInto(DecodeState* s, const QByteArray& bytes, int denominator, bool b
     if (setjmp(s->err.jump))
         return false;
     jpeg_create_decompress(cinfo);
-    s->progress.progress_monitor = ProgressMonitor;
-    cinfo->progress = &s->progress;
-    // Coefficient buffers of progressive files and colour conversion tables: capped
-    // so that a hostile header cannot make the library allocate without bound.
-    cinfo->mem->max_memory_to_use = static_cast<long>(MaxGraphicPixelBytes * 2);
+    s->budget.pub.progress_monitor = ProgressMonitor;
+    cinfo->progress = &s->budget.pub;
+    // What the library keeps of the whole picture (the coefficient buffer of a file of
+    // several scans) is refused below beyond the picture limit; this caps it once more
+    // where the library allocates it.
+    cinfo->mem->max_memory_to_use = static_cast<long>(MaxGraphicPixelBytes + (std::int64_t(64) << 20));
     jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(cinfo, TRUE);
+    if (CoefficientBufferBytes(cinfo) > MaxGraphicPixelBytes) {
+        s->sizeRefused = true;
+        jpeg_destroy_decompress(cinfo);
+        return false;
+    }
+    s->budget.allowed = std::max(kScanPassesMax * PictureBlocks(cinfo), kScanBlocksFloor);
     cinfo->scale_num = 1;
     cinfo->scale_denom = static_cast<unsigned>(denominator);
     cinfo->dct_method = bestSpeed ? JDCT_IFAST : JDCT_ISLOW;
@@ -149,6 +199,7 @@ struct HeaderState {
     ErrorManager err;
     int width = 0;
     int height = 0;
+    std::int64_t coefficientBytes = 0;
 };
 
 bool ReadHeader(HeaderState* s, const QByteArray& bytes) {
@@ -164,6 +215,7 @@ bool ReadHeader(HeaderState* s, const QByteArray& bytes) {
     jpeg_read_header(cinfo, TRUE);
     s->width = static_cast<int>(cinfo->image_width);
     s->height = static_cast<int>(cinfo->image_height);
+    s->coefficientBytes = CoefficientBufferBytes(cinfo);
     jpeg_destroy_decompress(cinfo);
     return true;
 }
@@ -263,6 +315,8 @@ void TJPEGImage::LoadFromStream(const QByteArray& bytes) {
     // Every caller needs the full picture sooner or later (image operations, copies
     // out), so one that could never be held is refused now rather than then.
     CheckGraphicSize(state->width, state->height, 3, "JPEG");
+    if (state->coefficientBytes > MaxGraphicPixelBytes)
+        throw EInvalidGraphic(QStringLiteral("JPEG: picture too large"));
     data_ = bytes;
     fullWidth_ = state->width;
     fullHeight_ = state->height;

@@ -54,9 +54,20 @@ struct Bytes {
 
 QColor ColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// A device-independent bitmap given as its info block and its bits: handed to the BMP
-// reader as a file of its own.
-std::optional<QImage> DibImage(Bytes info, Bytes bits) {
+// The bitmaps of a metafile's records are read at the size they are drawn when that is
+// smaller, and only the part that shows; what the records of one drawing read together is
+// bounded too (64 M pixels, 192 MB at 24 bits): a record of a few bytes may declare a
+// bitmap of the picture limit, and a file may repeat it. Records beyond are not drawn.
+constexpr std::int64_t kMaxBitmapPixelsADraw = std::int64_t(1) << 26;
+
+// A device-independent bitmap of a record, given as its info block and its bits, as a
+// BMP file of its own (which the BMP reader reads) with the header it declares.
+struct Dib {
+    QByteArray file;
+    BmpInfo info;
+};
+
+std::optional<Dib> DibOf(Bytes info, Bytes bits) {
     if (info.size < 12)
         return std::nullopt;
     const std::uint32_t headerSize = info.u32(0);
@@ -82,18 +93,19 @@ std::optional<QImage> DibImage(Bytes info, Bytes bits) {
     // A packed bitmap (as WMF records hold it): the bits follow the colour table.
     if (bits.size == 0 && info.size > infoBytes)
         bits = info.sub(infoBytes, info.size - infoBytes);
-    QByteArray file(14, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + infoBytes + bits.size), file.data() + 2);
-    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + infoBytes), file.data() + 10);
-    file.append(reinterpret_cast<const char*>(info.p), infoBytes);
-    file.append(reinterpret_cast<const char*>(bits.p), bits.size);
-    try {
-        return ReadBmp(file);
-    } catch (const Exception&) {
+    Dib dib;
+    dib.file = QByteArray(14, '\0');
+    dib.file[0] = 'B';
+    dib.file[1] = 'M';
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + infoBytes + bits.size), dib.file.data() + 2);
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + infoBytes), dib.file.data() + 10);
+    dib.file.append(reinterpret_cast<const char*>(info.p), infoBytes);
+    dib.file.append(reinterpret_cast<const char*>(bits.p), bits.size);
+    const auto header = ReadBmpInfo(dib.file);
+    if (!header)
         return std::nullopt;
-    }
+    dib.info = *header;
+    return dib;
 }
 
 struct Object {
@@ -495,8 +507,9 @@ public:
         }
     }
 
-    void image(const QImage& img, QRectF dest, QRectF source, std::uint32_t rop) {
-        if (img.isNull() || dest.width() == 0 || dest.height() == 0)
+    // Draws the part `source` of the bitmap (its pixels, the top row 0) into `dest`.
+    void image(const Dib& dib, QRectF dest, QRectF source, std::uint32_t rop) {
+        if (dest.width() == 0 || dest.height() == 0)
             return;
         if (measuring()) {
             mark(full().mapRect(dest.normalized()));
@@ -510,17 +523,83 @@ public:
         default: break;
         }
         // Mirrored destinations (negative extents) flip the picture.
-        QTransform flip;
+        QTransform toDevice = full();
         if (dest.width() < 0 || dest.height() < 0) {
+            QTransform flip;
             flip.translate(dest.x(), dest.y());
             flip.scale(dest.width() < 0 ? -1 : 1, dest.height() < 0 ? -1 : 1);
             flip.translate(-dest.x(), -dest.y());
             dest = QRectF(dest.x(), dest.y(), std::abs(dest.width()), std::abs(dest.height()));
-            painter_->setTransform(flip * full());
+            toDevice = flip * toDevice;
+            painter_->setTransform(toDevice);
         }
-        painter_->drawImage(dest, img, source);
+        const auto shown = ShownPart(dib, dest, source, toDevice);
+        if (!shown)
+            return;
+        const auto& [part, size, into] = *shown;
+        const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+        if (pixels > kMaxBitmapPixelsADraw - bitmapPixels_)
+            return;
+        bitmapPixels_ += pixels;
+        QImage img;
+        try {
+            img = ReadBmpPart(dib.file, part, size);
+        } catch (const Exception&) {
+            return;
+        }
+        if (!img.isNull())
+            painter_->drawImage(into, img);
     }
 
+    // The whole pixels of the bitmap that show of `source` drawn into `dest` (the part of
+    // the bitmap inside both the source and what the device shows of dest), the size they
+    // are drawn at on the device (no larger than themselves) and the rectangle of dest
+    // they take. Out-of-range sources are cut as the painter cuts them.
+    struct Shown {
+        QRect part;
+        QSize size;
+        QRectF into;
+    };
+    std::optional<Shown> ShownPart(const Dib& dib, const QRectF& dest, QRectF source, const QTransform& toDevice) const {
+        const double bw = dib.info.Width, bh = dib.info.Height;
+        if (source.width() <= 0)
+            source.setWidth(bw - source.x());
+        if (source.height() <= 0)
+            source.setHeight(bh - source.y());
+        QRectF cut = source & QRectF(0, 0, bw, bh);
+        if (cut.isEmpty())
+            return std::nullopt;
+        // Of dest: what the device shows, when the transform keeps the axes.
+        auto destOf = [&](const QRectF& s) {
+            return QRectF(dest.x() + (s.x() - source.x()) * dest.width() / source.width(),
+                          dest.y() + (s.y() - source.y()) * dest.height() / source.height(),
+                          s.width() * dest.width() / source.width(), s.height() * dest.height() / source.height());
+        };
+        if (toDevice.type() <= QTransform::TxScale && toDevice.isInvertible()) {
+            QRectF device(QPointF(0, 0), QSizeF(painter_->device()->width(), painter_->device()->height()));
+            if (dc.clip)
+                device &= dc.clip->boundingRect();
+            const QRectF visible = toDevice.inverted().mapRect(device) & destOf(cut);
+            if (visible.isEmpty())
+                return std::nullopt;
+            cut = QRectF(source.x() + (visible.x() - dest.x()) * source.width() / dest.width(),
+                         source.y() + (visible.y() - dest.y()) * source.height() / dest.height(),
+                         visible.width() * source.width() / dest.width(), visible.height() * source.height() / dest.height()) &
+                  cut;
+        }
+        const QRect part(QPoint(static_cast<int>(std::floor(cut.left())), static_cast<int>(std::floor(cut.top()))),
+                         QPoint(static_cast<int>(std::ceil(cut.right())) - 1, static_cast<int>(std::ceil(cut.bottom())) - 1));
+        if (part.isEmpty())
+            return std::nullopt;
+        // Device pixels a bitmap pixel takes each way.
+        const double perX = std::hypot(toDevice.m11(), toDevice.m12()) * dest.width() / source.width();
+        const double perY = std::hypot(toDevice.m21(), toDevice.m22()) * dest.height() / source.height();
+        auto drawn = [](int pixels, double per) {
+            const double d = std::ceil(pixels * per);
+            return !(d < pixels) ? pixels : std::max(1, static_cast<int>(d));
+        };
+        return Shown{part, QSize(drawn(part.width(), perX), drawn(part.height(), perY)), destOf(QRectF(part))};
+    }
     void fillRect(QRectF r, const QBrush& b) {
         if (measuring()) {
             mark(full().mapRect(r.normalized()));
@@ -552,6 +631,7 @@ public:
     QPainter* painter_;
     QTransform base_;
     double devicePerMm_;
+    std::int64_t bitmapPixels_ = 0; // read by this drawing's bitmap records so far
 
 private:
     void stock() {
@@ -912,25 +992,25 @@ void PlayEmf(Player& pl, Bytes b, const QRectF& everything) {
                     pl.fillRect(dest, Qt::white);
                 break;
             }
-            const auto img = DibImage(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits));
-            if (!img)
+            const auto bitmap = DibOf(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits));
+            if (!bitmap)
                 break;
             QRectF src(r.s32(44), r.s32(48), dest.width(), dest.height());
             if (type == 77)
                 src.setSize(QSizeF(r.s32(100), r.s32(104)));
-            pl.image(*img, dest, src, rop);
+            pl.image(*bitmap, dest, src, rop);
             break;
         }
         case 81: { // STRETCHDIBITS
             const QRectF dest(r.s32(8 + 16), r.s32(28), r.s32(72), r.s32(76));
             const std::uint32_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56), cbBits = r.u32(60);
-            const auto img = DibImage(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits));
-            if (!img)
+            const auto bitmap = DibOf(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits));
+            if (!bitmap)
                 break;
             // The source's y counts from the bottom row of a bottom-up bitmap.
             const double sx = r.s32(32), sy = r.s32(36), sw = r.s32(40), sh = r.s32(44);
             const bool topDown = r.s32(offBmi + 8) < 0;
-            pl.image(*img, dest, QRectF(sx, topDown ? sy : img->height() - sy - sh, sw, sh), r.u32(68));
+            pl.image(*bitmap, dest, QRectF(sx, topDown ? sy : bitmap->info.Height - sy - sh, sw, sh), r.u32(68));
             break;
         }
         default: break;
@@ -1107,11 +1187,11 @@ void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
             const std::uint32_t headerSize = dib.u32(0);
             if (headerSize == 0 || headerSize > static_cast<std::uint64_t>(dib.size))
                 break;
-            const auto img = DibImage(dib, Bytes{});
-            if (!img)
+            const auto bitmap = DibOf(dib, Bytes{});
+            if (!bitmap)
                 break;
             const bool topDown = dib.s32(8) < 0;
-            pl.image(*img, dest, QRectF(src.x(), topDown ? src.y() : img->height() - src.y() - src.height(), src.width(), src.height()), rop);
+            pl.image(*bitmap, dest, QRectF(src.x(), topDown ? src.y() : bitmap->info.Height - src.y() - src.height(), src.width(), src.height()), rop);
             break;
         }
         case 0x0B41:
@@ -1137,11 +1217,11 @@ void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
                     pl.fillRect(dest, pl.dc.brush);
                 break;
             }
-            const auto img = DibImage(dib, Bytes{});
-            if (!img)
+            const auto bitmap = DibOf(dib, Bytes{});
+            if (!bitmap)
                 break;
             const bool topDown = dib.s32(8) < 0;
-            pl.image(*img, dest, QRectF(src.x(), topDown ? src.y() : img->height() - src.y() - src.height(), src.width(), src.height()), rop);
+            pl.image(*bitmap, dest, QRectF(src.x(), topDown ? src.y() : bitmap->info.Height - src.y() - src.height(), src.width(), src.height()), rop);
             break;
         }
         default: break;

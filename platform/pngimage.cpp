@@ -67,12 +67,12 @@ bool ReadHeader(PngReader& r) {
     png_set_expand(r.png); // palette, low depths and tRNS to 8-bit channels with alpha
     if (!(type & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(r.png);
-    // Samples without a gamma of the file's own are sRGB, as every viewer shows them;
-    // a 16-bit file with a colour profile but no gamma keeps libpng's reading of 16-bit
-    // samples as linear. This first call only gives the file a gamma where it has none
-    // (libpng keeps a gamma the file states); the second, below, sets the output's.
-    const bool linear16 = depth == 16 && png_get_valid(r.png, r.info, PNG_INFO_gAMA | PNG_INFO_sRGB | PNG_INFO_iCCP);
-    png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, linear16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    // Samples of a file without a gamma of its own (a gAMA chunk, an sRGB chunk or a
+    // profile libpng knows as sRGB) are sRGB, at 16 bits as at 8, as every viewer shows
+    // them; any other colour profile says nothing libpng reads of their gamma. This first
+    // call only gives the file a gamma where it has none (libpng keeps a gamma the file
+    // states); the second, below, sets the output's.
+    png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     if (depth == 16)
         png_set_scale_16(r.png); // rounds: value x 255 / 65535
     if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS))

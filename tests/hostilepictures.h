@@ -20,6 +20,11 @@ inline void Put32Be(QByteArray& out, std::uint32_t v) {
     qToBigEndian(v, b);
     out.append(b, 4);
 }
+inline void Put16Be(QByteArray& out, std::uint16_t v) {
+    char b[2];
+    qToBigEndian(v, b);
+    out.append(b, 2);
+}
 inline void Put16Le(QByteArray& out, std::uint16_t v) {
     char b[2];
     qToLittleEndian(v, b);
@@ -77,6 +82,32 @@ inline QByteArray PngFile(int width, int height, int depth, int colourType, cons
            PngChunk("IEND", {});
 }
 
+// The body of an iCCP chunk holding a colour profile that is not sRGB: a display
+// profile of `space` ("GRAY" or "RGB ") with a white point and nothing else, which says
+// nothing of the samples' gamma.
+inline QByteArray IccpOtherThanSrgb(const char space[5]) {
+    QByteArray profile(128, '\0');
+    qToBigEndian<std::uint32_t>(164, profile.data());            // size
+    qToBigEndian<std::uint32_t>(0x04300000, profile.data() + 8); // version 4.3
+    profile.replace(12, 4, "mntr");
+    profile.replace(16, 4, space);
+    profile.replace(20, 4, "XYZ ");
+    profile.replace(36, 4, "acsp");
+    const std::uint32_t d50[] = {0xF6D6, 0x10000, 0xD32D}; // the illuminant, and the white point
+    for (int i = 0; i < 3; ++i)
+        qToBigEndian<std::uint32_t>(d50[i], profile.data() + 68 + 4 * i);
+    Put32Be(profile, 1); // one tag: the white point, at 144
+    profile += "wtpt";
+    Put32Be(profile, 144);
+    Put32Be(profile, 20);
+    profile += QByteArray("XYZ \0\0\0\0", 8);
+    for (std::uint32_t v : d50)
+        Put32Be(profile, v);
+    // libpng takes a chunk as too short unless 11 bytes follow its first 81: a long name.
+    return QByteArray("A display profile that is not sRGB and says nothing of gamma") + QByteArray(2, '\0') +
+           Deflate(profile);
+}
+
 // A grey 1 x 1 PNG whose text chunk before the pixels declares about 1.7 GB, of each
 // kind of text chunk; the bytes end long before.
 inline std::vector<std::pair<QString, QByteArray>> PngsWithGreedyTextChunks() {
@@ -89,6 +120,73 @@ inline std::vector<std::pair<QString, QByteArray>> PngsWithGreedyTextChunks() {
          PngFile(1, 1, 8, 0, {128}, PngChunk("zTXt", key + '\0' + Deflate(QByteArray(100, 'x')), kClaim))},
         {QStringLiteral("itxt-chunk-claims-1.7gb.png"),
          PngFile(1, 1, 8, 0, {128}, PngChunk("iTXt", key + QByteArray("\1\0\0\0", 4) + Deflate(QByteArray(100, 'x')), kClaim))},
+    };
+}
+
+// A JPEG marker segment: 0xFF, the marker, the length and the body.
+inline QByteArray JpegSegment(std::uint8_t marker, const QByteArray& body) {
+    QByteArray out("\xFF", 1);
+    out += static_cast<char>(marker);
+    Put16Be(out, static_cast<std::uint16_t>(body.size() + 2));
+    return out + body;
+}
+
+// A JPEG of width x height with `components` (1 or 3, each sampled 1 x 1), progressive
+// unless `sof` says otherwise, whose data are `scans` scans of the first component's
+// AC coefficients where every block is one run of empty blocks: a few bytes a scan,
+// each a full pass of the decoder over the component. Without scans the file ends
+// after the first scan's header (enough for reading the header).
+inline QByteArray JpegWithEmptyScans(int width, int height, int scans, int components = 1, std::uint8_t sof = 0xC2) {
+    QByteArray out("\xFF\xD8", 2);
+    out += JpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')); // one quantisation table of ones
+    QByteArray frame(1, '\x08');
+    Put16Be(frame, static_cast<std::uint16_t>(height));
+    Put16Be(frame, static_cast<std::uint16_t>(width));
+    frame += static_cast<char>(components);
+    for (int c = 1; c <= components; ++c) {
+        frame += static_cast<char>(c);
+        frame += QByteArray("\x11\0", 2); // sampled 1 x 1, quantisation table 0
+    }
+    out += JpegSegment(sof, frame);
+    // One AC code, "0", for the longest end-of-band run: 2^14 blocks plus 14 bits more.
+    QByteArray table("\x10\x01", 2);
+    table += QByteArray(15, '\0');
+    table += '\xE0';
+    out += JpegSegment(0xC4, table);
+    const QByteArray acScan("\x01\x01\x00\x01\x3F\x00", 6); // component 1, AC 1..63
+    if (scans <= 0)
+        return out + JpegSegment(0xDA, acScan);
+    const std::int64_t blocks = std::int64_t((width + 7) / 8) * ((height + 7) / 8);
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = (bits << 1) | ((value >> i) & 1);
+            if (++count == 8) {
+                data += static_cast<char>(bits);
+                if (bits == 0xFF)
+                    data += '\0'; // stuffed, as in any entropy-coded data
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    for (std::int64_t left = blocks; left > 0; left -= 32767)
+        put(0x3FFF, 15); // the code 0, then 14 one bits
+    while (count != 0)
+        put(1, 1);
+    for (int s = 0; s < scans; ++s)
+        out += JpegSegment(0xDA, acScan) + data;
+    return out + QByteArray("\xFF\xD9", 2);
+}
+
+// Progressive JPEGs that make the decoder pass over their blocks far more often than
+// any encoder does, at sizes the picture limit allows.
+inline std::vector<std::pair<QString, QByteArray>> JpegsWithEmptyScans() {
+    return {
+        {QStringLiteral("300-empty-scans-2000x2000.jpg"), JpegWithEmptyScans(2000, 2000, 300)},
+        {QStringLiteral("600-empty-scans-640x480.jpg"), JpegWithEmptyScans(640, 480, 600)},
     };
 }
 
@@ -228,6 +326,62 @@ inline std::vector<std::pair<QString, QByteArray>> LayerTablesOfNoUse() {
     return {
         {QStringLiteral("many-sections.ini"), sections + "[Main]\r\nImgX0000=1\r\n"},
         {QStringLiteral("many-keys.ini"), keys + "ImgX0000=1\r\n"},
+    };
+}
+
+// A packed bitmap of width x height at 8 bits, run-length encoded, of one palette entry,
+// `colour` (0xRRGGBB): the end-of-bitmap mark alone, so every pixel is that entry. Two
+// bytes of runs for a picture of any size.
+inline QByteArray RleDib(std::int32_t width, std::int32_t height, std::uint32_t colour) {
+    QByteArray dib;
+    for (std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        Put32Le(dib, v);
+    Put16Le(dib, 1);
+    Put16Le(dib, 8);
+    for (std::uint32_t v : {1u, 2u, 0u, 0u, 1u, 0u}) // RLE8, 2 bytes, resolution, 1 colour
+        Put32Le(dib, v);
+    Put32Le(dib, colour);
+    return dib + QByteArray("\0\1", 2);
+}
+
+// A WMF record STRETCHDIB drawing the whole of `dib` (of width x height) into the
+// rectangle (x, y, w, h) with SRCCOPY, for WmfFile.
+inline std::pair<std::uint16_t, std::vector<std::int16_t>> WmfStretchDib(const QByteArray& dib, std::int16_t width,
+                                                                         std::int16_t height, std::int16_t x,
+                                                                         std::int16_t y, std::int16_t w, std::int16_t h) {
+    std::vector<std::int16_t> p = {0x0020, 0x00CC, 0, height, width, 0, 0, h, w, y, x};
+    for (qsizetype i = 0; i + 1 < dib.size(); i += 2)
+        p.push_back(static_cast<std::int16_t>(qFromLittleEndian<std::uint16_t>(dib.constData() + i)));
+    return {0x0F43, p};
+}
+
+// A WMF whose window is 100 x 100 with `records` STRETCHDIB records, each drawing a red
+// RLE bitmap of side x side over the whole window.
+inline QByteArray WmfOfRleBitmaps(int records, std::int16_t side) {
+    std::vector<std::pair<std::uint16_t, std::vector<std::int16_t>>> r = {{0x020B, {0, 0}}, {0x020C, {100, 100}}};
+    for (int i = 0; i < records; ++i)
+        r.push_back(WmfStretchDib(RleDib(side, side, 0xFF0000), side, side, 0, 0, 100, 100));
+    return WmfFile(r);
+}
+
+// An EMF of a 10 mm frame (32 device pixels) with a STRETCHDIBITS record drawing a red
+// RLE bitmap of side x side at one device pixel a bitmap pixel, from the frame's corner
+// far beyond it.
+inline QByteArray EmfOfRleBitmap(std::int32_t side) {
+    const QByteArray dib = RleDib(side, side, 0xFF0000);
+    QByteArray p(16, '\0'); // bounds
+    for (std::int32_t v : {0, 0, 0, 0, side, side, 80, 44, 124, 2, 0, 0x00CC0020, side, side})
+        Put32Le(p, static_cast<std::uint32_t>(v)); // dest, source, where the bitmap is, usage, rop, dest size
+    return EmfFile(EmfFrame{}, {EmfRecord(81, p + dib)});
+}
+
+// Metafiles of a few hundred bytes whose records each declare a bitmap of 18000 x 18000
+// (972 MB at 24 bits) in two bytes of runs.
+inline std::vector<std::pair<QString, QByteArray>> MetafilesOfHugeBitmaps() {
+    return {
+        {QStringLiteral("rle-bitmap-18000.wmf"), WmfOfRleBitmaps(1, 18000)},
+        {QStringLiteral("ten-rle-bitmaps-18000.wmf"), WmfOfRleBitmaps(10, 18000)},
+        {QStringLiteral("rle-bitmap-18000-beyond-the-frame.emf"), EmfOfRleBitmap(18000)},
     };
 }
 

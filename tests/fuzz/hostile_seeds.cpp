@@ -1,6 +1,7 @@
 // Writes the hostile pictures and compound files the unit tests make
 // (tests/hostilepictures.h, tests/hostilecompound.h) as seeds of the fuzz targets that
-// read them: <folder>/png/, <folder>/metafile/, <folder>/storage_reader/ and
+// read them: <folder>/png/, <folder>/metafile/, <folder>/jpeg/ (whose fuzzer takes its
+// options from the first byte: one eighth, best speed here), <folder>/storage_reader/ and
 // <folder>/editdata_reader/ (whose inputs begin with the byte choosing a whole file or a
 // layer table alone).
 #include "hostilecompound.h"
@@ -48,8 +49,15 @@ int main(int argc, char** argv) {
         {QStringLiteral("pictures-of-zeros.kwd"), wholeFile + hostile::EditDataOfZeroPictures(64 << 20)},
         {QStringLiteral("pictures-of-zeros-on-one-chain.kwd"), wholeFile + hostile::EditDataOfZeroPictures(64 << 20, true)},
     };
+    auto metafiles = hostile::GreedyMetafiles();
+    for (auto& file : hostile::MetafilesOfHugeBitmaps())
+        metafiles.push_back(file);
+    auto jpegs = hostile::JpegsWithEmptyScans();
+    for (auto& [name, bytes] : jpegs)
+        bytes.prepend('\x07');
     if (!WriteAll(root + QStringLiteral("/png"), hostile::PngsWithGreedyTextChunks()) ||
-        !WriteAll(root + QStringLiteral("/metafile"), hostile::GreedyMetafiles()) ||
+        !WriteAll(root + QStringLiteral("/metafile"), metafiles) ||
+        !WriteAll(root + QStringLiteral("/jpeg"), jpegs) ||
         !WriteAll(root + QStringLiteral("/storage_reader"), compound) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), editData) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(hostile::LayerTablesOfNoUse()))) {

@@ -190,6 +190,81 @@ TEST(BmpCodec, RunLengthEncodedVariants) {
     }
 }
 
+// A part read at a smaller size takes, for each of its pixels, the picture's pixel
+// nearest the centre, whatever the encoding and row order; a part reaching outside the
+// picture is cut to it, and a size beyond the part is the part's.
+TEST(BmpCodec, APartReadAtASizeTakesThePixelsNearestTheCentres) {
+    std::vector<Pixel> palette;
+    for (int i = 0; i < 40; ++i)
+        palette.push_back({static_cast<std::uint8_t>(i * 6), static_cast<std::uint8_t>(255 - i * 5), static_cast<std::uint8_t>(i * 3 + 1)});
+    auto index = [](int x, int y) { return static_cast<std::uint8_t>((x + 7 * y) % 40); };
+    std::vector<std::pair<const char*, BmpBuilder>> files;
+    {   // 8 bits, bottom-up, rows padded to 8 bytes
+        BmpBuilder b;
+        b.width = 7; b.height = 5; b.bits = 8; b.palette = palette;
+        for (int fy = 0; fy < 5; ++fy) {
+            for (int x = 0; x < 7; ++x)
+                b.pixels.push_back(index(x, 4 - fy));
+            b.pixels.push_back(0);
+        }
+        files.push_back({"8 bits", b});
+    }
+    {   // 24 bits, top-down
+        BmpBuilder b;
+        b.width = 7; b.height = -5; b.bits = 24;
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const Pixel& p = palette[index(x, y)];
+                b.pixels.insert(b.pixels.end(), p.begin(), p.end());
+            }
+            b.pixels.insert(b.pixels.end(), 3, 0);
+        }
+        files.push_back({"24 bits, top-down", b});
+    }
+    {   // RLE8: runs of two, the second row from the top left out by a delta
+        BmpBuilder b;
+        b.width = 7; b.height = 5; b.bits = 8; b.compression = 1; b.palette = palette;
+        for (int fy = 0; fy < 5; ++fy) {
+            if (fy == 2) {
+                b.pixels.insert(b.pixels.end(), {0, 2, 0, 1});
+                continue;
+            }
+            for (int x = 0; x < 7; x += 2)
+                b.pixels.insert(b.pixels.end(), {static_cast<std::uint8_t>(std::min(2, 7 - x)), index(x, 4 - fy)});
+            b.pixels.insert(b.pixels.end(), {0, 0});
+        }
+        b.pixels.insert(b.pixels.end(), {0, 1});
+        files.push_back({"RLE8 with a delta", b});
+    }
+    struct Read {
+        QRect part;
+        QSize size;
+    };
+    const Read reads[] = {
+        {{0, 0, 7, 5}, {7, 5}}, {{0, 0, 7, 5}, {3, 2}}, {{2, 1, 4, 3}, {4, 3}}, {{1, 1, 5, 4}, {2, 3}},
+        {{5, 3, 9, 9}, {1, 1}}, {{-3, -3, 6, 6}, {2, 9}},
+    };
+    for (const auto& [name, builder] : files) {
+        const QByteArray file = builder.build();
+        const QImage whole = ReadBmp(file);
+        for (const Read& r : reads) {
+            SCOPED_TRACE(::testing::Message() << name << ": part " << r.part.x() << "," << r.part.y() << " "
+                                              << r.part.width() << "x" << r.part.height() << " at " << r.size.width()
+                                              << "x" << r.size.height());
+            const QRect cut = r.part & whole.rect();
+            const QImage read = ReadBmpPart(file, r.part, r.size);
+            const int w = std::min(r.size.width(), cut.width()), h = std::min(r.size.height(), cut.height());
+            ASSERT_EQ(read.size(), QSize(w, h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    EXPECT_EQ(at(read, x, y), at(whole, cut.x() + (2 * x + 1) * cut.width() / (2 * w),
+                                                 cut.y() + (2 * y + 1) * cut.height() / (2 * h)))
+                        << "x=" << x << " y=" << y;
+        }
+        EXPECT_TRUE(ReadBmpPart(file, QRect(7, 0, 3, 3), QSize(3, 3)).isNull());
+    }
+}
+
 TEST(BmpCodec, BadFilesAreRefused) {
     BmpBuilder good;
     good.width = 2; good.height = 2;

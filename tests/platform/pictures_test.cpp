@@ -295,6 +295,45 @@ TEST(Pictures, JpegAssignCompressAndSave) {
     EXPECT_THROW(jpeg.SaveToStream(), EInvalidGraphic);
 }
 
+// A file of several scans is decoded through a buffer of all its coefficients, each scan
+// a pass over them however little it holds. Scans that pass over the picture far more
+// often than an encoder's do, and a buffer beyond the picture limit, are refused before
+// the work; the header alone is refused for the buffer, since every user of a picture
+// decodes it sooner or later.
+TEST(Pictures, JpegsWhoseScansOrCoefficientsWouldCostWithoutBoundAreRefused) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool decodes;
+    };
+    const Case scans[] = {
+        {"6000 x 6000, 10 scans", hostile::JpegWithEmptyScans(6000, 6000, 10), true},
+        {"6000 x 6000, 40 scans", hostile::JpegWithEmptyScans(6000, 6000, 40), false},
+        {"640 x 480, 100 scans", hostile::JpegWithEmptyScans(640, 480, 100), true},
+        {"640 x 480, 600 scans", hostile::JpegWithEmptyScans(640, 480, 600), false},
+    };
+    for (const Case& c : scans) {
+        SCOPED_TRACE(c.name);
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(c.file);
+        jpeg.SetScale(TJPEGScale::jsEighth);
+        if (c.decodes)
+            EXPECT_EQ(jpeg.Bitmap().width(), JpegScaledSize(jpeg.FullWidth(), TJPEGScale::jsEighth));
+        else
+            EXPECT_THROW(jpeg.Bitmap(), EInvalidGraphic);
+    }
+
+    // 15000 x 15000 is within the picture limit at 24 bits; its coefficients take two
+    // bytes a sample: 450 MB in grey, 1.35 GB in colour.
+    const QByteArray grey = hostile::JpegWithEmptyScans(15000, 15000, 0, 1);
+    const QByteArray colour = hostile::JpegWithEmptyScans(15000, 15000, 0, 3);
+    TJPEGImage jpeg;
+    EXPECT_NO_THROW(jpeg.LoadFromStream(grey));
+    EXPECT_THROW(jpeg.LoadFromStream(colour), EInvalidGraphic);
+    EXPECT_EQ(jpeg.Data(), grey);
+    EXPECT_THROW(DecodeJpeg(colour, 8, true), EInvalidGraphic);
+}
+
 TEST(Pictures, BitmapGraphicRoundTripsThroughTheCodec) {
     TBitmapGraphic bmp;
     const QImage source = Synthetic(13, 7);
@@ -316,8 +355,8 @@ TEST(Pictures, PngSavesAsLoadedOrEncodesAnAssignedPicture) {
 }
 
 // 16-bit samples say nothing of their encoding; without a gamma of the file's own they
-// are sRGB like 8-bit ones, as other readers show them. A file that brings its gamma
-// (gAMA, sRGB) is read by it.
+// are sRGB like 8-bit ones, as other readers show them, colour profile or not. A file
+// that brings its gamma (gAMA, sRGB) is read by it.
 TEST(Pictures, SixteenBitPngsWithoutGammaShowAsTheirEightBitEquivalent) {
     using hostile::PngChunk;
     using hostile::PngFile;
@@ -338,6 +377,13 @@ TEST(Pictures, SixteenBitPngsWithoutGammaShowAsTheirEightBitEquivalent) {
         {"8-bit grey 128", PngFile(1, 1, 8, 0, {128}), qRgb(128, 128, 128), 255},
         {"sRGB chunk", PngFile(1, 1, 16, 0, {32768}, PngChunk("sRGB", QByteArray(1, '\0'))), qRgb(128, 128, 128), 255},
         {"gamma 1.0: linear", PngFile(1, 1, 16, 0, {32768}, PngChunk("gAMA", linear)), qRgb(186, 186, 186), 255},
+        {"grey, a profile other than sRGB",
+         PngFile(1, 1, 16, 0, {32768}, PngChunk("iCCP", hostile::IccpOtherThanSrgb("GRAY"))), qRgb(128, 128, 128), 255},
+        {"rgb, a profile other than sRGB",
+         PngFile(1, 1, 16, 2, {19275, 32768, 65535}, PngChunk("iCCP", hostile::IccpOtherThanSrgb("RGB "))),
+         qRgb(75, 128, 255), 255},
+        {"8-bit, the same profile", PngFile(1, 1, 8, 2, {75, 128, 255}, PngChunk("iCCP", hostile::IccpOtherThanSrgb("RGB "))),
+         qRgb(75, 128, 255), 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,6 +658,44 @@ TEST(Metafile, PicturesBeyondThePictureLimitAreRefused) {
         const QImage image = m.ToImage();
         EXPECT_EQ(image.size(), QSize(37, 37));
     }
+}
+
+// A record's bitmap is read at the size it is drawn and only where it shows: records of
+// a few bytes that declare 18000 x 18000 (972 MB at 24 bits) draw their colour at once.
+TEST(Metafile, BitmapRecordsAreReadOnlyAtTheSizeTheyShow) {
+    for (const auto& [name, bytes] : hostile::MetafilesOfHugeBitmaps()) {
+        if (name.startsWith(QLatin1String("ten-")))
+            continue; // for the fuzzer: the same ten times
+        SCOPED_TRACE(name.toStdString());
+        TMetafile meta;
+        meta.LoadFromStream(bytes);
+        QImage canvas(100, 100, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            meta.Draw(painter, canvas.rect());
+        }
+        for (const QPoint p : {QPoint(0, 0), QPoint(50, 50), QPoint(99, 99)})
+            EXPECT_EQ(canvas.pixel(p), qRgb(255, 0, 0)) << p.x() << "," << p.y();
+    }
+}
+
+// What one drawing's bitmap records read together is bounded (64 M pixels): of 70
+// records of a million pixels each, the last, green, is not drawn over the red ones.
+TEST(Metafile, TheBitmapsOneDrawingReadsAreBoundedTogether) {
+    std::vector<std::pair<std::uint16_t, std::vector<std::int16_t>>> records = {{0x020B, {0, 0}}, {0x020C, {1000, 1000}}};
+    for (int i = 0; i < 70; ++i)
+        records.push_back(hostile::WmfStretchDib(hostile::RleDib(1000, 1000, i < 69 ? 0xFF0000 : 0x00FF00), 1000, 1000,
+                                                 0, 0, 1000, 1000));
+    TMetafile meta;
+    meta.LoadFromStream(hostile::WmfFile(records));
+    QImage canvas(1000, 1000, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        meta.Draw(painter, canvas.rect());
+    }
+    EXPECT_EQ(canvas.pixel(500, 500), qRgb(255, 0, 0));
 }
 
 TEST(Metafile, ADashedPenOfNegativeWidthIsDrawnAsOnePixelAndFinishes) {
