@@ -38,6 +38,10 @@ TEST_F(PrefetchTest, ItemsComeInTheirOrderAndAreMadeOnWorkers) {
         SetPrefetchThreads(threads);
         const std::int64_t before = PrefetchItemsMadeOnWorkers();
         TPrefetch<std::string> prefetch(30, work);
+        // The caller may be quicker than the workers at such small items: it waits for
+        // the first made ahead.
+        while (threads > 1 && PrefetchItemsMadeOnWorkers() == before)
+            std::this_thread::yield();
         const std::vector<std::string> taken = TakeAll(prefetch, work);
         ASSERT_EQ(taken.size(), 30u);
         for (int i = 0; i < 30; ++i)
