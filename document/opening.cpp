@@ -319,9 +319,10 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     const int count = int(files.size());
     // Item k is files[count - 1 - k]: the files are read ahead in the order the loop
     // takes them, the last first and the first, the working element, last.
-    TPrefetch<TPreparedSource> ahead(count, [&files, settings, count](int k) {
-        return PrepareOpenedFile(settings, files[count - 1 - k], k == count - 1);
-    });
+    TPrefetch<TPreparedSource> ahead(
+        count,
+        [&files, settings, count](int k) { return PrepareOpenedFile(settings, files[count - 1 - k], k == count - 1); },
+        [&files, count](int k) { return PreparedSourceCost(files[count - 1 - k]); });
     int i = 1;
     for (int index = count - 1; index >= 1; --index) {
         ui.SetCaptionText(OpeningProgressCaption(i, count));

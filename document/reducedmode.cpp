@@ -135,7 +135,12 @@ std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, con
         const TCached& c = cached[std::size_t(k)];
         return cachePicture(context.WorkFolder, c.Slot, c.Width, c.Height, context.Reducing, smoothZoom);
     };
-    TPrefetch<QImage> ahead(int(cached.size()), draw);
+    // The picture read from its cache (four times the new one when reducing) and the one drawn.
+    const auto cost = [&cached](int k) {
+        const TCached& c = cached[std::size_t(k)];
+        return std::int64_t(c.Width) * c.Height * 3 * (1 + 4);
+    };
+    TPrefetch<QImage> ahead(int(cached.size()), draw, cost);
     int k = 0;
     try {
         for (const int j : order) {

@@ -2,6 +2,12 @@
 
 #include "document/pagedisplay.h"
 #include "imaging/resample.h"
+#include "platform/graphic.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <algorithm>
+#include <optional>
 
 bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const TReportError& report) {
     if (source.Prepared) {
@@ -23,6 +29,97 @@ bool CanPrepareOffThread(const QString& fileName) {
     default:
         return false;
     }
+}
+
+namespace {
+
+// Width, height and bytes a pixel of the picture a header declares; none when the
+// header cannot be read.
+struct TDeclaredPicture {
+    std::int64_t Width = 0, Height = 0;
+    int BytesPerPixel = 0;
+};
+
+std::optional<TDeclaredPicture> JpegHeaderPicture(QFile& file) {
+    // Segments are skipped by their lengths up to the frame header.
+    uchar mark[2];
+    if (file.read(reinterpret_cast<char*>(mark), 2) != 2 || mark[0] != 0xFF || mark[1] != 0xD8)
+        return std::nullopt;
+    for (int segments = 0; segments < 4096; ++segments) {
+        uchar head[4];
+        if (file.read(reinterpret_cast<char*>(head), 4) != 4 || head[0] != 0xFF)
+            return std::nullopt;
+        const int marker = head[1];
+        const int length = (head[2] << 8) | head[3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            uchar sof[5];
+            if (length < 7 || file.read(reinterpret_cast<char*>(sof), 5) != 5)
+                return std::nullopt;
+            return TDeclaredPicture{(sof[3] << 8) | sof[4], (sof[1] << 8) | sof[2], 3};
+        }
+        if (length < 2 || !file.seek(file.pos() + length - 2))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<TDeclaredPicture> DeclaredPicture(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    switch (ReaderKindOf(fileName)) {
+    case TReaderKind::Jpeg:
+        return JpegHeaderPicture(file);
+    case TReaderKind::Png: {
+        const QByteArray head = file.read(26);
+        if (head.size() < 26 || !head.startsWith("\x89PNG"))
+            return std::nullopt;
+        const auto* h = reinterpret_cast<const uchar*>(head.constData());
+        const bool alpha = (h[25] & 4) != 0;
+        return TDeclaredPicture{qFromBigEndian<std::uint32_t>(h + 16), qFromBigEndian<std::uint32_t>(h + 20),
+                                alpha ? 4 + 3 : 4};
+    }
+    case TReaderKind::Gif: {
+        const QByteArray head = file.read(10);
+        if (head.size() < 10 || !head.startsWith("GIF"))
+            return std::nullopt;
+        const auto* h = reinterpret_cast<const uchar*>(head.constData());
+        return TDeclaredPicture{qFromLittleEndian<std::uint16_t>(h + 6), qFromLittleEndian<std::uint16_t>(h + 8), 4 + 3};
+    }
+    case TReaderKind::Bmp: {
+        const QByteArray head = file.read(26);
+        if (head.size() < 26 || !head.startsWith("BM"))
+            return std::nullopt;
+        const auto* h = reinterpret_cast<const uchar*>(head.constData());
+        if (qFromLittleEndian<std::uint32_t>(h + 14) == 12)
+            return TDeclaredPicture{qFromLittleEndian<std::uint16_t>(h + 18), qFromLittleEndian<std::uint16_t>(h + 20), 3};
+        const std::int64_t height = qFromLittleEndian<std::int32_t>(h + 22);
+        return TDeclaredPicture{qFromLittleEndian<std::int32_t>(h + 18), height < 0 ? -height : height, 3};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// About the most memory reading fileName as LoadImageFile does takes: the file's bytes
+// and its picture, twice where it may have transparent parts. A header that cannot be
+// read counts as the largest picture a reader accepts.
+std::int64_t PictureReadingCost(const QString& fileName) {
+    const std::int64_t fileBytes = GetFileSizeOf(fileName);
+    const std::optional<TDeclaredPicture> picture = DeclaredPicture(fileName);
+    if (!picture || picture->Width <= 0 || picture->Height <= 0)
+        return fileBytes + MaxGraphicPixelBytes;
+    // A reader refuses more than its limit, at most after allocating that.
+    const std::int64_t pixels =
+        std::min(picture->Width * picture->Height, MaxGraphicPixelBytes / 3);
+    return fileBytes + std::min(pixels * picture->BytesPerPixel, MaxGraphicPixelBytes);
+}
+
+} // namespace
+
+std::int64_t PreparedSourceCost(const QString& fileName) {
+    return CanPrepareOffThread(fileName) ? PictureReadingCost(fileName) : 0;
 }
 
 TPreparedSource PrepareSource(const QString& fileName) {

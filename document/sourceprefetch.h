@@ -32,6 +32,10 @@ bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const
 // Whether fileName's reader may run on a worker thread.
 bool CanPrepareOffThread(const QString& fileName);
 
+// About the most memory PrepareSource(fileName) and drawing its pictures take, for the
+// prefetch's budget: nothing for a file read at its turn.
+std::int64_t PreparedSourceCost(const QString& fileName);
+
 // Reads fileName as LoadImageFile does, its messages kept. Nothing is read (Prepared
 // false) when its reader must run on the calling thread.
 TPreparedSource PrepareSource(const QString& fileName);

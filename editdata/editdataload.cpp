@@ -251,9 +251,10 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
     for (const int n : order)
         if (doc.Layers[n].LayerType == lkImage)
             images.push_back(StoredImageOf(doc.Layers[n], folder, n));
-    TPrefetch<TPreparedSource> ahead(int(images.size()), [&images, settings = ui.Settings()](int k) {
-        return PrepareStoredImage(settings, images[std::size_t(k)]);
-    });
+    TPrefetch<TPreparedSource> ahead(
+        int(images.size()),
+        [&images, settings = ui.Settings()](int k) { return PrepareStoredImage(settings, images[std::size_t(k)]); },
+        [&images](int k) { return PreparedSourceCost(images[std::size_t(k)].File); });
     int k = 0;
     for (const int n : order) {
         std::optional<TPreparedSource> source;

@@ -149,7 +149,16 @@ void LoadDrawn(TBigBitmap& bmp, T* copyTo, const QString& fileName) {
     picture.LoadFromFile(fileName);
     if (picture.Empty())
         throw EInvalidGraphic(QStringLiteral("empty picture"));
-    DrawOverWhite(bmp, picture);
+    // An opaque picture is already what drawing it over white would give: the bitmap
+    // shares its pixels (until either is changed) instead of holding a second copy.
+    if constexpr (requires { picture.HasTransparency(); }) {
+        if (!picture.HasTransparency() && picture.Image().format() == QImage::Format_BGR888)
+            bmp.Assign(picture.Image());
+        else
+            DrawOverWhite(bmp, picture);
+    } else {
+        DrawOverWhite(bmp, picture);
+    }
     if (copyTo)
         *copyTo = picture;
 }

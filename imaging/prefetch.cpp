@@ -1,12 +1,12 @@
 #include "imaging/prefetch.h"
 
-#include "imaging/rowblocks.h"
-
 #include <atomic>
+#include <cerrno>
 
 namespace {
 std::atomic<int> threadSetting{0};
-thread_local bool onWorker = false;
+std::atomic<std::int64_t> madeOnWorkers{0};
+std::atomic<int> threadsThatStart{-1};
 } // namespace
 
 int SetPrefetchThreads(int threads) { return threadSetting.exchange(threads); }
@@ -20,7 +20,22 @@ int PrefetchWorkersFor(int count) {
     return std::max(0, std::min(threads, count));
 }
 
-TPrefetchWorkerScope::TPrefetchWorkerScope() { onWorker = true; }
-TPrefetchWorkerScope::~TPrefetchWorkerScope() { onWorker = false; }
+std::int64_t PrefetchItemsMadeOnWorkers() { return madeOnWorkers.load(); }
 
-bool OnPrefetchWorker() { return onWorker; }
+void SetPrefetchThreadsThatStart(int threads) { threadsThatStart.store(threads); }
+
+namespace prefetch_detail {
+
+void CountItemMadeOnWorker() { ++madeOnWorkers; }
+
+std::thread StartWorker(std::function<void()> run) {
+    for (int left = threadsThatStart.load(); left >= 0; left = threadsThatStart.load()) {
+        if (left == 0)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        if (threadsThatStart.compare_exchange_weak(left, left - 1))
+            break;
+    }
+    return std::thread(std::move(run));
+}
+
+} // namespace prefetch_detail

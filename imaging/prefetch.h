@@ -6,12 +6,16 @@
 // changes the time and never a byte. With no workers nothing is made ahead: the caller
 // does each item's work itself at its turn, as the plain loop it replaces did.
 
+#include "imaging/rowblocks.h"
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,34 +25,58 @@ int SetPrefetchThreads(int threads);
 // The number of worker threads a prefetch of count items would start now (0: none).
 int PrefetchWorkersFor(int count);
 
-// Marks the current thread as a prefetch worker while it lives: the pixel loops it runs
-// stay on it, since the other cores are busy with the other items.
-class TPrefetchWorkerScope {
-public:
-    TPrefetchWorkerScope();
-    ~TPrefetchWorkerScope();
-    TPrefetchWorkerScope(const TPrefetchWorkerScope&) = delete;
-    TPrefetchWorkerScope& operator=(const TPrefetchWorkerScope&) = delete;
-};
-// True on a thread that a TPrefetchWorkerScope marks.
-bool OnPrefetchWorker();
+// What the items of one prefetch may hold at a time, in bytes, by their costs (below):
+// the items made ahead, the ones being made and the one the caller is at.
+inline constexpr std::int64_t PrefetchBudgetBytes = std::int64_t{256} << 20;
+
+// How many items workers have made since the program started (for the tests and the
+// benchmarks: that the work did run ahead).
+std::int64_t PrefetchItemsMadeOnWorkers();
+
+// For the tests: from now on, making a worker thread fails once `threads` more have
+// been made, as when the system has no more to give (negative: no such limit).
+void SetPrefetchThreadsThatStart(int threads);
+
+namespace prefetch_detail {
+void CountItemMadeOnWorker();
+// A worker thread running run, or std::system_error when none can be made.
+std::thread StartWorker(std::function<void()> run);
+} // namespace prefetch_detail
 
 // Makes work(0) .. work(count - 1) ahead on the workers, a few items beyond the one
 // last taken, and hands them out in order. The work must not touch anything the
 // calling thread changes meanwhile. An exception the work raises is raised again by
 // Take for that item. Destroying the prefetch starts no further item and waits for the
 // running ones, so a loop may stop early.
+//
+// cost(i), when given, is about the most memory item i takes while it is made and held
+// (its decoded picture, say), asked once for every item before any starts. A worker
+// starts the next item only while the costs of the items started and not yet done with
+// stay within budget (an item is done with when the caller takes a later one), or when
+// nothing else is held: a few large pictures are made one at a time, however many
+// workers there are. Items always start in their order.
 template <typename Result>
 class TPrefetch {
 public:
-    TPrefetch(int count, std::function<Result(int)> work)
-        : work_(std::move(work)), slots_(std::size_t(std::max(count, 0))) {
+    TPrefetch(int count, std::function<Result(int)> work, const std::function<std::int64_t(int)>& cost = {},
+              std::int64_t budget = PrefetchBudgetBytes)
+        : work_(std::move(work)), slots_(std::size_t(std::max(count, 0))), budget_(budget) {
         const int workers = PrefetchWorkersFor(count);
+        if (workers == 0)
+            return;
+        if (cost)
+            for (int i = 0; i < Count(); ++i)
+                slots_[std::size_t(i)].Cost = std::max<std::int64_t>(0, cost(i));
         // Enough to keep every worker busy while the caller is at one item, and no more:
         // each item made holds its pictures until it is taken.
         ahead_ = workers + 2;
-        for (int i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { Run(); });
+        threads_.reserve(std::size_t(workers));
+        try {
+            for (int i = 0; i < workers; ++i)
+                threads_.push_back(prefetch_detail::StartWorker([this] { Run(); }));
+        } catch (const std::system_error&) {
+            // The workers made so far do the work; with none the caller does it all.
+        }
     }
     ~TPrefetch() {
         {
@@ -72,9 +100,16 @@ public:
         if (threads_.empty())
             return std::nullopt;
         std::unique_lock<std::mutex> lock(mutex_);
+        // The caller is done with the items before this one.
+        for (; released_ < i; ++released_) {
+            held_ -= slots_[std::size_t(released_)].Held;
+            slots_[std::size_t(released_)].Held = 0;
+        }
         if (i >= next_) {
             next_ = i + 1;
             taken_ = i + 1;
+            slot.Held = slot.Cost; // the caller makes it now
+            held_ += slot.Held;
             lock.unlock();
             changed_.notify_all();
             return std::nullopt;
@@ -94,17 +129,28 @@ private:
     struct TSlot {
         std::optional<Result> Value;
         std::exception_ptr Failure;
+        std::int64_t Cost = 0;
+        std::int64_t Held = 0; // the cost counted against the budget now
         bool Done = false;
     };
 
+    bool NextMayStart() const {
+        if (next_ >= Count() || next_ >= taken_ + ahead_)
+            return false;
+        const std::int64_t cost = slots_[std::size_t(next_)].Cost;
+        return held_ == 0 || held_ + cost <= budget_;
+    }
+
     void Run() {
-        const TPrefetchWorkerScope scope;
+        const TPixelLoopsOnThisThread loops;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stop_ || (next_ < Count() && next_ < taken_ + ahead_); });
+            changed_.wait(lock, [&] { return stop_ || NextMayStart(); });
             if (stop_)
                 return;
             const int i = next_++;
+            slots_[std::size_t(i)].Held = slots_[std::size_t(i)].Cost;
+            held_ += slots_[std::size_t(i)].Held;
             lock.unlock();
             std::optional<Result> value;
             std::exception_ptr failure;
@@ -113,6 +159,7 @@ private:
             } catch (...) {
                 failure = std::current_exception();
             }
+            prefetch_detail::CountItemMadeOnWorker();
             lock.lock();
             slots_[std::size_t(i)].Value = std::move(value);
             slots_[std::size_t(i)].Failure = failure;
@@ -126,8 +173,11 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    int next_ = 0;  // the next item a worker starts
-    int taken_ = 0; // items before this one have been taken
+    int next_ = 0;     // the next item a worker starts
+    int taken_ = 0;    // items before this one have been taken
+    int released_ = 0; // items before this one are done with
     int ahead_ = 0;
+    std::int64_t held_ = 0;
+    std::int64_t budget_ = 0;
     bool stop_ = false;
 };

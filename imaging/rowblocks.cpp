@@ -1,20 +1,21 @@
 #include "imaging/rowblocks.h"
 
-#include "imaging/prefetch.h"
-
 #include <atomic>
 
 namespace {
 std::atomic<int> threadSetting{0};
+thread_local int loopsOnThisThread = 0;
 } // namespace
+
+TPixelLoopsOnThisThread::TPixelLoopsOnThisThread() { ++loopsOnThisThread; }
+TPixelLoopsOnThisThread::~TPixelLoopsOnThisThread() { --loopsOnThisThread; }
 
 int MachineThreads() { return static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))); }
 
 int SetPixelThreads(int threads) { return threadSetting.exchange(threads); }
 
 int PixelThreadsFor(std::int64_t bytes) {
-    // A prefetch worker's neighbours are busy with the other items of its prefetch.
-    if (OnPrefetchWorker())
+    if (loopsOnThisThread > 0)
         return 1;
     int threads = threadSetting.load();
     if (threads <= 0)

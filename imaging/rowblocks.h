@@ -15,8 +15,19 @@
 int SetPixelThreads(int threads);
 // One per core, up to 8.
 int MachineThreads();
-// The number of threads a loop over `bytes` bytes of pixels would use now.
+// The number of threads a loop over `bytes` bytes of pixels would use now: one on a
+// thread that a TPixelLoopsOnThisThread marks.
 int PixelThreadsFor(std::int64_t bytes);
+
+// Keeps the pixel loops of the current thread on it while it lives: a thread whose
+// neighbours are busy with work of their own (a prefetch worker) gains nothing from more.
+class TPixelLoopsOnThisThread {
+public:
+    TPixelLoopsOnThisThread();
+    ~TPixelLoopsOnThisThread();
+    TPixelLoopsOnThisThread(const TPixelLoopsOnThisThread&) = delete;
+    TPixelLoopsOnThisThread& operator=(const TPixelLoopsOnThisThread&) = delete;
+};
 
 // Runs rows(begin, end, first) over 0..count in contiguous blocks; the calling thread
 // takes the first block (first = true), so a loop that reports progress reports from

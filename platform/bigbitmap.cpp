@@ -134,9 +134,10 @@ void TBigBitmap::Assign(const QImage& graphic) {
     image_ = QImage();
     width_ = height_ = 0;
     QImage converted = graphic.convertToFormat(QImage::Format_BGR888);
-    // Our own buffer, never one shared with the caller: the scanlines handed out must
-    // stay the pixels this bitmap draws on.
-    if (converted.isNull() || converted.bits() == nullptr)
+    // A 24-bit picture stays shared until one side writes: every way of writing to the
+    // bitmap (scanlines, painters on View) detaches it first, so the scanlines handed out
+    // are always the pixels this bitmap draws on.
+    if (converted.isNull() || converted.constBits() == nullptr)
         throw EOutOfMemory(QStringLiteral("Out of memory for a bitmap of %1 x %2 pixels").arg(graphic.width()).arg(graphic.height()));
     image_ = std::move(converted);
     width_ = image_.width();

@@ -3,9 +3,10 @@
 //
 // The pixels are one buffer of rows from the top, each row Width pixels of blue, green,
 // red padded to 4 bytes; row offsets are 64-bit, so an A4 page at 1200 dpi (about
-// 420 MB) is one buffer. The buffer is a QImage of Format_BGR888 owned by this object
-// and never shared with a caller that could write to it, so a painter on it draws
-// straight into the pixels the scanlines give.
+// 420 MB) is one buffer. The buffer is a QImage of Format_BGR888 owned by this object;
+// a 24-bit picture it was assigned from shares it only until either side writes (every
+// way of writing detaches it first), so a painter on it draws straight into the pixels
+// the scanlines give.
 //
 // Rectangles follow the Windows rules: (left, top) inclusive, (right, bottom) exclusive.
 
@@ -117,7 +118,8 @@ public:
     // An independent copy as a 24-bit QImage.
     QImage ToImage() const;
 
-    // Takes the picture at its size: 24 bits, transparent pixels over white.
+    // Takes the picture at its size: 24 bits, transparent pixels over white. A 24-bit
+    // picture is shared, not copied, until the bitmap or the picture is changed.
     void Assign(const QImage& graphic);
     void Assign(const TBigBitmap& source);
 

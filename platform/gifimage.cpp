@@ -1,5 +1,7 @@
 #include "platform/gifimage.h"
 #include "platform/errors.h"
+#include "platform/picturecopies.h"
+#include "platform/pixelmemory.h"
 #include "platform/pngimage.h"
 
 #include <QPainter>
@@ -92,11 +94,20 @@ QImage DecodeGifFirstFrame(const QByteArray& bytes) {
     // Rows of the frame outside the screen are decoded and dropped; still, a frame
     // too large to hold is refused as a screen of that size would be.
     CheckGraphicSize(frameWidth, frameHeight, 4, "GIF");
+    // A frame that covers the screen without a transparent colour is opaque: it is read
+    // straight into the 24-bit form it is drawn and kept in.
+    const bool opaque = transparentIndex < 0 && desc.Left == 0 && desc.Top == 0 && frameWidth >= screenWidth &&
+                        frameHeight >= screenHeight;
+    if (!opaque && !TransparentGraphicSizeAllowed(screenWidth, screenHeight))
+        throw EInvalidGraphic(QStringLiteral("GIF: picture size %1 x %2 not supported").arg(screenWidth).arg(screenHeight));
 
-    QImage image(static_cast<int>(screenWidth), static_cast<int>(screenHeight), QImage::Format_ARGB32);
+    QImage image = opaque ? NewBgrImage(static_cast<int>(screenWidth), static_cast<int>(screenHeight),
+                                        TPixelPages::OnFirstTouch)
+                          : QImage(static_cast<int>(screenWidth), static_cast<int>(screenHeight), QImage::Format_ARGB32);
     if (image.isNull())
         throw EOutOfMemory(QStringLiteral("GIF: out of memory"));
-    image.fill(Qt::transparent);
+    if (!opaque)
+        image.fill(Qt::transparent);
 
     QRgb palette[256];
     for (int i = 0; i < 256; ++i) {
@@ -115,8 +126,18 @@ QImage DecodeGifFirstFrame(const QByteArray& bytes) {
         const std::int64_t y = std::int64_t(desc.Top) + row;
         if (y >= screenHeight)
             return;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
         const int count = static_cast<int>(std::min<std::int64_t>(frameWidth, screenWidth - desc.Left));
+        if (opaque) {
+            uchar* out = image.scanLine(static_cast<int>(y));
+            for (int x = 0; x < count; ++x, out += 3) {
+                const QRgb c = palette[line[static_cast<std::size_t>(x)]];
+                out[0] = uchar(qBlue(c));
+                out[1] = uchar(qGreen(c));
+                out[2] = uchar(qRed(c));
+            }
+            return;
+        }
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
         for (int x = 0; x < count; ++x)
             out[desc.Left + x] = palette[line[static_cast<std::size_t>(x)]];
     };
@@ -141,8 +162,9 @@ QImage DecodeGifFirstFrame(const QByteArray& bytes) {
 
 void TGIFImage::LoadFromStream(const QByteArray& bytes) {
     QImage image = DecodeGifFirstFrame(bytes);
-    transparent_ = ImageHasTransparency(image);
-    image_ = std::move(image);
+    const bool transparent = ImageHasTransparency(image);
+    image_ = transparent ? std::move(image) : OpaqueForm(std::move(image));
+    transparent_ = transparent;
     data_ = bytes;
 }
 
@@ -160,5 +182,5 @@ void TGIFImage::Draw(QPainter& painter, const QRect& rect) const {
 QImage TGIFImage::ToImage() const {
     if (image_.isNull())
         return {};
-    return transparent_ ? image_ : image_.convertToFormat(QImage::Format_BGR888);
+    return transparent_ ? image_ : OpaqueForm(image_);
 }

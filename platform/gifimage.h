@@ -18,7 +18,8 @@ public:
     QImage ToImage() const override;
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TGIFImage>(*this); }
 
-    // The first frame on the logical screen, Format_ARGB32 (alpha 0 or 255).
+    // The first frame on the logical screen: Format_ARGB32 (alpha 0 or 255) when some of
+    // it is transparent, else Format_BGR888 (shared with what ToImage gives).
     const QImage& Image() const { return image_; }
     bool HasTransparency() const { return transparent_; }
 
@@ -31,5 +32,6 @@ private:
 // Whether a file beginning with head (its first bytes) starts with the signature the
 // decoder asks for.
 bool GifHeadFits(const QByteArray& head);
-// Decodes the first frame of GIF bytes; raises EInvalidGraphic.
+// Decodes the first frame of GIF bytes: Format_BGR888 when the frame covers the screen
+// without a transparent colour, else Format_ARGB32; raises EInvalidGraphic.
 QImage DecodeGifFirstFrame(const QByteArray& bytes);

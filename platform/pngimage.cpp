@@ -1,5 +1,7 @@
 #include "platform/pngimage.h"
 #include "platform/errors.h"
+#include "platform/picturecopies.h"
+#include "platform/pixelmemory.h"
 
 #include <QPainter>
 #include <png.h>
@@ -27,6 +29,7 @@ struct PngReader {
     png_infop info = nullptr;
     const QByteArray* bytes = nullptr;
     qsizetype at = 0;
+    bool opaque = false; // no alpha channel and no transparent colour: read as 24 bits
     char message[128] = {};
 
     ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
@@ -75,8 +78,7 @@ bool ReadHeader(PngReader& r) {
     png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     if (depth == 16)
         png_set_scale_16(r.png); // rounds: value x 255 / 65535
-    if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS))
-        png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    r.opaque = !(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS);
     png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB); // the output's gamma
     png_set_bgr(r.png);
     png_set_interlace_handling(r.png);
@@ -104,13 +106,17 @@ QImage DecodePng(const QByteArray& bytes) {
     if (!ReadHeader(r))
         throw EInvalidGraphic(QStringLiteral("PNG: %1").arg(QString::fromLatin1(r.message)));
     const png_uint_32 width = png_get_image_width(r.png, r.info), height = png_get_image_height(r.png, r.info);
-    if (!GraphicSizeAllowed(width, height, 4))
+    if (!GraphicSizeAllowed(width, height, 4) || (!r.opaque && !TransparentGraphicSizeAllowed(width, height)))
         throw EInvalidGraphic(QStringLiteral("PNG: picture size %1 x %2 not supported").arg(width).arg(height));
-    if (png_get_rowbytes(r.png, r.info) != size_t{width} * 4)
+    const int channels = r.opaque ? 3 : 4;
+    if (png_get_rowbytes(r.png, r.info) != size_t{width} * channels)
         throw EInvalidGraphic(QStringLiteral("PNG: unsupported pixel layout"));
     // Blue, green, red, alpha in memory is QImage's ARGB32 on a little-endian machine.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+    // An opaque picture is read straight into the 24-bit form it is drawn and kept in:
+    // the one copy of it a picture of the largest size can have.
+    QImage image = r.opaque ? NewBgrImage(static_cast<int>(width), static_cast<int>(height), TPixelPages::OnFirstTouch)
+                            : QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
     if (image.isNull())
         throw EOutOfMemory(QStringLiteral("PNG: out of memory"));
     std::vector<png_bytep> rows(height);
@@ -149,6 +155,8 @@ bool PngHeadFits(const QByteArray& head) {
 }
 
 bool ImageHasTransparency(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return false;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
@@ -160,8 +168,9 @@ bool ImageHasTransparency(const QImage& image) {
 
 void TPNGObject::LoadFromStream(const QByteArray& bytes) {
     QImage image = DecodePng(bytes);
-    transparent_ = ImageHasTransparency(image);
-    image_ = std::move(image);
+    const bool transparent = ImageHasTransparency(image);
+    image_ = transparent ? std::move(image) : OpaqueForm(std::move(image));
+    transparent_ = transparent;
     data_ = bytes;
 }
 
@@ -179,11 +188,12 @@ void TPNGObject::Draw(QPainter& painter, const QRect& rect) const {
 QImage TPNGObject::ToImage() const {
     if (image_.isNull())
         return {};
-    return transparent_ ? image_ : image_.convertToFormat(QImage::Format_BGR888);
+    return transparent_ ? image_ : OpaqueForm(image_);
 }
 
 void TPNGObject::Assign(const QImage& image) {
     data_.clear();
-    image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
-    transparent_ = !image_.isNull() && ImageHasTransparency(image_);
+    QImage argb = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+    transparent_ = !argb.isNull() && ImageHasTransparency(argb);
+    image_ = transparent_ ? std::move(argb) : OpaqueForm(std::move(argb));
 }

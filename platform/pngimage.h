@@ -19,7 +19,8 @@ public:
 
     // The picture held as a bitmap (kept with its alpha when it has one).
     void Assign(const QImage& image);
-    // Format_ARGB32, not premultiplied; null when empty.
+    // Format_ARGB32 (not premultiplied) when it has transparent parts, else
+    // Format_BGR888 (shared with what ToImage gives); null when empty.
     const QImage& Image() const { return image_; }
     // True when some pixel is not fully opaque.
     bool HasTransparency() const { return transparent_; }
@@ -30,12 +31,14 @@ private:
     bool transparent_ = false;
 };
 
-// Decodes PNG bytes into Format_ARGB32 (not premultiplied); raises EInvalidGraphic.
+// Decodes PNG bytes into Format_ARGB32 (not premultiplied), or Format_BGR888 for a file
+// without alpha or a transparent colour; raises EInvalidGraphic.
 QImage DecodePng(const QByteArray& bytes);
 // Encodes a picture as an 8-bit RGB or RGBA PNG.
 QByteArray EncodePng(const QImage& image);
 // Whether a file beginning with head (its first bytes) starts as a PNG must: the
 // signature and then the IHDR chunk.
 bool PngHeadFits(const QByteArray& head);
-// True when some pixel of an ARGB32 picture has alpha below 255.
+// True when some pixel of an ARGB32 picture has alpha below 255 (never for a picture
+// without alpha).
 bool ImageHasTransparency(const QImage& argb32);

@@ -385,4 +385,106 @@ inline std::vector<std::pair<QString, QByteArray>> MetafilesOfHugeBitmaps() {
     };
 }
 
+// A GIF of one frame, frameWidth x frameHeight at 0, 0, every pixel colour 0 of a two-colour
+// table (black, white), on a screen of screenWidth x screenHeight; with transparentIndex
+// 0 or 1 a graphic control extension makes that colour transparent.
+inline QByteArray GifFile(int screenWidth, int screenHeight, int frameWidth, int frameHeight,
+                          int transparentIndex = -1) {
+    QByteArray out("GIF89a");
+    Put16Le(out, static_cast<std::uint16_t>(screenWidth));
+    Put16Le(out, static_cast<std::uint16_t>(screenHeight));
+    out += '\x80'; // a global table of two colours
+    out += QByteArray(2, '\0');
+    out += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    if (transparentIndex >= 0) {
+        out += QByteArray("\x21\xf9\x04\x01\x00\x00", 6);
+        out += static_cast<char>(transparentIndex);
+        out += '\0';
+    }
+    out += '\x2c';
+    Put16Le(out, 0);
+    Put16Le(out, 0);
+    Put16Le(out, static_cast<std::uint16_t>(frameWidth));
+    Put16Le(out, static_cast<std::uint16_t>(frameHeight));
+    out += '\0';
+    // LZW at two bits: a clear code before every pixel keeps the codes three bits wide.
+    out += '\x02';
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            data += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (std::int64_t i = 0; i < std::int64_t(frameWidth) * frameHeight; ++i) {
+        put(4);
+        put(0);
+    }
+    put(5);
+    if (count > 0)
+        data += static_cast<char>(bits & 0xFF);
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out += static_cast<char>(block.size());
+        out += block;
+    }
+    out += '\0';
+    out += '\x3b';
+    return out;
+}
+
+// A black bilevel (1-bit grey) PNG of width x height: a few bytes a row before deflating,
+// hardly any after.
+inline QByteArray BilevelPng(int width, int height) {
+    const int rowBytes = 1 + (width + 7) / 8;
+    QByteArray header;
+    Put32Be(header, static_cast<std::uint32_t>(width));
+    Put32Be(header, static_cast<std::uint32_t>(height));
+    header += '\x01';
+    header += '\0';
+    header += QByteArray(3, '\0');
+    const QByteArray raw(qsizetype(rowBytes) * height, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", Deflate(raw)) +
+           PngChunk("IEND", {});
+}
+
+// An 8-bit RLE BMP of width x height whose data is only the end of the picture.
+inline QByteArray Rle8BmpFile(int width, int height) {
+    QByteArray out("BM");
+    const std::uint32_t offset = 14 + 40 + 4;
+    Put32Le(out, offset + 2);
+    Put32Le(out, 0);
+    Put32Le(out, offset);
+    Put32Le(out, 40);
+    Put32Le(out, static_cast<std::uint32_t>(width));
+    Put32Le(out, static_cast<std::uint32_t>(height));
+    Put16Le(out, 1);
+    Put16Le(out, 8);
+    Put32Le(out, 1); // BI_RLE8
+    Put32Le(out, 2);
+    Put32Le(out, 2835);
+    Put32Le(out, 2835);
+    Put32Le(out, 1);
+    Put32Le(out, 0);
+    Put32Le(out, 0x00336699);
+    out += QByteArray("\x00\x01", 2);
+    return out;
+}
+
+// Files of a few bytes that declare pictures near the picture limit: a GIF whose screen
+// (transparent around its one pixel) is 16000 x 16000, a 1-bit PNG of 16384 x 16384 and
+// an RLE BMP of 18000 x 18000.
+inline std::vector<std::pair<QString, QByteArray>> LargePicturesOfFewBytes() {
+    return {
+        {QStringLiteral("screen-16000.gif"), GifFile(16000, 16000, 1, 1)},
+        {QStringLiteral("bilevel-16384.png"), BilevelPng(16384, 16384)},
+        {QStringLiteral("rle8-18000.bmp"), Rle8BmpFile(18000, 18000)},
+    };
+}
+
 } // namespace hostile

@@ -3,10 +3,13 @@
 #include "document/opening.h"
 #include "document/pagedisplay.h"
 #include "document/putdown.h"
+#include "document/sourceprefetch.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
 #include "workfolder_fixture.h"
+#include "hostilepictures.h"
 #include "platform/bmpcodec.h"
+#include "platform/graphic.h"
 #include "platform/jpegimage.h"
 #include "platform/pngimage.h"
 
@@ -32,6 +35,32 @@ protected:
     QString inWork(const QString& name) const { return work.filePath(name); }
     bool exists(const QString& name) const { return QFile::exists(work.filePath(name)); }
 };
+
+// What reading a file will take is told from its header alone, before anything is read.
+TEST_F(OpeningTest, ReadingCostFromTheHeader) {
+    QByteArray jpeg = EncodeJpeg(SolidPicture(64, 48, Qt::blue), 90);
+    // An application segment of 40 kB before the frame header.
+    jpeg.insert(2, QByteArray("\xff\xe1\x9c\x42", 4) + QByteArray(40000, 'x'));
+    QImage rgba(9, 7, QImage::Format_ARGB32);
+    rgba.fill(Qt::red);
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        std::int64_t pixelBytes; // beyond the file's own bytes
+    } cases[] = {
+        {"a.jpg", jpeg, 64 * 48 * 3},
+        {"a.png", hostile::BilevelPng(300, 200), 300 * 200 * 4},
+        {"rgba.png", EncodePng(rgba), 9 * 7 * 7},
+        {"a.gif", hostile::GifFile(50, 40, 1, 1), 50 * 40 * 7},
+        {"a.bmp", hostile::Rle8BmpFile(18000, 18000), std::int64_t(18000) * 18000 * 3},
+        {"bad.png", QByteArray(100, 'x'), MaxGraphicPixelBytes},
+        {"cut.jpg", jpeg.left(30), MaxGraphicPixelBytes},
+    };
+    // A file read at its turn, not ahead, costs the prefetch nothing.
+    EXPECT_EQ(PreparedSourceCost(write("a.emf", QByteArray(100, 'x'))), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(PreparedSourceCost(write(c.name, c.bytes)), c.bytes.size() + c.pixelBytes) << c.name.toStdString();
+}
 
 TEST_F(OpeningTest, OnePictureBecomesTheWorkingElementAtThePrintableAreasCorner) {
     const QString path = jpeg("photo.JPEG", 400, 300);

@@ -797,8 +797,12 @@ struct TRunRecord {
     QMap<QString, QByteArray> Files; // "<step>/<file>": every file of the work folder after each step
     QMap<QString, QByteArray> Pages; // the page picture after each step
     QStringList Said;                // errors, captions and the window's other calls, in order
+    QMap<QString, std::int64_t> Ahead; // items made on workers during each step
+    std::int64_t madeBefore = PrefetchItemsMadeOnWorkers();
 
     void Take(const QString& step, const QString& workFolder, const QImage& page, FakeElementUi& ui) {
+        Ahead.insert(step, PrefetchItemsMadeOnWorkers() - madeBefore);
+        madeBefore = PrefetchItemsMadeOnWorkers();
         QDirIterator it(workFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -913,6 +917,11 @@ TEST_F(ThreadCountTest, EveryByteIsTheSameWithAndWithoutWorkers) {
     ASSERT_TRUE(alone.Files.contains("open/Img6.jpg")) << QStringList(alone.Files.keys()).join(" ").toStdString();
     ASSERT_TRUE(alone.Files.contains("reduced/Hs1.bmp"));
     EXPECT_EQ(alone.Said.filter(QStringLiteral("cut.jpg")).size(), 1) << alone.Said.join('|').toStdString();
+    // Nothing ran ahead without workers; with them every step's pictures did.
+    for (const QString step : {"open", "open-broken", "load", "reduced", "restored"}) {
+        EXPECT_EQ(alone.Ahead.value(step), 0) << step.toStdString();
+        EXPECT_GT(several.Ahead.value(step), 0) << step.toStdString();
+    }
 
     EXPECT_EQ(several.Said, alone.Said);
     EXPECT_EQ(several.Files.keys(), alone.Files.keys());

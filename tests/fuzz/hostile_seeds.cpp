@@ -1,9 +1,9 @@
 // Writes the hostile pictures and compound files the unit tests make
 // (tests/hostilepictures.h, tests/hostilecompound.h) as seeds of the fuzz targets that
 // read them: <folder>/png/, <folder>/metafile/, <folder>/jpeg/ (whose fuzzer takes its
-// options from the first byte: one eighth, best speed here), <folder>/storage_reader/ and
-// <folder>/editdata_reader/ (whose inputs begin with the byte choosing a whole file or a
-// layer table alone).
+// options from the first byte: one eighth, best speed here), the others named by a
+// picture's extension, <folder>/storage_reader/ and <folder>/editdata_reader/ (whose
+// inputs begin with the byte choosing a whole file or a layer table alone).
 #include "hostilecompound.h"
 #include "hostilepictures.h"
 
@@ -29,6 +29,14 @@ std::vector<std::pair<QString, QByteArray>> AsLayerTables(std::vector<std::pair<
     for (auto& file : files)
         file.second.prepend('\1');
     return files;
+}
+
+// Each large picture into the seeds of the parser of its kind (the folder its extension names).
+bool WriteLarge(const QString& root) {
+    for (const auto& [name, bytes] : hostile::LargePicturesOfFewBytes())
+        if (!WriteAll(root + QLatin1Char('/') + name.section(QLatin1Char('.'), -1), {{name, bytes}}))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -57,7 +65,7 @@ int main(int argc, char** argv) {
         bytes.prepend('\x07');
     if (!WriteAll(root + QStringLiteral("/png"), hostile::PngsWithGreedyTextChunks()) ||
         !WriteAll(root + QStringLiteral("/metafile"), metafiles) ||
-        !WriteAll(root + QStringLiteral("/jpeg"), jpegs) ||
+        !WriteAll(root + QStringLiteral("/jpeg"), jpegs) || !WriteLarge(root) ||
         !WriteAll(root + QStringLiteral("/storage_reader"), compound) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), editData) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(hostile::LayerTablesOfNoUse()))) {

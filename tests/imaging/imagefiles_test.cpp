@@ -159,6 +159,54 @@ TEST_F(ImageFilesTest, TransparentPictureLandsOverWhiteWithACopy) {
     EXPECT_EQ(png.Width(), 4);
 }
 
+// An opaque PNG or GIF is held once: the bitmap shares the picture object's pixels
+// (a second copy of a picture near the limit would double what opening it takes).
+TEST_F(ImageFilesTest, AnOpaquePictureIsHeldOnce) {
+    const QString bilevel = write("bilevel.png", hostile::BilevelPng(70, 9));
+    const QString rgb = write("rgb.png", EncodePng(picture(6, 5, QColor(10, 20, 30))));
+    const QString gif = write("full.gif", hostile::GifFile(7, 4, 7, 4));
+    for (const QString& path : {bilevel, rgb, gif}) {
+        TBigBitmap bmp;
+        TPNGObject png;
+        TGIFImage gifObject;
+        ASSERT_TRUE(LoadImageFile(&bmp, nullptr, nullptr, &png, &gifObject, path, report)) << path.toStdString();
+        const QImage& held = path == gif ? gifObject.Image() : png.Image();
+        EXPECT_EQ(held.format(), QImage::Format_BGR888);
+        EXPECT_EQ(bmp.View().constBits(), held.constBits()) << path.toStdString();
+        EXPECT_EQ(bmp.View().pixel(0, 0), path == rgb ? qRgb(10, 20, 30) : qRgb(0, 0, 0));
+        // Writing to the bitmap leaves the picture object as it was.
+        bmp.GetScanline(0)[0] = 0xFF;
+        EXPECT_NE(bmp.View().constBits(), held.constBits());
+        EXPECT_EQ(qBlue(held.pixel(0, 0)), path == rgb ? 30 : 0);
+    }
+}
+
+// A picture that may be transparent is held twice (as it is and over white): a GIF of a
+// few bytes whose transparent screen would take both beyond the picture limit is refused
+// before anything is allocated; one within it opens.
+TEST_F(ImageFilesTest, ATransparentPictureBeyondTheLimitForBothCopiesIsRefused) {
+    struct Case {
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {hostile::GifFile(16000, 16000, 1, 1), false},
+        {hostile::GifFile(13000, 13000, 1, 1, 0), false},
+        {hostile::GifFile(40, 30, 1, 1), true},
+        {hostile::GifFile(40, 30, 40, 30, 0), true},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        TBigBitmap bmp;
+        TGIFImage gif;
+        EXPECT_EQ(LoadImageFile(&bmp, nullptr, nullptr, nullptr, &gif, write("screen.gif", c.bytes), report), c.opens);
+        EXPECT_EQ(messages, c.opens ? QStringList{} : QStringList{"screen.gifは開けません。"});
+        if (c.opens) {
+            EXPECT_EQ(gif.Image().format(), QImage::Format_ARGB32);
+            EXPECT_EQ(bmp.View().pixel(39, 29), qRgb(255, 255, 255));
+        }
+    }
+}
+
 TEST_F(ImageFilesTest, BrokenFilesReportOnceAndFail) {
     for (const QString& name : {QStringLiteral("bad.bmp"), QStringLiteral("bad.png"), QStringLiteral("bad.gif"),
                                 QStringLiteral("bad.emf"), QStringLiteral("bad.mag"), QStringLiteral("bad.tif")}) {
