@@ -299,6 +299,7 @@ public:
     QString WindowCaption() const override;
     void SetWindowCaption(const QString& caption) override;
     void RefreshWorkingElement() override;
+    void DeleteWorkingElement() override { Delete3Click(); }
 
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
     // New text and figure layers, a new layer of the working element's kind, duplicate,
