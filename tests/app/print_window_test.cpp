@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -419,21 +420,34 @@ TEST_F(PrintWindowTest, AnElementOutsideThePrintableAreaAsksFirst) {
 // from the support library.
 TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
     start({});
-    TUrlRecorder browser;
-    QDesktopServices::setUrlHandler("file", &browser, "open");
-    form->Help2Click();
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(browser.Opened.size(), 1);
-    EXPECT_TRUE(browser.Opened[0].toLocalFile().endsWith("/HelpKW/index.html"));
-    EXPECT_TRUE(QFile::exists(browser.Opened[0].toLocalFile()));
-    EXPECT_TRUE(messages.isEmpty());
-    // A desktop with no browser to start: the user is told which file did not open.
-    QDesktopServices::setUrlHandler("file", &browser, "noProgram");
-    form->Help2Click();
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], browser.Opened[0].toLocalFile() + "\nを開くプログラムが見つかりません。");
-    messages.clear();
+    {
+        const TDesktopOpenerStandIn noOpener;
+        TUrlRecorder browser;
+        QDesktopServices::setUrlHandler("file", &browser, "open");
+        form->Help2Click();
+        QDesktopServices::unsetUrlHandler("file");
+        ASSERT_EQ(browser.Opened.size(), 1);
+        EXPECT_TRUE(browser.Opened[0].toLocalFile().endsWith("/HelpKW/index.html"));
+        EXPECT_TRUE(QFile::exists(browser.Opened[0].toLocalFile()));
+        EXPECT_TRUE(messages.isEmpty());
+        // A desktop with no browser to start: the user is told which file did not open.
+        QDesktopServices::setUrlHandler("file", &browser, "noProgram");
+        form->Help2Click();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(messages, QStringList{"index.htmlは開けません。"});
+        messages.clear();
+    }
+    {
+        // The opener starts and fails: said once it has ended.
+        const TDesktopOpenerStandIn failing(3);
+        form->Help2Click();
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000));
+        EXPECT_EQ(messages, QStringList{"index.htmlは開けません。"});
+        ASSERT_EQ(failing.Opened().size(), 1);
+        EXPECT_TRUE(failing.Opened()[0].endsWith("/HelpKW/index.html"));
+        messages.clear();
+    }
 
     form->About1Click();  // the answerer closes the box
     EXPECT_EQ(dialogs, QStringList{"TForm8"});
