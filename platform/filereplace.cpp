@@ -1,5 +1,7 @@
 #include "platform/filereplace.h"
 
+#include "platform/systemerror.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
@@ -42,8 +44,6 @@ bool WriteScratchFile(const QString& fileName, const QByteArray& bytes) {
 }
 
 namespace {
-
-QString ErrnoText(int error) { return qt_error_string(error); }
 
 // The whole of in copied to out from their starts; errno is set when false.
 bool CopyFileData(int in, int out) {
@@ -122,7 +122,7 @@ bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, 
     }
     if (!ok) {
         ::unlink(written.constData());
-        error = ErrnoText(failure);
+        error = SystemErrorText(failure);
     }
     return ok;
 }
@@ -145,13 +145,13 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
     const QByteArray targetName = QFile::encodeName(target);
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        error = ErrnoText(errno);
+        error = SystemErrorText(errno);
         return false;
     }
     QByteArray temp = targetName + ".XXXXXX";
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
-        error = ErrnoText(errno);
+        error = SystemErrorText(errno);
         ::close(in);
         return false;
     }
@@ -171,7 +171,7 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
     if (!copied) {
         ::close(out);
         ::unlink(temp.constData());
-        error = ErrnoText(copyError);
+        error = SystemErrorText(copyError);
         return false;
     }
     TakeTargetMode(out, targetName);
@@ -183,7 +183,7 @@ bool CommitFileBeside(const QString& written, const QString& target, QString& er
     const QByteArray targetName = QFile::encodeName(target);
     const int fd = ::open(writtenName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = ErrnoText(errno);
+        error = SystemErrorText(errno);
         ::unlink(writtenName.constData());
         return false;
     }

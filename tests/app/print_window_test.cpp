@@ -335,10 +335,12 @@ TEST_F(PrintWindowTest, TheCancelButtonStopsTheJobAndLeavesNoFile) {
 // printer ready: the next job prints.
 TEST_F(PrintWindowTest, AFailedJobIsReportedOnceAndTheNextOnePrints) {
     start({picture("b.jpg", noise(160, 100, 2))});
-    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(output.filePath("missing/folder/page.pdf")));
+    const QString missing = output.filePath("missing/folder/page.pdf");
+    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(missing));
     form->BitBtn1Click();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("印刷できませんでした。"))) << messages[0].toStdString();
+    // In the user's words, with no name of the program's inner parts.
+    EXPECT_EQ(messages, QStringList{"印刷できませんでした。\n" + missing +
+                                    " を作成できません。\nファイルまたはフォルダが見つかりません。"});
     expectRestored();
     EXPECT_FALSE(NkPrinter().Printing());
 
@@ -370,7 +372,7 @@ TEST_F(PrintWindowTest, AFullDiskLeavesTheOldPdfAndSaysWhy) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("印刷できませんでした。"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(old)) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(" に書き込めません。\nディスクの空き容量が足りません。")) << messages[0].toStdString();
     QFile kept(old);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll() == oldBytes);
