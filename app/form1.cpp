@@ -15,6 +15,7 @@
 #include "document/opening.h"
 #include "document/pagebitmaps.h"
 #include "imaging/spis.h"
+#include "platform/desktopopen.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -950,10 +951,17 @@ void ShowError(const QString& message) {
     box.exec();
 }
 
-bool OpenWithDesktop(const QString& fileName) {
+bool OpenWithDesktop(const QString& fileName, const QString& shownName) {
+    const QString message = shownName + QStringLiteral("は開けません。");
+    // The opener ends with a failure when the desktop has no program for the type: said
+    // once it has, while the window goes on meanwhile.
+    if (StartDesktopOpener(fileName, Form1, [message] { ShowError(message); }))
+        return true;
+    // A session without the opener may still have a handler of its own (a browser named
+    // by the session, say).
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
         return true;
-    ShowError(fileName + QStringLiteral("\rを開くプログラムが見つかりません。"));
+    ShowError(message);
     return false;
 }
 

@@ -301,6 +301,7 @@ public:
     QString WindowCaption() const override;
     void SetWindowCaption(const QString& caption) override;
     void RefreshWorkingElement() override;
+    void DeleteWorkingElement() override { Delete3Click(); }
 
     // -- Layer commands, text editing and the figure editor (form1layer.cpp)
     // New text and figure layers, a new layer of the working element's kind, duplicate,
@@ -606,9 +607,10 @@ QRect PlaceOnScreens(const QRect& window);
 // "Tovren Layzel" with the error icon and an OK button.
 void ShowError(const QString& message);
 
-// Hands a file to the desktop's program for it (the browser, the picture viewer). When
-// the desktop has none to start, the error box names the file; false then.
-bool OpenWithDesktop(const QString& fileName);
+// Hands a file to the desktop's program for it (the browser, the picture viewer) without
+// waiting for it. When the desktop has none to start, at once or once its opener has
+// failed, the error box says "<shownName>は開けません。"; false when known at once.
+bool OpenWithDesktop(const QString& fileName, const QString& shownName);
 
 // The open dialog filter from the open button: the edit-data masks added to the first
 // entry and an entry of their own at the end.

@@ -399,13 +399,12 @@ void TForm1::OpenLayerInWindow(int n) {
     const TLayer& layer = document_.Layers[n];
     QString source;
     const QString copy = CopyLayerForWindow(AppFolders().WorkFolder, n, layer, &source);
+    const QString name = layer.FileNameL.isEmpty() ? ExtractFileName(copy.isEmpty() ? source : copy) : layer.FileNameL;
     if (copy.isEmpty()) {
-        const QString name = layer.FileNameL.isEmpty() ? ExtractFileName(source) : layer.FileNameL;
         ShowError(name + QStringLiteral("は開けません。"));
         return;
     }
-    // What the desktop's viewer makes of the file is its own business.
-    OpenWithDesktop(copy);
+    OpenWithDesktop(copy, name);
 }
 
 void TForm1::F1Click() { LayerPopupAction = 1; }

@@ -5,6 +5,7 @@
 
 #include "app/previewwindow.h"
 #include "document/forms/formpv.h"
+#include "platform/formborder.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
@@ -108,7 +109,7 @@ void DrawPreviewWindow() {
 
 void TForm1::DrawPreviewWindow() { ::DrawPreviewWindow(); }
 
-void TForm1::PvFormShow() { FormPv->setWindowTitle(QString()); }
+void TForm1::PvFormShow() { SetEmptyCaption(*FormPv); }
 
 void TForm1::PlacePreviewWindow() {
     // The kept place is the frame's, as the window manager draws it, and is given before

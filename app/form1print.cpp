@@ -217,6 +217,6 @@ void TForm1::Help2Click() {
         ::ShowError(QStringLiteral("ヘルプファイルが存在しません。"));
         return;
     }
-    // The desktop's browser shows it; what the browser makes of it is its own business.
-    OpenWithDesktop(manual);
+    // The desktop's browser shows it.
+    OpenWithDesktop(manual, ExtractFileName(manual));
 }

@@ -48,7 +48,8 @@ void TForm1::W2Click() {
     // What becomes of the copy is the viewer's business.
     const QString copy = CopyWorkingElementForWindow(document_, AppFolders().WorkFolder);
     if (!copy.isEmpty())
-        OpenWithDesktop(copy);
+        OpenWithDesktop(copy, document_.Layers[0].FileNameL.isEmpty() ? ExtractFileName(copy)
+                                                                        : document_.Layers[0].FileNameL);
 }
 
 void TForm1::N40Click() {

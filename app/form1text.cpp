@@ -147,7 +147,9 @@ void TForm1::BackBtnClick() {
         D3Click();
         return;
     }
+    // The page file stores the edit background: a switch is a change to save.
     working.Text.EditBackColor = working.Text.EditBackColor == 0 ? 1 : 0;
+    document_.PageChanged = true;
     SetEditBackColor(working.Text.EditBackColor);
 }
 

@@ -73,6 +73,17 @@ QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale) {
     return ConvertSizeText(text, cgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent);
 }
 
+namespace {
+
+// Squared distance from a point to the nearest point of a rectangle; 0 inside it.
+std::int64_t DistanceSquared(QPoint p, const QRect& r) {
+    const std::int64_t dx = p.x() < r.left() ? r.left() - p.x() : p.x() > r.right() ? p.x() - r.right() : 0;
+    const std::int64_t dy = p.y() < r.top() ? r.top() - p.y() : p.y() > r.bottom() ? p.y() - r.bottom() : 0;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
 QRect PlaceWindowOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary) {
     const std::int64_t area = std::int64_t(window.width()) * window.height();
     for (const QRect& screen : screens) {
@@ -80,7 +91,23 @@ QRect PlaceWindowOnScreens(const QRect& window, const QList<QRect>& screens, con
         if (!shown.isEmpty() && 2 * std::int64_t(shown.width()) * shown.height() >= area)
             return window;
     }
-    if (primary.isEmpty())
+    // The screen nearest the window's middle takes it, moved only as far as it must go
+    // to lie wholly inside, so that it stays by the edge it had left by.
+    QRect target = primary;
+    std::int64_t nearest = -1;
+    for (const QRect& screen : screens) {
+        if (screen.isEmpty())
+            continue;
+        const std::int64_t d = DistanceSquared(window.center(), screen);
+        if (nearest < 0 || d < nearest) {
+            nearest = d;
+            target = screen;
+        }
+    }
+    if (target.isEmpty())
         return window;
-    return QRect(primary.topLeft(), window.size().boundedTo(primary.size()));
+    const QSize size = window.size().boundedTo(target.size());
+    const int x = std::clamp(window.x(), target.left(), target.left() + target.width() - size.width());
+    const int y = std::clamp(window.y(), target.top(), target.top() + target.height() - size.height());
+    return QRect(QPoint(x, y), size);
 }

@@ -29,7 +29,8 @@ QPoint LayerToolbarPosition(const QRect& anchor, QSize toolbar, QSize page);
 
 // Where a window stored as `window` (its frame's rectangle) is shown: where it was,
 // unless less than half of it would lie on any of the screens (their available areas);
-// then at the top-left corner of the primary screen's area, no larger than that area.
+// then just inside the nearest edge of the screen nearest its middle (the primary when
+// no screen is listed), at its own size unless that screen is smaller.
 QRect PlaceWindowOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary);
 
 struct TStartupPaper {

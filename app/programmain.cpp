@@ -11,6 +11,7 @@
 #include "platform/namedmutex.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/systemlocale.h"
 #include "platform/textcodec.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ int HandOverToRunningInstance(const QStringList& arguments, int startupWaitMs) {
 }
 
 int ProgramMainBlock(int argc, char** argv) {
+    UseJapaneseSystemLocale();
     // Held from here to the end of the process.
     const NamedMutex mutex(SingleInstanceMutexName);
     if (mutex.AlreadyExists()) {

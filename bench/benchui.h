@@ -77,6 +77,7 @@ public:
     QString WindowCaption() const override { return {}; }
     void SetWindowCaption(const QString&) override {}
     void RefreshWorkingElement() override {}
+    void DeleteWorkingElement() override {}
 };
 
 // A 4000 x 3000 photo-like picture, different for each seed, as a JPEG at quality 90.

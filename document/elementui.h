@@ -109,4 +109,7 @@ public:
     // placed again by the position list (RefreshWorkingElement); nothing while an undo
     // step is being restored.
     virtual void RefreshWorkingElement() = 0;
+    // The working element deleted (Delete3Click): the topmost layer takes its place, or,
+    // with no layer stored, the page is cleared.
+    virtual void DeleteWorkingElement() = 0;
 };

@@ -382,7 +382,22 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     if (FullExtension(files.front()) == QLatin1String(".LST"))
         return OpenImageFile(doc, ui, files.front(), files.front());
     TPreparedSource first = ahead.Take(count - 1).value_or(TPreparedSource{});
-    return OpenPicture(doc, ui, files.front(), files.front(), first);
+    if (OpenPicture(doc, ui, files.front(), files.front(), first))
+        return true;
+    // The first file did not become the working element, and the caption still shows the
+    // progress. A working element that was there stays, under its own caption; on a page
+    // without one the topmost layer takes its place, as after any picture that cannot be
+    // read, so that the window, its menus and its work files are an element's again.
+    const TLayer& working = doc.Layers[0];
+    if (!doc.ElementCaption.isEmpty())
+        ui.SetDocumentCaption(working.LayerType == lkText     ? QStringLiteral("文字入力中")
+                              : working.LayerType == lkFigure ? QStringLiteral("図形編集中")
+                                                              : working.FileNameL);
+    else if (AnyLayerStored(doc))
+        ui.DeleteWorkingElement();
+    else
+        ui.ShowProgramTitle();
+    return false;
 }
 
 bool OpenDroppedFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {

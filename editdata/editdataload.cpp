@@ -11,6 +11,7 @@
 #include "imaging/imagefiles.h"
 #include "imaging/prefetch.h"
 #include "platform/numeric.h"
+#include "platform/systemerror.h"
 #include "printing/paper.h"
 #include "settings/sizetext.h"
 #include "settings/appoptions.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -378,8 +380,11 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     // fill on the way.
     try {
         const TElementSettings before = ui.Settings();
-        if (!LoadFitsWorkFolder(LoadWrites(file, table, before.ViewScale), FreeBytesOf(before.WorkFolder)))
-            return refuse(LoadFailedMessage);
+        const TLoadWrites writes = LoadWrites(file, table, before.ViewScale);
+        if (!LoadFitsWorkFolder(writes, FreeBytesOf(before.WorkFolder)))
+            return refuse(writes.Members > MaxUnpackedTotal
+                              ? LoadFailedMessage
+                              : LoadFailedMessage + QLatin1Char('\r') + SystemErrorText(ENOSPC));
     } catch (const Exception&) {
         return refuse(LoadFailedMessage);
     }

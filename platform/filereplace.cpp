@@ -1,5 +1,7 @@
 #include "platform/filereplace.h"
 
+#include "platform/systemerror.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
@@ -100,8 +102,6 @@ bool WriteScratchFilesTogether(const std::vector<QString>& fileNames,
 
 namespace {
 
-QString ErrnoText(int error) { return qt_error_string(error); }
-
 // What a replacement writes beside its target: "<target>.TovrenKW-XXXXXX.tmp".
 constexpr char kBesideMiddle[] = ".TovrenKW-";
 constexpr char kBesideEnd[] = ".tmp";
@@ -198,7 +198,7 @@ bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, 
         ::unlink(written.constData());
     ::close(fd);
     if (failure != 0) {
-        error = ErrnoText(failure);
+        error = SystemErrorText(failure);
         if (errorCode)
             *errorCode = failure;
     }
@@ -279,7 +279,7 @@ bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& e
     QByteArray temp;
     const int fd = CreateBeside(targetName, temp);
     auto fail = [&](int failure) {
-        error = ErrnoText(failure);
+        error = SystemErrorText(failure);
         if (errorCode)
             *errorCode = failure;
         return false;
@@ -307,14 +307,14 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
     const QByteArray targetName = QFile::encodeName(ReplacementTarget(target));
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        error = ErrnoText(errno);
+        error = SystemErrorText(errno);
         return false;
     }
     RemoveStaleFilesBeside(QFile::decodeName(targetName));
     QByteArray temp;
     const int out = CreateBeside(targetName, temp);
     if (out < 0) {
-        error = ErrnoText(errno);
+        error = SystemErrorText(errno);
         ::close(in);
         return false;
     }
@@ -339,7 +339,7 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
     if (!copied) {
         ::unlink(temp.constData());
         ::close(out);
-        error = ErrnoText(copyError);
+        error = SystemErrorText(copyError);
         return false;
     }
     TakeTargetMode(out, targetName);
@@ -351,7 +351,7 @@ bool CommitFileBeside(const QString& written, const QString& target, QString& er
     const QByteArray targetName = QFile::encodeName(target);
     const int fd = ::open(writtenName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = ErrnoText(errno);
+        error = SystemErrorText(errno);
         ::unlink(writtenName.constData());
         return false;
     }

@@ -41,3 +41,5 @@ void SetClientSize(QWidget& form, QSize size) {
     else
         form.resize(size);
 }
+
+void SetEmptyCaption(QWidget& form) { form.setWindowTitle(QStringLiteral(" ")); }

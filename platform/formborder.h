@@ -25,5 +25,10 @@ void SetFormBorder(QWidget& form, TFormBorder border);
 // it is only resized. Forms change their client size from code through this alone.
 void SetClientSize(QWidget& form, QSize size);
 
+// An empty caption. The toolkit names a window whose title is empty after the program
+// when it hands the title to the window manager; one blank is a title of its own, which
+// the title bar shows as nothing.
+void SetEmptyCaption(QWidget& form);
+
 // Whether the form's border lets the user resize it.
 bool IsSizeableBorder(TFormBorder border);

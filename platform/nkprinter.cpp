@@ -2,6 +2,7 @@
 
 #include "platform/filereplace.h"
 #include "platform/pdfcheck.h"
+#include "platform/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,14 +234,14 @@ QPaintDevice& TNkPrinter::Handle() {
 QPainter& TNkPrinter::Canvas() {
     checkNoPrinter();
     if (!painter_)
-        throw ENkPrinter(QStringLiteral("TNkPrinter.Canvas: Printer is not currently printing"));
+        throw ENkPrinter(QStringLiteral("印刷中ではありません。"));
     return *painter_;
 }
 
 void TNkPrinter::BeginDoc(const QString& title) {
     checkNoPrinter();
     if (Printing())
-        throw ENkPrinter(QStringLiteral("TNkPrinter.BeginDoc: Printing in progress"));
+        throw ENkPrinter(QStringLiteral("すでに印刷中です。"));
     printer();
     printer_->setDocName(title);
     printer_->setCreator(QStringLiteral("Tovren Layzel"));
@@ -249,8 +250,10 @@ void TNkPrinter::BeginDoc(const QString& title) {
         jobTarget_ = pdfTarget();
         QTemporaryFile temp(jobTarget_ + QStringLiteral(".XXXXXX"));
         temp.setAutoRemove(false);
-        if (!temp.open())
-            throw ENkPrinter(QStringLiteral("TNkPrinter.BeginDoc: Cannot create file \"%1\"").arg(jobTarget_));
+        if (!temp.open()) {
+            const int error = errno;
+            throw ENkPrinter(QStringLiteral("%1 を作成できません。\r%2").arg(jobTarget_, SystemErrorText(error)));
+        }
         tempFile_ = temp.fileName();
         temp.close();
         printer_->setOutputFileName(tempFile_);
@@ -258,7 +261,7 @@ void TNkPrinter::BeginDoc(const QString& title) {
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer_.get())) {
         finishJob(false);
-        throw ENkPrinter(QStringLiteral("TNkPrinter.BeginDoc: Cannot start the print job"));
+        throw ENkPrinter(QStringLiteral("印刷を開始できません。"));
     }
     painter_ = std::move(painter);
 }
@@ -266,13 +269,13 @@ void TNkPrinter::BeginDoc(const QString& title) {
 void TNkPrinter::EndDoc() {
     checkNoPrinter();
     if (!painter_)
-        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Printer is not currently printing"));
+        throw ENkPrinter(QStringLiteral("印刷中ではありません。"));
     const bool ended = painter_->end();
     painter_.reset();
     const bool error = !ended || printer_->printerState() == QPrinter::Error;
     finishJob(!error);
     if (error)
-        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: The print job failed"));
+        throw ENkPrinter(QStringLiteral("印刷ジョブが失敗しました。"));
 }
 
 void TNkPrinter::Abort() {
@@ -297,16 +300,16 @@ void TNkPrinter::finishJob(bool keep) {
     }
     // Qt's PDF writer says nothing of writes that failed: the file itself tells.
     if (!PdfFileWhole(temp)) {
-        const QString cause = NoSpaceLeftBeside(temp) ? qt_error_string(ENOSPC) : QStringLiteral("the file is incomplete");
+        const QString cause = NoSpaceLeftBeside(temp) ? SystemErrorText(ENOSPC) : QStringLiteral("ファイルが最後まで書かれていません。");
         QFile::remove(temp);
         renewPdfPrinter();
-        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Cannot write file \"%1\": %2").arg(jobTarget_, cause));
+        throw ENkPrinter(QStringLiteral("%1 に書き込めません。\r%2").arg(jobTarget_, cause));
     }
     // The temporary file was the user's alone; the document takes the permissions of the
     // file it replaces, or those of any new file the user writes.
     QString cause;
     if (!CommitFileBeside(temp, jobTarget_, cause))
-        throw ENkPrinter(QStringLiteral("TNkPrinter.EndDoc: Cannot create file \"%1\": %2").arg(jobTarget_, cause));
+        throw ENkPrinter(QStringLiteral("%1 を作成できません。\r%2").arg(jobTarget_, cause));
 }
 
 // Once one of its writes failed, Qt's PDF writer writes nothing more for that QPrinter,

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>QColorDialog</name>
+    <message>
+        <source>&amp;HTML:</source>
+        <translation>HTML 色コード(&amp;H):</translation>
+    </message>
+</context>
+<context>
     <name>QFontDatabase</name>
     <message>
         <source>Regular</source>

@@ -7,6 +7,7 @@
 #include "errorboxes.h"
 #include "testapp.h"
 
+#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -81,4 +82,16 @@ TEST_F(ApplicationTest, WhatQtsCatalogueLacksIsJapaneseToo) {
     EXPECT_EQ(samples, QStringList{FontSampleText});
     EXPECT_EQ(dialog.SelectedFont().family(), "IPAGothic");
     EXPECT_FALSE(dialog.SelectedFont().bold());
+}
+
+// The colour dialog's field of the colour's HTML notation is labelled in Japanese too.
+TEST_F(ApplicationTest, TheColourDialogSpeaksJapanese) {
+    ASSERT_TRUE(InstallJapaneseTranslations(*QCoreApplication::instance()));
+    QColorDialog dialog;
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("HTML 色コード(&H):")) << labels.join('|').toStdString();
+    EXPECT_FALSE(labels.contains("&HTML:"));
 }

@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
@@ -225,28 +226,39 @@ TEST_F(ClipboardWindowTest, Reload) {
     EXPECT_EQ(doc.WorkingImage.Bmp.ToImage().pixelColor(5, 5), QColor(Qt::black));
 }
 
-// Open in window hands the desktop a copy of the kind of the working image.
+// Open in window hands the desktop a copy of the kind of the working image; a desktop
+// that cannot open it is reported under the picture's own name, at once when there is
+// nothing to start, once the opener has failed when it starts and fails.
 TEST_F(ClipboardWindowTest, OpenInWindow) {
-    TUrlRecorder viewer;
-    QDesktopServices::setUrlHandler("file", &viewer, "open");
     const QString photo = jpeg("photo.jpg", 40, 30, Qt::blue), leaf = png("leaf.png", 20, 10, Qt::green);
     start({photo});
-    ui->W2->trigger();
-    ASSERT_TRUE(::OpenImageFile(form->Document(), *form, leaf, leaf));
-    ui->W2->trigger();
-    QDesktopServices::unsetUrlHandler("file");
     const QString folder = AppFolders().WorkFolder;
-    EXPECT_EQ(viewer.Opened, (QList<QUrl>{QUrl::fromLocalFile(folder + "TovrenKwdTemp.jpg"),
-                                          QUrl::fromLocalFile(folder + "TovrenKwdTemp.png")}));
-    EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.jpg"), ReadFile(photo));
-    EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.png"), ReadFile(leaf));
-    EXPECT_TRUE(messages.isEmpty());
+    {
+        const TDesktopOpenerStandIn noOpener;
+        TUrlRecorder viewer;
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        ui->W2->trigger();
+        ASSERT_TRUE(::OpenImageFile(form->Document(), *form, leaf, leaf));
+        ui->W2->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(viewer.Opened, (QList<QUrl>{QUrl::fromLocalFile(folder + "TovrenKwdTemp.jpg"),
+                                              QUrl::fromLocalFile(folder + "TovrenKwdTemp.png")}));
+        EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.jpg"), ReadFile(photo));
+        EXPECT_EQ(ReadFile(folder + "TovrenKwdTemp.png"), ReadFile(leaf));
+        EXPECT_TRUE(messages.isEmpty());
 
-    // A desktop with no viewer to start: the user is told which file did not open.
-    QDesktopServices::setUrlHandler("file", &viewer, "noProgram");
+        QDesktopServices::setUrlHandler("file", &viewer, "noProgram");
+        ui->W2->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(messages, QStringList{"leaf.pngは開けません。"});
+        messages.clear();
+    }
+    const TDesktopOpenerStandIn failing(3);
     ui->W2->trigger();
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(messages, QStringList{folder + "TovrenKwdTemp.png\nを開くプログラムが見つかりません。"});
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000));
+    EXPECT_EQ(messages, QStringList{"leaf.pngは開けません。"});
+    EXPECT_EQ(failing.Opened(), QStringList{folder + "TovrenKwdTemp.png"});
 }
 
 // Split and save into a folder that already holds one of the names: asked once, No leaves

@@ -45,6 +45,12 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sys/mount.h>
+
 namespace {
 
 QString Sha1(const QByteArray& bytes) {
@@ -511,6 +517,40 @@ TEST_F(EditDataWindowTest, SaveCommands) {
     form.Controls().Save2->trigger();
     EXPECT_TRUE(QFile::exists(mine));
     EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+}
+
+// A file system of its own over folder for the life of the result, which only root can
+// mount; null otherwise.
+static std::shared_ptr<const QByteArray> mountSmallFileSystem(const QString& folder, unsigned long flags) {
+    const QByteArray point = QFile::encodeName(folder);
+    if (::mount("tovren-test", point.constData(), "tmpfs", flags, "size=256k") != 0)
+        return nullptr;
+    return std::shared_ptr<const QByteArray>(new QByteArray(point), [](const QByteArray* p) {
+        ::umount2(p->constData(), MNT_DETACH);
+        delete p;
+    });
+}
+
+// Why the system refused a save or a load is said in the user's words.
+TEST_F(EditDataWindowTest, ASaveOrLoadTheSystemRefusesSaysWhy) {
+    TForm1 form({jpeg("big.jpg", 1200, 900, Qt::blue)});
+    QTemporaryDir readOnly;
+    const auto mounted = mountSmallFileSystem(readOnly.path(), MS_RDONLY);
+    if (!mounted)
+        GTEST_SKIP() << "cannot mount a file system (" << std::strerror(errno) << "); needs root";
+    const QString target = readOnly.filePath("page.kwd");
+    form.SaveDialogOverride = [&](const QString&) { return target; };
+    form.S3Click();
+    EXPECT_EQ(errors.Texts, QStringList{"編集データを保存できませんでした。\n" + target +
+                                        " に書き込めません。\n読み取り専用のファイルシステムです。"});
+    errors.Texts.clear();
+
+    // A load whose pictures would not fit beside the work folder's.
+    ASSERT_TRUE(saveAs(form, "big.kwd"));
+    const auto full = mountSmallFileSystem(AppFolders().WorkFolder, 0);
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(open(form, path("big.kwd")));
+    EXPECT_EQ(errors.Texts, QStringList{"ファイル読み込みに失敗しました。\nディスクの空き容量が足りません。"});
 }
 
 // While a save or load runs, the commands, drops and hand-overs that would change the

@@ -195,10 +195,13 @@ TEST_F(LayerWindowTest, AlignmentVerticalWritingAndTheEditBackground) {
     EXPECT_EQ(doc().Layers[0].Text.Vertical, 0);
     EXPECT_EQ(box->alignment(), Qt::AlignRight);
 
+    // The background is stored with the text: switching it is a change that closing asks about.
     const QImage page = form->Page().Bitmaps.PageImage;
+    doc().PageChanged = false;
     form->BackBtnClick();
     EXPECT_EQ(box->palette().color(QPalette::Base), QColor(0x20, 0x50, 0xA0));
     EXPECT_EQ(doc().Layers[0].Text.EditBackColor, 1);
+    EXPECT_TRUE(PageHasUnsavedChanges(doc()));
     form->BackBtnClick();
     EXPECT_EQ(box->palette().color(QPalette::Base), QColor(0xE8, 0xF4, 0xFF));
     EXPECT_EQ(form->Page().Bitmaps.PageImage, page);

@@ -170,7 +170,7 @@ TEST(EditModeMenus, ModesShowHideAndEnableTheirItems) {
     EXPECT_EQ(PlanEditModeMenus(2, none).BackBtnGlyph, "TINMOVEUP");
 }
 
-TEST(WindowPlacement, AWindowMostlyOffEveryScreenComesBackToThePrimary) {
+TEST(WindowPlacement, AWindowMostlyOffEveryScreenComesBackInsideTheNearestEdge) {
     const QRect left(0, 0, 1600, 1000), right(1600, 0, 1280, 1024);
     struct Case { QRect stored, placed; };
     const Case cases[] = {
@@ -178,13 +178,20 @@ TEST(WindowPlacement, AWindowMostlyOffEveryScreenComesBackToThePrimary) {
         // More than half on the second screen: stays, across the seam too.
         {QRect(1400, 100, 800, 600), QRect(1400, 100, 800, 600)},
         {QRect(1900, 100, 800, 600), QRect(1900, 100, 800, 600)},
-        // Mostly below or left of every screen, or on a screen that is gone.
-        {QRect(100, 900, 800, 600), QRect(0, 0, 800, 600)},
-        {QRect(-700, 100, 800, 600), QRect(0, 0, 800, 600)},
-        {QRect(5000, 5000, 800, 600), QRect(0, 0, 800, 600)},
-        // Larger than the primary screen, and off it: brought down to its size.
+        // Mostly below or left of every screen: up or right just far enough, the other
+        // coordinate kept.
+        {QRect(100, 900, 800, 600), QRect(100, 400, 800, 600)},
+        {QRect(-700, 100, 800, 600), QRect(0, 100, 800, 600)},
+        {QRect(-700, -500, 800, 600), QRect(0, 0, 800, 600)},
+        // Off the far corner of the second screen: into that screen's corner.
+        {QRect(5000, 5000, 800, 600), QRect(2080, 424, 800, 600)},
+        // Mostly past the right edge of the second screen, title bar still on it.
+        {QRect(2800, 300, 162, 157), QRect(2718, 300, 162, 157)},
+        // Larger than the screen it comes back to: brought down to its size.
         {QRect(-5000, 0, 3000, 2000), QRect(0, 0, 1600, 1000)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceWindowOnScreens(c.stored, {left, right}, left), c.placed) << c.stored.x() << "," << c.stored.y();
+    // No screen listed: the primary's area.
+    EXPECT_EQ(PlaceWindowOnScreens(QRect(-700, 100, 800, 600), {}, left), QRect(0, 100, 800, 600));
 }

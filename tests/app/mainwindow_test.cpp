@@ -150,9 +150,12 @@ TEST_F(MainWindowTest, WindowStateAndPlaceSurviveARestart) {
     form.reset();
     EXPECT_EQ(stored("WindowMaximized"), "0");
 
+    // Far off the left edge: back just inside it, at the height it had.
     ini.WriteString(SettingsSection, "WindowLeft", "-4000");
     form = std::make_unique<TForm1>(QStringList{});
-    EXPECT_EQ(form->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(screen.height(), 70 + form->height());
+    EXPECT_EQ(form->pos(), QPoint(screen.left(), 70));
 }
 
 TEST_F(MainWindowTest, WithoutStoredGeometryTheSizeFollowsTheScreen) {

@@ -87,6 +87,43 @@ TEST_F(OpeningWindowTest, TwoPicturesOnTheCommandLine) {
     EXPECT_GT(onPage.blue(), 220);
 }
 
+// The last name on the command line is the working element, opened after the others;
+// when it cannot be read the topmost layer takes its place: the caption, the status bar,
+// the menus and the work files are that element's, and the page saves.
+TEST_F(OpeningWindowTest, AnUnreadableWorkingElementLeavesTheTopmostLayerToWorkOn) {
+    const QString red = png("red.png", 60, 40);
+    const QString green = pictures.filePath("green.bmp");
+    ASSERT_TRUE(SolidPicture(50, 30, Qt::green).save(green, "BMP"));
+    QImage noise(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 13) & 255, (x * y) & 255));
+    const QByteArray whole = EncodeJpeg(noise, 90);
+    const QString cut = pictures.filePath("cut.jpg");
+    WriteFile(cut, whole.left(whole.size() / 2));
+
+    TErrorBoxes errors;
+    TForm1 form({red, green, cut});
+    TDocument& doc = form.Document();
+    EXPECT_EQ(errors.Texts, QStringList{"cut.jpgは開けません。"});
+    EXPECT_EQ(doc.Layers[0].FileName, green);
+    EXPECT_EQ(form.windowTitle(), "green.bmp - Tovren Layzel");
+    EXPECT_EQ(panel(form, 0), "画像サイズ(Pixel) 50x30");
+    EXPECT_EQ(panel(form, 3), "レイヤー数2");
+    const Ui::TForm1& ui = form.Controls();
+    for (const QAction* item : {ui.S3, ui.R5, ui.ReLoad1, ui.V3, ui.N40})
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_TRUE(QFile::exists(AppFolders().WorkFolder + "Img0.bmp"));
+
+    const QString saved = pictures.filePath("page.kwd");
+    form.SaveDialogOverride = [&](const QString&) { return saved; };
+    form.S3Click();
+    EXPECT_EQ(errors.Texts, QStringList{"cut.jpgは開けません。"});
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_FALSE(doc.PageChanged);
+    EXPECT_TRUE(ui.Save1->isEnabled());
+}
+
 TEST_F(OpeningWindowTest, TheOpenButtonAlsoOffersEditData) {
     EXPECT_EQ(AddEditDataToFilter("すべて (*.jpg;*.bmp)|*.jpg;*.bmp|JPEG (*.jpg)|*.jpg"),
               "すべて (*.jpg;*.bmp;*.kwd)|*.kwd;*.jpg;*.bmp|JPEG (*.jpg)|*.jpg|TovrenKW 編集データ (*.kwd)|*.kwd");

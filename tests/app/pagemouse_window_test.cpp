@@ -290,31 +290,50 @@ TEST_F(PageMouseWindowTest, TheLayerMenu) {
 }
 
 // "ウィンドウで開く" hands a fresh copy of the layer's source to the desktop; when the copy
-// cannot be made the user is told and nothing is opened.
+// cannot be made, or the desktop has no program for it, the user is told and nothing is
+// opened.
 TEST_F(PageMouseWindowTest, OpeningALayerInAWindow) {
     start({png("a.png", 120, 80, kGreen), png("b.png", 40, 30, kRed)});
-    TUrlRecorder viewer;
-    QDesktopServices::setUrlHandler("file", &viewer, "open");
     TDocument& doc = form->Document();
     const QPoint inside(doc.Layers[1].ImgX + 100, doc.Layers[1].ImgY + 60);
-    choose(ui->W4);
-    QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
     const QString copy = AppFolders().WorkFolder + "TovrenKwdTemp.png";
-    ASSERT_EQ(viewer.Opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
-    EXPECT_EQ(QImage(copy).pixelColor(5, 5), kGreen);
-    EXPECT_TRUE(messages.isEmpty());
+    choose(ui->W4);
+    {
+        const TDesktopOpenerStandIn noOpener;
+        TUrlRecorder viewer;
+        QDesktopServices::setUrlHandler("file", &viewer, "open");
+        QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
+        QDesktopServices::unsetUrlHandler("file");
+        ASSERT_EQ(viewer.Opened, QList<QUrl>{QUrl::fromLocalFile(copy)});
+        EXPECT_EQ(QImage(copy).pixelColor(5, 5), kGreen);
+        EXPECT_TRUE(messages.isEmpty());
 
-    // A desktop with no viewer to start: the user is told which file did not open.
-    QDesktopServices::setUrlHandler("file", &viewer, "noProgram");
-    QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
+        // A desktop with nothing to start: the user is told which picture did not open.
+        QDesktopServices::setUrlHandler("file", &viewer, "noProgram");
+        QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(messages, QStringList{"a.pngは開けません。"});
+        messages.clear();
+    }
+    {
+        // The desktop's opener starts and fails (no program set for the type): said once
+        // it has ended, while the window did not wait for it.
+        const TDesktopOpenerStandIn failing(4);
+        QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000));
+        EXPECT_EQ(messages, QStringList{"a.pngは開けません。"});
+        EXPECT_EQ(failing.Opened(), QStringList{copy});
+        messages.clear();
+    }
+
+    const TDesktopOpenerStandIn noOpener;
+    TUrlRecorder viewer;
     QDesktopServices::setUrlHandler("file", &viewer, "open");
-    EXPECT_EQ(messages, QStringList{copy + "\nを開くプログラムが見つかりません。"});
-    messages.clear();
-
     ASSERT_TRUE(QFile::remove(TWorkFiles::Img(1, ".png")));
     QTest::mouseClick(ui->PaintBox1, Qt::RightButton, {}, inside);
     QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(viewer.Opened.size(), 1);
+    EXPECT_TRUE(viewer.Opened.isEmpty());
     EXPECT_EQ(messages, QStringList{"a.pngは開けません。"});
     EXPECT_FALSE(QFile::exists(copy));
 }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -250,8 +251,30 @@ TEST_F(PreviewReducedTest, ThePreviewKeepsItsPlaceOverRestarts) {
     EXPECT_EQ(form->PreviewWindow()->frameGeometry().topLeft(), QPoint(410, 260));
     quit(form);
 
-    ini.WriteInteger(SettingsSection, "PreviewLeft", -4000);
-    form = start();
-    EXPECT_EQ(form->PreviewWindow()->frameGeometry().topLeft(),
-              QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    // Off the screen, or mostly off it with its title bar still showing: back just inside
+    // the nearest edge, at its own size, not over the main window's menu in the corner.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = storedPreviewGeometry(ini).size();
+    struct Case { QPoint stored, placed; };
+    for (const Case& c : {Case{{-4000, 260}, {screen.left(), 260}},
+                          Case{{300, screen.bottom() - 40}, {300, screen.bottom() + 1 - size.height()}},
+                          Case{{screen.right() - 50, 200}, {screen.right() + 1 - size.width(), 200}}}) {
+        ini.WriteInteger(SettingsSection, "PreviewLeft", c.stored.x());
+        ini.WriteInteger(SettingsSection, "PreviewTop", c.stored.y());
+        form = start();
+        EXPECT_EQ(form->PreviewWindow()->frameGeometry().topLeft(), c.placed) << c.stored.x() << "," << c.stored.y();
+        EXPECT_EQ(form->PreviewWindow()->size(), size);
+        quit(form);
+    }
+}
+
+// The preview's caption shows nothing: a window without a title would be shown under the
+// program's name.
+TEST_F(PreviewReducedTest, ThePreviewCaptionIsEmpty) {
+    TForm1 form({});
+    form.show();
+    ShowPreviewWindow();
+    const QString title = form.PreviewWindow()->windowHandle()->title();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(title.trimmed().isEmpty()) << title.toStdString();
 }

@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -334,10 +335,12 @@ TEST_F(PrintWindowTest, TheCancelButtonStopsTheJobAndLeavesNoFile) {
 // printer ready: the next job prints.
 TEST_F(PrintWindowTest, AFailedJobIsReportedOnceAndTheNextOnePrints) {
     start({picture("b.jpg", noise(160, 100, 2))});
-    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(output.filePath("missing/folder/page.pdf")));
+    const QString missing = output.filePath("missing/folder/page.pdf");
+    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(missing));
     form->BitBtn1Click();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("印刷できませんでした。"))) << messages[0].toStdString();
+    // In the user's words, with no name of the program's inner parts.
+    EXPECT_EQ(messages, QStringList{"印刷できませんでした。\n" + missing +
+                                    " を作成できません。\nファイルまたはフォルダが見つかりません。"});
     expectRestored();
     EXPECT_FALSE(NkPrinter().Printing());
 
@@ -369,7 +372,7 @@ TEST_F(PrintWindowTest, AFullDiskLeavesTheOldPdfAndSaysWhy) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("印刷できませんでした。"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(old)) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(" に書き込めません。\nディスクの空き容量が足りません。")) << messages[0].toStdString();
     QFile kept(old);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll() == oldBytes);
@@ -419,21 +422,34 @@ TEST_F(PrintWindowTest, AnElementOutsideThePrintableAreaAsksFirst) {
 // from the support library.
 TEST_F(PrintWindowTest, TheManualAndTheAboutBox) {
     start({});
-    TUrlRecorder browser;
-    QDesktopServices::setUrlHandler("file", &browser, "open");
-    form->Help2Click();
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(browser.Opened.size(), 1);
-    EXPECT_TRUE(browser.Opened[0].toLocalFile().endsWith("/HelpKW/index.html"));
-    EXPECT_TRUE(QFile::exists(browser.Opened[0].toLocalFile()));
-    EXPECT_TRUE(messages.isEmpty());
-    // A desktop with no browser to start: the user is told which file did not open.
-    QDesktopServices::setUrlHandler("file", &browser, "noProgram");
-    form->Help2Click();
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], browser.Opened[0].toLocalFile() + "\nを開くプログラムが見つかりません。");
-    messages.clear();
+    {
+        const TDesktopOpenerStandIn noOpener;
+        TUrlRecorder browser;
+        QDesktopServices::setUrlHandler("file", &browser, "open");
+        form->Help2Click();
+        QDesktopServices::unsetUrlHandler("file");
+        ASSERT_EQ(browser.Opened.size(), 1);
+        EXPECT_TRUE(browser.Opened[0].toLocalFile().endsWith("/HelpKW/index.html"));
+        EXPECT_TRUE(QFile::exists(browser.Opened[0].toLocalFile()));
+        EXPECT_TRUE(messages.isEmpty());
+        // A desktop with no browser to start: the user is told which file did not open.
+        QDesktopServices::setUrlHandler("file", &browser, "noProgram");
+        form->Help2Click();
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(messages, QStringList{"index.htmlは開けません。"});
+        messages.clear();
+    }
+    {
+        // The opener starts and fails: said once it has ended.
+        const TDesktopOpenerStandIn failing(3);
+        form->Help2Click();
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000));
+        EXPECT_EQ(messages, QStringList{"index.htmlは開けません。"});
+        ASSERT_EQ(failing.Opened().size(), 1);
+        EXPECT_TRUE(failing.Opened()[0].endsWith("/HelpKW/index.html"));
+        messages.clear();
+    }
 
     form->About1Click();  // the answerer closes the box
     EXPECT_EQ(dialogs, QStringList{"TForm8"});

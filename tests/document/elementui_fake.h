@@ -93,6 +93,7 @@ public:
         captions << caption;
     }
     void RefreshWorkingElement() override { add("RefreshWorkingElement"); }
+    void DeleteWorkingElement() override { add("DeleteWorkingElement"); }
 
     QString windowCaption = QStringLiteral("Tovren Layzel");
 
