@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QPaintDevice>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -470,6 +472,24 @@ TEST_F(PdfPrinterTest, TheSetUpDialogKeepsACustomPaper) {
         ASSERT_TRUE(steps.AllDone());
     }
     EXPECT_EQ(paper(), QSize(148, 210));
+}
+
+// The print dialog, in the Japanese the program speaks, lists the PDF printer under the
+// name the program gives it.
+TEST_F(PdfPrinterTest, ThePrintDialogListsThePdfPrinterByItsName) {
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&japanese);
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    QStringList listed;
+    PrintDialogSteps steps({[&listed](QWidget* dialog) {
+        if (auto* printers = dialog->findChild<QComboBox*>("printers"))
+            for (int i = 0; i < printers->count(); ++i)
+                listed << printers->itemText(i);
+        PrintDialogSteps::Reject(dialog);
+    }});
+    EXPECT_FALSE(printer.ExecuteSetupDialog(nullptr));
+    EXPECT_TRUE(listed.contains(TNkPrinter::PdfPrinterName)) << listed.join('|').toStdString();
 }
 
 namespace {
