@@ -107,6 +107,13 @@ TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The panel is a dialog of its own: Escape pressed in one of its lists would close
+    // the panel alone and leave this dialog empty. Whatever ends the panel ends this
+    // dialog, and the panel stays in it.
+    connect(panel_, &QDialog::finished, this, [this](int result) {
+        panel_->setVisible(true);
+        done(result == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel_);
@@ -158,3 +165,4 @@ void TFontDialog::SetSelectedColor(const QColor& color) {
     colorButton_->setIcon(QIcon(swatch));
     colorButton_->setIconSize(swatch.size());
 }
+

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,6 +250,35 @@ TEST_F(LayerWindowTest, TheFontDialogKeepsTheUnscaledHeight) {
     EXPECT_DOUBLE_EQ(shown, 15);
     EXPECT_EQ(box->font().pixelSize(), 10);  // cancelled: unchanged
     EXPECT_EQ(form->RichEditFont().Height, -20);
+}
+
+// One Escape, wherever the focus is in the font dialog, cancels it: the font chooser inside
+// it does not close alone and leave an empty frame.
+TEST_F(LayerWindowTest, OneEscapeCancelsTheFontDialog) {
+    start();
+    form->N10Click();
+    const QFont before = ui->RichEdit1->font();
+    bool closedAtOnce = false;
+    QString focused;
+    onDialog = [&](QDialog* d) {
+        auto* dialog = qobject_cast<TFontDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        QFont f = dialog->FontPanel()->currentFont();
+        f.setPointSizeF(30);
+        dialog->FontPanel()->setCurrentFont(f);
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr || !dialog->isAncestorOf(target))
+            target = dialog->FontPanel()->findChild<QListView*>();
+        focused = QString::fromLatin1(target->metaObject()->className());
+        QTest::keyClick(target, Qt::Key_Escape);
+        closedAtOnce = !dialog->isVisible();
+        EXPECT_TRUE(dialog->FontPanel()->isVisibleTo(dialog)) << "the font chooser was hidden";
+        if (!closedAtOnce)
+            dialog->reject();
+    };
+    form->F2Click();
+    EXPECT_TRUE(closedAtOnce) << "Escape in " << focused.toStdString();
+    EXPECT_EQ(ui->RichEdit1->font(), before);
 }
 
 // The figure dialog: filling it changes nothing, each control stores its attribute at once,
