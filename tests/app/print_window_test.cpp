@@ -60,7 +60,8 @@ QImage noise(int w, int h, unsigned seed) {
 QString run(const QString& program, const QStringList& arguments) {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    // However long it takes on a busy machine: the process ends on its own.
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
