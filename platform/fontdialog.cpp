@@ -107,6 +107,19 @@ TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The panel is a dialog of its own: Escape pressed in one of its lists would close
+    // the panel alone and leave this dialog empty. Whatever ends the panel ends this
+    // dialog, and the panel stays in it.
+    connect(panel_, &QDialog::finished, this, [this](int result) {
+        panel_->setVisible(true);
+        done(result == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+    });
+
+    // The sample shows the text as it will be drawn: the bold and italic boxes and the
+    // colour, which the panel knows nothing of.
+    connect(panel_, &QFontDialog::currentFontChanged, this, &TFontDialog::UpdateSample);
+    connect(bold_, &QCheckBox::toggled, this, &TFontDialog::UpdateSample);
+    connect(italic_, &QCheckBox::toggled, this, &TFontDialog::UpdateSample);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel_);
@@ -157,4 +170,28 @@ void TFontDialog::SetSelectedColor(const QColor& color) {
     swatch.fill(color);
     colorButton_->setIcon(QIcon(swatch));
     colorButton_->setIconSize(swatch.size());
+    UpdateSample();
+}
+
+QLineEdit* TFontDialog::Sample() const {
+    for (QLineEdit* edit : panel_->findChildren<QLineEdit*>())
+        if (qobject_cast<QGroupBox*>(edit->parentWidget()))
+            return edit;
+    return nullptr;
+}
+
+void TFontDialog::UpdateSample() {
+    QLineEdit* sample = Sample();
+    if (!sample || !bold_ || !italic_)
+        return;
+    // The panel reads its current font back from the sample, so the face, size and lines
+    // stay the panel's; only the style and colour are added.
+    QFont font = sample->font();
+    font.setBold(bold_->isChecked());
+    font.setItalic(italic_->isChecked());
+    if (font != sample->font())
+        sample->setFont(font);
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::Text, color_);
+    sample->setPalette(palette);
 }

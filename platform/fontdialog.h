@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QFontDialog;
+class QLineEdit;
 class QPushButton;
 
 // The sample the dialog shows a face with.
@@ -38,8 +39,12 @@ public:
     // The embedded Qt dialog, where the face, style and size are chosen.
     QFontDialog* FontPanel() const { return panel_; }
 
+    // The panel's sample line.
+    QLineEdit* Sample() const;
+
 private:
     qreal DotsPerInch() const;
+    void UpdateSample();
 
     QFontDialog* panel_ = nullptr;
     QPushButton* colorButton_ = nullptr;

@@ -4,7 +4,10 @@
 #include "platform/pdfcheck.h"
 #include "platform/systemerror.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
@@ -86,6 +89,59 @@ bool PrintServerReachable() {
     const in_addr v4 {htonl(INADDR_LOOPBACK)};
     return LoopbackListens(AF_INET, &v4, 631) || LoopbackListens(AF_INET6, &in6addr_loopback, 631);
 }
+
+// Qt's page set-up (the print dialog's properties) lists a custom paper under no size of
+// its own: made for a printer whose paper is custom, it finds no entry for it and falls
+// back to its first paper, which OK then applies (US Letter for the PDF printer). The
+// keeper shows the printer's custom paper in the set-up when the user first opens it,
+// and tells whether the user saw it at all.
+class TCustomPaperKeeper : public QObject {
+public:
+    TCustomPaperKeeper(QDialog& dialog, const QPageLayout& page) : page_(page) {
+        if (page_.pageSize().id() == QPageSize::Custom)
+            dialog.installEventFilter(this);
+    }
+    // Whether the page set-up was shown: what OK applies is then the user's choice.
+    bool SetupShown() const { return shown_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+                child->installEventFilter(this);
+        } else if (event->type() == QEvent::Show && !shown_ && watched->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+            shown_ = true;
+            showCustomPaper(*watched);
+        }
+        return false;
+    }
+
+private:
+    void showCustomPaper(QObject& setup) const {
+        auto* sizes = setup.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+        auto* units = setup.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+        auto* width = setup.findChild<QDoubleSpinBox*>(QStringLiteral("pageWidth"));
+        auto* height = setup.findChild<QDoubleSpinBox*>(QStringLiteral("pageHeight"));
+        if (!sizes || !units || !width || !height)
+            return;
+        // The custom entry is the one that carries no paper.
+        int custom = -1;
+        for (int i = 0; i < sizes->count(); ++i)
+            if (!sizes->itemData(i).isValid())
+                custom = i;
+        if (custom < 0 || sizes->currentIndex() == custom)
+            return;
+        const QVariant unit = units->currentData();
+        if (!unit.canConvert<QPageLayout::Unit>())
+            return;
+        const QRectF paper = page_.fullRect(unit.value<QPageLayout::Unit>());
+        sizes->setCurrentIndex(custom);
+        width->setValue(paper.width());
+        height->setValue(paper.height());
+    }
+
+    QPageLayout page_;
+    bool shown_ = false;
+};
 
 QStringList systemPrinters() {
     QStringList names = QPrinterInfo::availablePrinterNames();
@@ -401,9 +457,15 @@ bool TNkPrinter::ExecuteSetupDialog(QWidget* parent) {
     printer();
     if (IsPdfPrinter())
         printer_->setOutputFileName(pdfTarget());
+    const QPageLayout before = printer_->pageLayout();
+    const QString printerBefore = PrinterName();
     QPrintDialog dialog(printer_.get(), parent);
+    TCustomPaperKeeper keeper(dialog, before);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    // The printer keeps its custom paper unless the user went to its set-up.
+    if (before.pageSize().id() == QPageSize::Custom && !keeper.SetupShown() && PrinterName() == printerBefore)
+        printer_->setPageSize(before.pageSize());
     paperId_ = printer_->pageLayout().pageSize().id();
     // The dialog may have switched between a system printer and the file printer; each
     // keeps its own page: the PDF page has no margins, a system printer's canvas starts

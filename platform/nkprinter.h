@@ -59,7 +59,8 @@ public:
     // printer, or none at all.
     enum class TPrinterSet { SystemAndPdf, PdfOnly, None };
 
-    static inline const QString PdfPrinterName = QStringLiteral("Tovren PDF");
+    // The name the print dialog gives its PDF printer in the Japanese it speaks.
+    static inline const QString PdfPrinterName = QStringLiteral("PDF ファイルに出力");
     static constexpr const char* PdfDpiVariable = "KW_PDF_PRINTER_DPI";
     static constexpr const char* PdfFileVariable = "KW_PDF_PRINTER_FILE";
     static constexpr int DefaultPdfDpi = 600;

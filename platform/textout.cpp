@@ -3,8 +3,11 @@
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStringView>
 #include <QHash>
 #include <QTextLayout>
@@ -264,7 +267,40 @@ int VerticalTextWidth(const QFont& font, const QString& text) {
     return static_cast<int>(PlanTextOutVertical(font, 0, 0, text).Length);
 }
 
-void TextOutVertical(QPainter& painter, int x, int y, const QString& text) {
+bool SyntheticBold(const QFont& font) {
+    if (!font.bold())
+        return false;
+    const QString family = QFontInfo(DrawingFont(font)).family();
+    const QStringList styles = QFontDatabase::styles(family);
+    for (const QString& style : styles)
+        if (QFontDatabase::weight(family, style) >= QFont::DemiBold)
+            return false;
+    return !styles.isEmpty();
+}
+
+qreal ScreenEmboldening(int pixelSize) {
+    return pixelSize > 0 && pixelSize < 64 ? pixelSize / 24.0 : 0;
+}
+
+void DrawTextRun(QPainter& painter, const QPointF& origin, const QString& text, qreal emboldening) {
+    // The text itself first: a PDF keeps it as text.
+    painter.drawText(origin, text);
+    if (emboldening <= 0 || text.isEmpty())
+        return;
+    // Then its outline widened by the emboldening, moved so that the left and bottom edges
+    // stay where they were.
+    QPainterPath outline;
+    outline.addText(origin, painter.font(), text);
+    const QColor color = painter.pen().color();
+    painter.save();
+    painter.translate(emboldening / 2, -emboldening / 2);
+    painter.setPen(QPen(color, emboldening, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(color);
+    painter.drawPath(outline);
+    painter.restore();
+}
+
+void TextOutVertical(QPainter& painter, int x, int y, const QString& text, qreal emboldening) {
     const QFont original = painter.font();
     const QFont drawing = DrawingFont(original);
     const TVerticalColumnPlan plan = PlanTextOutVertical(drawing, x, y, text);
@@ -281,7 +317,7 @@ void TextOutVertical(QPainter& painter, int x, int y, const QString& text) {
             painter.save();
             painter.translate(x, top);
             painter.rotate(90);
-            painter.drawText(QPointF(0, plan.Ascent), run.Text);
+            DrawTextRun(painter, QPointF(0, plan.Ascent), run.Text, emboldening);
             painter.restore();
             continue;
         }
@@ -289,7 +325,7 @@ void TextOutVertical(QPainter& painter, int x, int y, const QString& text) {
         QPointF origin(x - cell / 2 - run.Advance / 2, top + run.Advance * ascentShare);
         if (run.Orientation == TVerticalOrientation::Corner)
             origin += CornerOffset(run.Text.toUcs4().value(0), run.Advance);
-        painter.drawText(origin, run.Text);
+        DrawTextRun(painter, origin, run.Text, emboldening);
     }
     painter.restore();
 }
@@ -369,7 +405,7 @@ std::vector<QPoint> PlanHorizontalLines(const QFont& font, const QStringList& li
 }
 
 void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList& lines, int width,
-                         TTextAlignment alignment, int lineStep, const QColor& color) {
+                         TTextAlignment alignment, int lineStep, const QColor& color, qreal emboldening) {
     const std::vector<QPoint> points = PlanHorizontalLines(font, lines, width, alignment, lineStep);
     const QFont drawing = DrawingFont(font);
     const int ascent = QFontMetrics(drawing).ascent();
@@ -379,7 +415,7 @@ void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);
     for (std::size_t i = 0; i < points.size(); ++i)
-        painter.drawText(QPoint(points[i].x(), points[i].y() + ascent), lines[static_cast<int>(i)]);
+        DrawTextRun(painter, QPointF(points[i].x(), points[i].y() + ascent), lines[static_cast<int>(i)], emboldening);
     painter.restore();
 }
 

@@ -60,8 +60,22 @@ TVerticalColumnPlan PlanTextOutVertical(const QFont& font, int x, int y, const Q
 int VerticalTextWidth(const QFont& font, const QString& text);
 
 // Writes Text at (X, Y) with the painter's font turned by 270 degrees, in the painter's
-// pen colour.
-void TextOutVertical(QPainter& painter, int x, int y, const QString& text);
+// pen colour; emboldening as for DrawTextRun.
+void TextOutVertical(QPainter& painter, int x, int y, const QString& text, qreal emboldening = 0);
+
+// Bold that a face has no glyphs for is made by thickening its regular glyphs. The screen
+// (FreeType under Qt's raster painter) thickens them by a 24th of the pixel size, to the
+// right and upwards, left and bottom edges kept, and draws glyphs of 64 pixels and more
+// as outlines, not thickened at all; Qt's PDF writer instead strikes the glyphs twice, half
+// an underline's thickness apart and to the left. Printing thickens them itself so that
+// paper shows what the screen shows.
+bool SyntheticBold(const QFont& font);
+// How many pixels the screen thickens a synthetic bold of that pixel size.
+qreal ScreenEmboldening(int pixelSize);
+// Writes text with the painter's font at `origin` (its baseline), in the pen's colour;
+// emboldening > 0 thickens the glyphs by that many pixels of the painter's coordinates to
+// the right and upwards, as the screen does (the font then being the regular face).
+void DrawTextRun(QPainter& painter, const QPointF& origin, const QString& text, qreal emboldening = 0);
 
 // The vertical lines of a text layer: columns from the right edge leftwards, each the
 // text height of the first line apart; an underlined font has its underline drawn by
@@ -88,7 +102,7 @@ int HorizontalLineX(int textWidth, int width, TTextAlignment alignment);
 std::vector<QPoint> PlanHorizontalLines(const QFont& font, const QStringList& lines, int width,
                                         TTextAlignment alignment, int lineStep);
 void DrawHorizontalLines(QPainter& painter, const QFont& font, const QStringList& lines, int width,
-                         TTextAlignment alignment, int lineStep, const QColor& color);
+                         TTextAlignment alignment, int lineStep, const QColor& color, qreal emboldening = 0);
 
 // Beyond this many UTF-16 units a line is measured by summing its characters' own
 // advances: exact positions from the shaped line cost time growing with the square of its

@@ -24,6 +24,7 @@ struct TPrintedLines {
     QFont Font;  // as the lines are written ("@" face, no underline, when vertical)
     QColor Color;
     std::int32_t Step = 0;
+    qreal Emboldening = 0;
 };
 
 // Writes the lines with (x, y) the element's top-left corner on `canvas`; a vertical
@@ -33,7 +34,7 @@ void writeLines(QPainter& canvas, const TPrintedLines& p, int x, int y, int widt
     if (!p.Vertical) {
         canvas.save();
         canvas.translate(x, y);
-        DrawHorizontalLines(canvas, p.Font, p.Lines, width, p.Alignment, p.Step, p.Color);
+        DrawHorizontalLines(canvas, p.Font, p.Lines, width, p.Alignment, p.Step, p.Color, p.Emboldening);
         canvas.restore();
         return;
     }
@@ -49,7 +50,7 @@ void writeLines(QPainter& canvas, const TPrintedLines& p, int x, int y, int widt
             column -= p.Step / 15 + 1;
             DrawVerticalUnderline(canvas, column - barShift, y, length, p.Color);
         }
-        TextOutVertical(canvas, column, y, line);
+        TextOutVertical(canvas, column, y, line, p.Emboldening);
         column -= p.Step;
     }
     canvas.restore();
@@ -69,6 +70,14 @@ TPrinterTextFont PrinterTextFont(const TLayer& layer, const TWorkingText& workin
     f.Height = slot == 0 ? Trunc(static_cast<Real>(moved) / viewScale * ratio) : Trunc(static_cast<Real>(moved) * ratio);
     f.Font = FontWithWindowsHeight(FontOfAttrs(attrs), f.Height);
     f.Color = ToQColor(attrs.Color);
+    if (SyntheticBold(f.Font)) {
+        // The screen's thickening at the size the view shows the text, scaled to the printer.
+        const std::int32_t shown = slot == 0 ? attrs.Height : Trunc(static_cast<Real>(attrs.Height) * viewScale);
+        const int viewPixels = FontWithWindowsHeight(FontOfAttrs(attrs), shown).pixelSize();
+        if (viewPixels > 0)
+            f.Emboldening = ScreenEmboldening(viewPixels) * f.Font.pixelSize() / viewPixels;
+        f.Font.setBold(false);
+    }
     return f;
 }
 
@@ -116,6 +125,7 @@ bool PrintTextLayer(TFigurePrintJob& job, TDocument& doc, const TWorkingText& wo
     lines.Font = printerFont.Font;
     lines.Color = printerFont.Color;
     lines.Step = printerFont.LineStep;
+    lines.Emboldening = printerFont.Emboldening;
     if (lines.Lines.isEmpty())
         return true;
     if (lines.Vertical) {

@@ -35,6 +35,9 @@ struct TPrinterTextFont {
     QColor Color;
     std::int32_t Height = 0;      // the Windows height on the printer
     std::int32_t LineStep = 0;    // printer pixels from one line to the next
+    // A bold the face has no glyphs for: Font is the regular face, thickened by this many
+    // printer pixels as the screen thickens it at the view's size.
+    qreal Emboldening = 0;
 };
 
 // Slot 0 takes the working text's font and unscaled height; a layer its own font. The

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,6 +254,83 @@ TEST_F(LayerWindowTest, TheFontDialogKeepsTheUnscaledHeight) {
     EXPECT_DOUBLE_EQ(shown, 15);
     EXPECT_EQ(box->font().pixelSize(), 10);  // cancelled: unchanged
     EXPECT_EQ(form->RichEditFont().Height, -20);
+}
+
+// One Escape, wherever the focus is in the font dialog, cancels it: the font chooser inside
+// it does not close alone and leave an empty frame.
+TEST_F(LayerWindowTest, OneEscapeCancelsTheFontDialog) {
+    start();
+    form->N10Click();
+    const QFont before = ui->RichEdit1->font();
+    bool closedAtOnce = false;
+    QString focused;
+    onDialog = [&](QDialog* d) {
+        auto* dialog = qobject_cast<TFontDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        QFont f = dialog->FontPanel()->currentFont();
+        f.setPointSizeF(30);
+        dialog->FontPanel()->setCurrentFont(f);
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr || !dialog->isAncestorOf(target))
+            target = dialog->FontPanel()->findChild<QListView*>();
+        focused = QString::fromLatin1(target->metaObject()->className());
+        QTest::keyClick(target, Qt::Key_Escape);
+        closedAtOnce = !dialog->isVisible();
+        EXPECT_TRUE(dialog->FontPanel()->isVisibleTo(dialog)) << "the font chooser was hidden";
+        if (!closedAtOnce)
+            dialog->reject();
+    };
+    form->F2Click();
+    EXPECT_TRUE(closedAtOnce) << "Escape in " << focused.toStdString();
+    EXPECT_EQ(ui->RichEdit1->font(), before);
+}
+
+// The font dialog's sample shows the text as it will be: bold, italic and its colour as
+// chosen beside the font chooser.
+TEST_F(LayerWindowTest, TheFontDialogsSampleShowsStyleAndColour) {
+    start();
+    form->N10Click();
+    TRichEdit* box = ui->RichEdit1;
+    QFont bold = box->font();
+    bold.setBold(true);
+    box->setFont(bold);
+    box->setTextColor(QColor(200, 0, 0));
+    struct TShown {
+        bool Bold = false, Italic = false;
+        QColor Colour;
+    };
+    std::vector<TShown> shown;
+    onDialog = [&](QDialog* d) {
+        auto* dialog = qobject_cast<TFontDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* sample = dialog->Sample();
+        ASSERT_NE(sample, nullptr);
+        const auto look = [&] {
+            shown.push_back({sample->font().bold(), sample->font().italic(), sample->palette().color(QPalette::Text)});
+        };
+        look();
+        dialog->findChild<QCheckBox*>("FontItalicBox")->setChecked(true);
+        dialog->SetSelectedColor(QColor(0, 0, 180));
+        look();
+        dialog->findChild<QCheckBox*>("FontBoldBox")->setChecked(false);
+        // Another size from the chooser keeps the style and colour.
+        QFont f = dialog->FontPanel()->currentFont();
+        f.setPointSizeF(24);
+        dialog->FontPanel()->setCurrentFont(f);
+        look();
+        dialog->reject();
+    };
+    form->F2Click();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[0].Bold);
+    EXPECT_FALSE(shown[0].Italic);
+    EXPECT_EQ(shown[0].Colour, QColor(200, 0, 0));
+    EXPECT_TRUE(shown[1].Bold);
+    EXPECT_TRUE(shown[1].Italic);
+    EXPECT_EQ(shown[1].Colour, QColor(0, 0, 180));
+    EXPECT_FALSE(shown[2].Bold);
+    EXPECT_TRUE(shown[2].Italic);
+    EXPECT_EQ(shown[2].Colour, QColor(0, 0, 180));
 }
 
 // The figure dialog: filling it changes nothing, each control stores its attribute at once,

@@ -1,9 +1,9 @@
 // Printing the page through a real CUPS queue: the queue "TovrenTestPdf" of the tests' own
 // cupsd (scripts/cups-queue, started by scripts/test), which writes each job as a PDF
-// through printer-driver-cups-pdf into the "pdf" folder beside the server's socket, inside
-// the build folder. The test waits for the job's completed state on that server, so that
-// it reads the PDF only once the backend has written it. Without that server the test
-// says why and is skipped.
+// through printer-driver-cups-pdf into the "pdf" folder beside the server's socket. The
+// test waits for its job to end on that server, so that it reads the PDF only once the
+// backend has written it, and fails at once, with the server's reason, when the job stops
+// or aborts. Without that server the test says why and is skipped.
 
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
@@ -37,7 +37,7 @@ const QString kQueue = QStringLiteral("TovrenTestPdf");
 QString run(const QString& program, const QStringList& arguments) {
     QProcess p;
     p.start(program, arguments);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -51,12 +51,48 @@ std::set<int> queueJobs(const QString& which) {
     return ids;
 }
 
+// The job's failures in the server's log.
+QString jobFailures(int id, const QString& log) {
+    QStringList failures;
+    const QRegularExpression failure(QStringLiteral("unable|denied|error|fail"), QRegularExpression::CaseInsensitiveOption);
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+            if (line.contains(QStringLiteral("[Job %1]").arg(id)) && failure.match(line).hasMatch())
+                failures << line;
+    return failures.join('\n');
+}
+
+// What the server says of a job it could not print: empty while the job goes well. A job
+// in trouble carries an alert ("job-completed-with-errors", "job-stopped"...), or the queue
+// was stopped under it; the reason is the job's status, the queue's message and the job's
+// failures in the server's log.
+QString jobTrouble(int id, const QString& log) {
+    QString status, alerts;
+    bool inJob = false;
+    for (const QString& line : run("lpstat", {"-l", "-W", "all", "-o", kQueue}).split('\n')) {
+        if (!line.startsWith(QLatin1Char(' ')) && !line.startsWith(QLatin1Char('\t')))
+            inJob = line.startsWith(QStringLiteral("%1-%2 ").arg(kQueue).arg(id));
+        else if (inJob && line.trimmed().startsWith(QStringLiteral("Status:")))
+            status = line.trimmed();
+        else if (inJob && line.trimmed().startsWith(QStringLiteral("Alerts:")))
+            alerts = line.trimmed();
+    }
+    const QString queue = run("lpstat", {"-p", kQueue});
+    const bool troubled = alerts.contains(QStringLiteral("error")) || alerts.contains(QStringLiteral("stopped")) ||
+                          alerts.contains(QStringLiteral("abort")) || alerts.contains(QStringLiteral("cancel")) ||
+                          queue.contains(QStringLiteral("disabled"));
+    if (!troubled)
+        return QString();
+    return QStringList{status, alerts, queue.trimmed(), jobFailures(id, log)}.join('\n');
+}
+
 class PrintCupsTest : public WindowTest {
 protected:
     // The application is made in SetUp, once CUPS_SERVER names the tests' server.
     static void SetUpTestSuite() {}
 
-    // The test's own files lie in the build folder, as the queue's do.
+    // The test's own files lie in the build folder; the program reads them, not the server.
     QTemporaryDir pictures{QDir::currentPath() + QStringLiteral("/print_cups-XXXXXX")};
     QString server;
 
@@ -124,34 +160,32 @@ TEST_F(PrintCupsTest, ThePageGoesThroughTheQueue) {
     // The job is complete once the filters and cups-pdf have run and the PDF is written
     // whole; a busy machine only makes this take longer. The server logs each step of a
     // job as it records it ("[Job n] Job completed." last), so the job's state is asked
-    // again whenever its log grows (or is made anew), until it is complete or the bound
-    // passes.
+    // again whenever its log grows (or is made anew), until it has ended or the server
+    // says it is in trouble.
     const QString serverFolder = QFileInfo(server).absolutePath();
     const QString logFolder = serverFolder + QStringLiteral("/log");
     const QString log = logFolder + QStringLiteral("/error_log");
     auto completed = [&] { return queueJobs(QStringLiteral("completed")).contains(*id); };
+    QString trouble;
     QFileSystemWatcher watcher({logFolder});
     watcher.addPath(log);
     QEventLoop waiting;
     auto look = [&] {
         if (!watcher.files().contains(log))
             watcher.addPath(log);
-        if (completed())
+        if (completed() || !(trouble = jobTrouble(*id, log)).isEmpty())
             waiting.quit();
     };
     QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, look);
     QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, look);
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &waiting, &QEventLoop::quit);
-    bound.start(180000);
-    if (!completed())
+    look();
+    if (!completed() && trouble.isEmpty())
         waiting.exec();
-    ASSERT_TRUE(completed()) << "job " << *id << " did not complete";
+    ASSERT_TRUE(trouble.isEmpty() || completed()) << "job " << *id << " stopped:\n" << trouble.toStdString();
     const QString folder = serverFolder + QStringLiteral("/pdf");
     const QFileInfoList written = QDir(folder).entryInfoList({QStringLiteral("*-job_%1.pdf").arg(*id)}, QDir::Files);
-    ASSERT_EQ(written.size(), 1) << "job " << *id << " ended without its PDF in " << folder.toStdString()
-                                 << " (cancelled or aborted; see the server's log folder)";
+    ASSERT_EQ(written.size(), 1) << "job " << *id << " ended without its PDF in " << folder.toStdString() << ":\n"
+                                 << jobFailures(*id, log).toStdString();
     const QString job = written.front().absoluteFilePath();
     // The filters turn the face into a Type 3 font of their own, so the letters no longer
     // map back to "Tovren CUPS"; they are still two words of text, not a picture.

@@ -61,7 +61,8 @@ QImage noise(int w, int h, unsigned seed) {
 QString run(const QString& program, const QStringList& arguments) {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    // However long it takes on a busy machine: the process ends on its own.
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -283,6 +284,82 @@ TEST_F(PrintWindowTest, ThePagePrintsAtThePrinterResolution) {
         }
     EXPECT_GT(light, 1000);
     EXPECT_GT(dark, 100);
+}
+
+// A vertical stem's edges in the middle row of the ink near `expected`, to a fraction of
+// a pixel: the left edge where the ink starts (a partly covered first pixel counts in part)
+// and the width as the ink across the row.
+struct TStem {
+    double Left = 0, Width = 0;
+};
+TStem stemNear(const QImage& image, const QRect& expected) {
+    const QRect box = inkNear(image, expected);
+    TStem stem;
+    if (box.isEmpty())
+        return stem;
+    const int y = box.center().y();
+    bool started = false;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        const double ink = 1.0 - qGray(image.pixel(x, y)) / 255.0;
+        if (!started && ink > 0.02) {
+            started = true;
+            stem.Left = x + 1.0 - ink;
+        }
+        stem.Width += ink;
+    }
+    return stem;
+}
+
+// A bold the face has no glyphs for (IPA Gothic has none) prints as the view shows it: the
+// stem of an "I" as much thicker on paper as on the screen, scaled to the printer, and its
+// left edge where the regular one's is.
+TEST_F(PrintWindowTest, ASyntheticBoldPrintsAsTheViewShowsIt) {
+    start({});
+    const QString face = QStringLiteral("ＭＳ ゴシック");
+    struct TCase {
+        int Height;
+        int Top;
+    } cases[] = {{-24, 200}, {-40, 300}, {-60, 450}};
+    int slot = 1;
+    for (const TCase& c : cases)
+        for (std::uint8_t style : {std::uint8_t(0), std::uint8_t(fsBold)}) {
+            TLayer& text = addLayer(slot++, lkText, QRect(style ? 300 : 100, c.Top, 150, 100));
+            text.Text.TextLines = {QStringLiteral("I")};
+            text.Text.Font = {face, style, c.Height, 0x00000000};
+        }
+    form->BitBtn1Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const QImage page = render();
+    ASSERT_FALSE(page.isNull());
+
+    for (const TCase& c : cases) {
+        // The view: the screen's own drawing of the letter at that size.
+        TStem view[2];
+        for (bool bold : {false, true}) {
+            QImage screen(150, 100, QImage::Format_RGB32);
+            screen.fill(Qt::white);
+            QPainter painter(&screen);
+            QFont font(face);
+            font.setPixelSize(-c.Height);
+            font.setBold(bold);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(20, 80), QStringLiteral("I"));
+            painter.end();
+            view[bold] = stemNear(screen, screen.rect().adjusted(20, 20, -20, -20));
+        }
+        TStem paper[2];
+        for (bool bold : {false, true})
+            paper[bold] = stemNear(page, QRect(int((bold ? 300 : 100) * kScale), int(c.Top * kScale),
+                                               int(150 * kScale), int(100 * kScale)));
+        const double viewGrowth = (view[1].Width - view[0].Width) * kScale;
+        const double paperGrowth = paper[1].Width - paper[0].Width;
+        const double paperShift = (paper[1].Left - int(300 * kScale)) - (paper[0].Left - int(100 * kScale));
+        EXPECT_NEAR(paperGrowth, viewGrowth, kScale / 2)
+            << "height " << c.Height << ": the stem " << paper[0].Width << " -> " << paper[1].Width
+            << " printer pixels; on the screen " << view[0].Width << " -> " << view[1].Width;
+        EXPECT_NEAR(paperShift, 0, 1) << "height " << c.Height;
+    }
 }
 
 // A name handed over while the job runs is taken at once and opened when it has ended.

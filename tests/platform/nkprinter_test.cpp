@@ -1,11 +1,16 @@
 #include "platform/nkprinter.h"
 #include "platform/pdfcheck.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPrintDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QPaintDevice>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -13,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -78,7 +84,7 @@ protected:
         }
         QProcess process;
         process.start(path, arguments);
-        process.waitForFinished(60000);
+        process.waitForFinished(-1);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         return QString::fromUtf8(process.readAllStandardOutput());
     }
@@ -363,6 +369,127 @@ TEST_F(PdfPrinterTest, TheSetUpDialogKeepsThePdfPageWithoutMargins) {
     EXPECT_EQ(printer.PrintableOffset(), QPoint(0, 0));
     EXPECT_EQ(printer.PrintableSize(), QSize(1480, 2100));
     EXPECT_EQ(printer.PdfFileName(), file);
+}
+
+namespace {
+
+// Drives the print dialog and the page set-up it opens as a user does: each step gets the
+// dialog that is up (the print dialog, or its properties over it) and acts on it; a click
+// that opens a dialog of its own is queued, so that the next step gets it.
+class PrintDialogSteps {
+public:
+    using TStep = std::function<void(QWidget*)>;
+    explicit PrintDialogSteps(std::vector<TStep> steps) : steps_(std::move(steps)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || modal == last_ || next_ >= steps_.size())
+                return;
+            last_ = modal;
+            steps_[next_++](modal);
+        });
+        timer_.start();
+    }
+    bool AllDone() const { return next_ == steps_.size(); }
+
+    // The page set-up's paper box, and its width and height boxes.
+    static QComboBox* Papers(QWidget* setup) { return setup->findChild<QComboBox*>("pageSizeCombo"); }
+    static double Width(QWidget* setup) { return setup->findChild<QDoubleSpinBox*>("pageWidth")->value(); }
+    static double Height(QWidget* setup) { return setup->findChild<QDoubleSpinBox*>("pageHeight")->value(); }
+    static void OpenProperties(QWidget* dialog) {
+        QMetaObject::invokeMethod(dialog->findChild<QAbstractButton*>("properties"), "click", Qt::QueuedConnection);
+    }
+    static void Accept(QWidget* dialog) { QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection); }
+    static void Reject(QWidget* dialog) { QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection); }
+
+private:
+    std::vector<TStep> steps_;
+    std::size_t next_ = 0;
+    QWidget* last_ = nullptr;
+    QTimer timer_;
+};
+
+} // namespace
+
+// A custom paper chosen in the printer's set-up stays the printer's paper: OK again
+// without touching it keeps it, and the set-up opened again shows it.
+TEST_F(PdfPrinterTest, TheSetUpDialogKeepsACustomPaper) {
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    // The paper in whole millimetres (the printer's measures come through its pixels).
+    const auto paper = [&printer] {
+        const QRectF mm = dynamic_cast<QPrinter&>(printer.Handle()).pageLayout().fullRect(QPageLayout::Millimeter);
+        return QSize(qRound(mm.width()), qRound(mm.height()));
+    };
+    using S = PrintDialogSteps;
+    {
+        S steps({S::OpenProperties,
+                 [](QWidget* setup) {
+                     QComboBox* papers = S::Papers(setup);
+                     for (int i = 0; i < papers->count(); ++i)
+                         if (!papers->itemData(i).isValid())  // the custom entry
+                             papers->setCurrentIndex(i);
+                     setup->findChild<QDoubleSpinBox*>("pageWidth")->setValue(250);
+                     setup->findChild<QDoubleSpinBox*>("pageHeight")->setValue(150);
+                     S::Accept(setup);
+                 },
+                 S::Accept});
+        ASSERT_TRUE(printer.ExecuteSetupDialog(nullptr));
+        ASSERT_TRUE(steps.AllDone());
+    }
+    EXPECT_EQ(paper(), QSize(250, 150));
+
+    {
+        S steps({S::Accept});
+        ASSERT_TRUE(printer.ExecuteSetupDialog(nullptr));
+    }
+    EXPECT_EQ(paper(), QSize(250, 150)) << "OK without a change";
+
+    QString shown;
+    {
+        S steps({S::OpenProperties,
+                 [&shown](QWidget* setup) {
+                     shown = QStringLiteral("%1 %2 x %3").arg(S::Papers(setup)->currentData().isValid() ? "listed" : "custom")
+                                 .arg(S::Width(setup)).arg(S::Height(setup));
+                     S::Reject(setup);
+                 },
+                 S::Accept});
+        ASSERT_TRUE(printer.ExecuteSetupDialog(nullptr));
+        ASSERT_TRUE(steps.AllDone());
+    }
+    EXPECT_EQ(shown, "custom 250 x 150");
+    EXPECT_EQ(paper(), QSize(250, 150)) << "the set-up shown and cancelled";
+
+    // A standard paper chosen there afterwards is taken as it always was.
+    {
+        S steps({S::OpenProperties,
+                 [](QWidget* setup) {
+                     QComboBox* papers = S::Papers(setup);
+                     papers->setCurrentIndex(papers->findData(QVariant::fromValue(QPageSize(QPageSize::A5))));
+                     S::Accept(setup);
+                 },
+                 S::Accept});
+        ASSERT_TRUE(printer.ExecuteSetupDialog(nullptr));
+        ASSERT_TRUE(steps.AllDone());
+    }
+    EXPECT_EQ(paper(), QSize(148, 210));
+}
+
+// The print dialog, in the Japanese the program speaks, lists the PDF printer under the
+// name the program gives it.
+TEST_F(PdfPrinterTest, ThePrintDialogListsThePdfPrinterByItsName) {
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&japanese);
+    TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+    QStringList listed;
+    PrintDialogSteps steps({[&listed](QWidget* dialog) {
+        if (auto* printers = dialog->findChild<QComboBox*>("printers"))
+            for (int i = 0; i < printers->count(); ++i)
+                listed << printers->itemText(i);
+        PrintDialogSteps::Reject(dialog);
+    }});
+    EXPECT_FALSE(printer.ExecuteSetupDialog(nullptr));
+    EXPECT_TRUE(listed.contains(TNkPrinter::PdfPrinterName)) << listed.join('|').toStdString();
 }
 
 namespace {
