@@ -2,19 +2,17 @@
 
 #include "filereplace.h"
 #include "numeric.h"
+#include "regularfile.h"
 #include "textcodec.h"
 
 #include <QFile>
-#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -95,34 +93,22 @@ struct DiskBytes {
 
 DiskBytes readFromDisk(const QString& fileName) {
     DiskBytes result;
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    // A name that cannot be opened (missing, unreadable, a socket) reads as missing, as
-    // an unreadable file always did.
-    if (fd < 0)
-        return result;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.state = TProfileFileState::NotRegular;
-    } else if (st.st_size > MaxProfileFileBytes) {
-        result.state = TProfileFileState::TooLarge;
-    } else {
+    switch (ReadRegularFile(fileName, MaxProfileFileBytes, result.bytes)) {
+    case TRegularFileRead::Read:
         result.state = TProfileFileState::Readable;
-        char buffer[1 << 14];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            result.bytes.append(buffer, n);
-            if (result.bytes.size() > MaxProfileFileBytes) { // it grew while we read
-                result.state = TProfileFileState::TooLarge;
-                result.bytes.clear();
-                break;
-            }
-        }
+        break;
+    case TRegularFileRead::NotRegular:
+        result.state = TProfileFileState::NotRegular;
+        break;
+    case TRegularFileRead::TooLarge:
+        result.state = TProfileFileState::TooLarge;
+        break;
+    case TRegularFileRead::Missing:
+    case TRegularFileRead::Failed:
+        // A name that cannot be opened or read (missing, unreadable, a socket) reads as
+        // missing, as an unreadable file always did.
+        break;
     }
-    ::close(fd);
     return result;
 }
 
