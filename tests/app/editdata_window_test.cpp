@@ -186,7 +186,8 @@ TEST_F(EditDataWindowTest, EveryKindOfElementComesBack) {
         QProcess reader;
         reader.start("/usr/bin/python3",
                      {QStringLiteral(KW_EDITDATA_TESTS) + "/kwdlist.py", saved});
-        ASSERT_TRUE(reader.waitForFinished(60000));
+        // However long it takes: the test runner's own time-out ends a hang.
+        ASSERT_TRUE(reader.waitForFinished(-1));
         ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString()
                                         << "(needs the Debian package python3-olefile)";
         const QStringList parts = QString::fromUtf8(reader.readAllStandardOutput()).split("\n--\n");

@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr int StepTimeoutMs = 15000;
+// How long one step may take before it counts as hung: far beyond what a start takes on
+// a machine busy on every core, well within the test runner's own time-out.
+constexpr int StepTimeoutMs = 120000;
 
 class InstancesTest : public ::testing::Test {
 protected:

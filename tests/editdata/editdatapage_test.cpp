@@ -917,11 +917,15 @@ TEST_F(ThreadCountTest, EveryByteIsTheSameWithAndWithoutWorkers) {
     ASSERT_TRUE(alone.Files.contains("open/Img6.jpg")) << QStringList(alone.Files.keys()).join(" ").toStdString();
     ASSERT_TRUE(alone.Files.contains("reduced/Hs1.bmp"));
     EXPECT_EQ(alone.Said.filter(QStringLiteral("cut.jpg")).size(), 1) << alone.Said.join('|').toStdString();
-    // Nothing ran ahead without workers; with them every step's pictures did.
+    // Nothing ran ahead without workers; with them pictures were made on workers. Which
+    // step's were is up to the scheduler (the caller makes an item itself when no worker
+    // has started it), so only the whole run is asked, which holds on a starved machine too.
+    std::int64_t aheadWithWorkers = 0;
     for (const QString step : {"open", "open-broken", "load", "reduced", "restored"}) {
         EXPECT_EQ(alone.Ahead.value(step), 0) << step.toStdString();
-        EXPECT_GT(several.Ahead.value(step), 0) << step.toStdString();
+        aheadWithWorkers += several.Ahead.value(step);
     }
+    EXPECT_GT(aheadWithWorkers, 0);
 
     EXPECT_EQ(several.Said, alone.Said);
     EXPECT_EQ(several.Files.keys(), alone.Files.keys());

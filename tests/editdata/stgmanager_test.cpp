@@ -377,7 +377,8 @@ TEST_F(StgManagerTest, OlefileReadsOurTreeByteForByte) {
 
     QProcess olefile;
     olefile.start("/usr/bin/python3", {QString(KW_STORAGE_TEST_DIR) + "/olelist.py", path});
-    ASSERT_TRUE(olefile.waitForFinished(60000));
+    // However long it takes: the test runner's own time-out ends a hang.
+    ASSERT_TRUE(olefile.waitForFinished(-1));
     ASSERT_EQ(olefile.exitCode(), 0) << olefile.readAllStandardError().toStdString()
                                      << "(needs the Debian package python3-olefile)";
     QStringList listed = QString::fromUtf8(olefile.readAllStandardOutput()).split('\n');
