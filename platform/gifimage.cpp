@@ -43,7 +43,19 @@ struct GifCloser {
 } // namespace
 
 bool GifHeadFits(const QByteArray& head) {
-    return head.startsWith("GIF");
+    if (!head.startsWith("GIF"))
+        return false;
+    // After the signature, the screen and its colour table, a block begins: an
+    // extension, an image or the end. Zeros or noise after a good screen fail at once.
+    const qsizetype screenEnd = 13;
+    if (head.size() <= screenEnd)
+        return true;
+    const auto flags = static_cast<unsigned char>(head[10]);
+    const qsizetype first = screenEnd + ((flags & 0x80) ? 3 * (qsizetype(2) << (flags & 7)) : 0);
+    if (head.size() <= first)
+        return true;
+    const auto introducer = static_cast<unsigned char>(head[first]);
+    return introducer == 0x21 || introducer == 0x2C || introducer == 0x3B;
 }
 
 QImage DecodeGifFirstFrame(const QByteArray& bytes) {

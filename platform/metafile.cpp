@@ -1272,7 +1272,31 @@ int TMetafile::ScreenPixelsPerInch() { return screenPpi; }
 
 bool MetafileHeadFits(const QByteArray& head) {
     const Bytes b{reinterpret_cast<const uchar*>(head.constData()), head.size()};
-    return EmfSignatureAt(b) || ReadWmfHeader(b).has_value();
+    // Every record that begins within the head must have a size a record can have, so
+    // that zeros or noise after a good header fail at once.
+    if (EmfSignatureAt(b)) {
+        for (qsizetype at = 0; b.has(at, 8);) {
+            const std::uint32_t size = b.u32(at + 4);
+            if (size < 8 || size % 4 != 0)
+                return false;
+            if (b.u32(at) == 14) // EMR_EOF
+                break;
+            at += qsizetype(size);
+        }
+        return true;
+    }
+    const auto w = ReadWmfHeader(b);
+    if (!w)
+        return false;
+    for (qsizetype at = w->start + 18; b.has(at, 6);) {
+        const std::uint32_t words = b.u32(at);
+        if (words < 3)
+            return false;
+        if (b.u16(at + 4) == 0) // the end record
+            break;
+        at += qsizetype(words) * 2;
+    }
+    return true;
 }
 
 void TMetafile::LoadFromStream(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "platform/pixelmemory.h"
 
 #include <QPainter>
+#include <QtEndian>
 #include <png.h>
 
 #include <csetjmp>
@@ -151,7 +152,25 @@ QByteArray EncodePng(const QImage& source) {
 bool PngHeadFits(const QByteArray& head) {
     // The signature, then IHDR's length (13) and type.
     static const QByteArray start("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    return head.startsWith(start);
+    if (!head.startsWith(start))
+        return false;
+    // Every chunk that begins within the head must begin as a chunk does: a length below
+    // 2^31 and a type of four letters. Zeros or noise after a good IHDR fail at once.
+    const auto* d = reinterpret_cast<const unsigned char*>(head.constData());
+    for (qint64 at = 8; at + 8 <= head.size();) {
+        const std::uint32_t length = qFromBigEndian<std::uint32_t>(d + at);
+        if (length > 0x7FFFFFFFu)
+            return false;
+        for (int i = 4; i < 8; ++i) {
+            const unsigned char c = d[at + i];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+                return false;
+        }
+        if (std::memcmp(d + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + qint64(length); // length, type, data and CRC
+    }
+    return true;
 }
 
 bool ImageHasTransparency(const QImage& image) {

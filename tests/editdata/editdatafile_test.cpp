@@ -456,6 +456,11 @@ TEST(EditDataFile, PictureMembersThatCannotBeTheirPictureAreNotUnpacked) {
     qToLittleEndian<std::int32_t>(40000, beyondLimit.data() + 22);
     beyondLimit += QByteArray(40000 * 3 * 2, '\0');
     const QByteArray zeros(16 << 20, '\0');
+    // Good headers followed by nothing but zeros: the signature alone would pass them.
+    const QByteArray pngHead = hostile::PngFile(2, 2, 8, 2, {}).left(8 + 25); // signature, IHDR
+    const QByteArray wmf = hostile::WmfFile({}), emf = hostile::EmfFile({}, {});
+    const QByteArray wmfHead = wmf.left(wmf.size() - 6); // less its end record
+    const QByteArray emfHead = emf.left(qFromLittleEndian<std::uint32_t>(emf.constData() + 4));
     struct Case {
         const char* what;
         const char* member;
@@ -467,13 +472,17 @@ TEST(EditDataFile, PictureMembersThatCannotBeTheirPictureAreNotUnpacked) {
         {"zeros as a PNG", "Img1.png", zeros, false},
         {"zeros as a GIF", "Img1.gif", zeros, false},
         {"zeros as a metafile", "Img1.emf", zeros, false},
+        {"a PNG's header and then zeros", "Img1.png", pngHead + zeros, false},
+        {"a WMF's header and then zeros", "Img1.emf", wmfHead + zeros, false},
+        {"an EMF's header and then zeros", "Img1.emf", emfHead + zeros, false},
         {"a bitmap beyond the picture limit", "Img1.bmp", beyondLimit, false},
         {"a bitmap followed by more than its rows can take", "Img1.bmp",
          bmp + QByteArray(MaxBmpTrailingBytes + 1, '\0'), false},
         {"a bitmap", "Img1.bmp", bmp, true},
         {"a bitmap with a few bytes after its rows", "Img1.bmp", bmp + QByteArray(100, '\0'), true},
         {"a PNG", "Img1.png", hostile::PngFile(2, 2, 8, 2, {}), true},
-        {"a GIF", "Img1.gif", QByteArray("GIF89a") + QByteArray(40, '\1'), true},
+        {"a GIF's screen and then zeros", "Img1.gif", hostile::GifFile(2, 2, 2, 2).left(13 + 6) + zeros, false},
+        {"a GIF", "Img1.gif", hostile::GifFile(2, 2, 2, 2), true},
         {"a WMF", "Img1.emf", hostile::WmfFile({}), true},
         {"an EMF", "Img1.emf", hostile::EmfFile({}, {}), true},
         {"a text of zeros, which is no picture", "Text1.txt", zeros.left(MaxTextBytes), true},
