@@ -18,17 +18,16 @@ namespace {
 // empty target or source.
 QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
                         int width, int height) {
-    QImage target(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
-    if (width <= 0 || height <= 0 || target.isNull())
-        return target;
-    // The source covers the whole target; white only where there is none.
+    if (width <= 0 || height <= 0)
+        return QImage();
+    // The source covers the whole picture; white only where there is none.
     if (fromJpeg && jpeg && !jpeg->Empty())
-        StretchJpeg(target, 0, 0, width, height, *jpeg, rop::SRCCOPY, true, settings.SmoothZoom);
-    else if (!fromJpeg && bmp && bmp->Width() > 0 && bmp->Height() > 0)
-        StretchGraphic(target, 0, 0, width, height, bmp->View(), rop::SRCCOPY, true, settings.SmoothZoom);
-    else
-        target.fill(Qt::white);
-    return target;
+        return SmoothJpegAtSize(*jpeg, width, height, settings.SmoothZoom);
+    if (!fromJpeg && bmp && bmp->Width() > 0 && bmp->Height() > 0)
+        return SmoothGraphicAtSize(bmp->View(), width, height, settings.SmoothZoom);
+    QImage blank(width, height, QImage::Format_BGR888);
+    blank.fill(Qt::white);
+    return blank;
 }
 
 } // namespace

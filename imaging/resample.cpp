@@ -21,7 +21,44 @@ void RefuseEmpty(std::int32_t width, std::int32_t height) {
         throw EInvalidDrawSize(QStringLiteral("Cannot draw at %1 x %2 pixels").arg(width).arg(height));
 }
 
+// A Format_BGR888 source drawn smooth at w x h, through the pre-reduction for a large one.
+QImage SmoothSized(const QImage& bgr, std::int32_t w, std::int32_t h, bool smoothZoom) {
+    QImage sized;
+    if (NeedsPreReduction(bgr.width(), bgr.height())) {
+        const TPreReduction pre = ChoosePreReduction(bgr.width(), bgr.height(), w, h);
+        const QImage reduced = StretchCopy(bgr, pre.Width, pre.Height);
+        ResampleBitmap(sized, w, h, reduced, true, smoothZoom);
+    } else {
+        ResampleBitmap(sized, w, h, bgr, true, smoothZoom);
+    }
+    return sized;
+}
+
+// The sized picture as one of its own: a source left as it was (the same size) shares
+// its pixels, which may be a view of memory the caller goes on changing or freeing.
+QImage OwnPicture(QImage sized, const QImage& source) {
+    if (sized.constBits() != source.constBits())
+        return sized;
+    QImage copy = NewBgrImage(sized.width(), sized.height());
+    BitBltBgr(BgrViewOf(copy), 0, 0, sized.width(), sized.height(), BgrViewOf(sized), 0, 0, 0, rop::SRCCOPY);
+    return copy;
+}
+
 }  // namespace
+
+QImage SmoothJpegAtSize(TJPEGImage& jpeg, std::int32_t w, std::int32_t h, bool smoothZoom) {
+    RefuseEmpty(w, h);
+    const QImage decoded = DecodeJpegFor(jpeg, w, h);
+    QImage sized;
+    ResampleBitmap(sized, w, h, decoded, true, smoothZoom);
+    return OwnPicture(std::move(sized), decoded);
+}
+
+QImage SmoothGraphicAtSize(const QImage& source, std::int32_t w, std::int32_t h, bool smoothZoom) {
+    RefuseEmpty(w, h);
+    const QImage bgr = AsBgr(source);
+    return OwnPicture(SmoothSized(bgr, w, h, smoothZoom), source);
+}
 
 TResamplePath ChooseResamplePath(std::int32_t sw, std::int32_t sh, std::int32_t w, std::int32_t h, bool smooth,
                                  bool smoothZoom) {
@@ -108,19 +145,13 @@ void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::in
     if (target.format() != QImage::Format_BGR888)
         target = target.convertToFormat(QImage::Format_BGR888);
     const QImage bgr = AsBgr(source);
-    QImage sized;
     if (!smooth) {
         StretchBltBgr(BgrViewOf(target), QRect(left, top, w, h), BgrViewOf(bgr), QRect(0, 0, bgr.width(), bgr.height()),
                       rop);
         return;
     }
-    if (NeedsPreReduction(bgr.width(), bgr.height())) {
-        const TPreReduction pre = ChoosePreReduction(bgr.width(), bgr.height(), w, h);
-        const QImage reduced = StretchCopy(bgr, pre.Width, pre.Height);
-        ResampleBitmap(sized, w, h, reduced, true, smoothZoom);
-    } else {
-        ResampleBitmap(sized, w, h, bgr, true, smoothZoom);
-    }
+    QImage sized;
+    sized = SmoothSized(bgr, w, h, smoothZoom);
     BitBltBgr(BgrViewOf(target), left, top, sized.width(), sized.height(), BgrViewOf(sized), 0, 0, 0, rop);
 }
 

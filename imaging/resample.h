@@ -84,6 +84,13 @@ void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::in
 void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                  TJPEGImage& jpeg, std::uint32_t rop, bool smooth, bool smoothZoom);
 
+// What StretchJpeg and StretchGraphic draw smooth into the whole of a new target of
+// width x height, as a picture of its own: the resampled picture itself, with no copy
+// into a target made beforehand (a copy only where it would share the source's pixels).
+// The same pixels as those calls give a target of that size at (0, 0) with SRCCOPY.
+QImage SmoothJpegAtSize(TJPEGImage& jpeg, std::int32_t width, std::int32_t height, bool smoothZoom);
+QImage SmoothGraphicAtSize(const QImage& source, std::int32_t width, std::int32_t height, bool smoothZoom);
+
 // The same with the SmoothZoom setting in force (AppOptions().SmoothZoom).
 void ResampleBitmap(QImage& target, std::int32_t width, std::int32_t height, const QImage& source, bool smooth);
 void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,

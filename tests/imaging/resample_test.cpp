@@ -166,3 +166,39 @@ TEST(ResampleBitmap, StretchJpegDecodesReduced) {
     EXPECT_EQ(page.copy(10, 20, 200, 150), StretchCopy(quarter, 200, 150));
     EXPECT_THROW(StretchJpeg(page, 0, 0, -1, 10, jpeg, rop::SRCCOPY, true, true), EInvalidDrawSize);
 }
+
+// Drawn at size on a picture of its own, a source gives the pixels a stretch into a new
+// target of that size gives, and never a picture sharing the source's pixels (a source
+// left at its size would otherwise hand back a view of the caller's memory).
+TEST(ResampleBitmap, AtSizeAsItsOwnPicture) {
+    const QImage source = Gradient(900, 700);
+    const QByteArray bytes = EncodeJpeg(source, 90);
+    struct Case { int w, h; bool zoom; };
+    const Case cases[] = {
+        {900, 700, true},   // the same size: a copy
+        {100, 75, false},   // pre-reduced, then smooth
+        {400, 300, false},  // a smooth reduction
+        {1000, 800, true},  // enlarged smooth
+        {1000, 800, false}, // enlarged by a plain stretch
+        {1, 1, true},       // one grey pixel
+    };
+    for (const Case& c : cases) {
+        QImage expected(c.w, c.h, QImage::Format_BGR888);
+        StretchGraphic(expected, 0, 0, c.w, c.h, source, rop::SRCCOPY, true, c.zoom);
+        const QImage drawn = SmoothGraphicAtSize(source, c.w, c.h, c.zoom);
+        EXPECT_EQ(drawn, expected) << c.w << "x" << c.h;
+        EXPECT_NE(drawn.constBits(), source.constBits()) << c.w << "x" << c.h;
+
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(bytes);
+        StretchJpeg(expected, 0, 0, c.w, c.h, jpeg, rop::SRCCOPY, true, c.zoom);
+        const QImage fromJpeg = SmoothJpegAtSize(jpeg, c.w, c.h, c.zoom);
+        EXPECT_EQ(fromJpeg, expected) << c.w << "x" << c.h;
+        EXPECT_EQ(fromJpeg.format(), QImage::Format_BGR888);
+        EXPECT_EQ(jpeg.Scale(), TJPEGScale::jsFullSize);
+    }
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(bytes);
+    EXPECT_THROW(SmoothJpegAtSize(jpeg, 0, 10, true), EInvalidDrawSize);
+    EXPECT_THROW(SmoothGraphicAtSize(source, 10, -1, true), EInvalidDrawSize);
+}
