@@ -10,6 +10,7 @@
 #include "platform/messagechannel.h"
 #include "platform/namedmutex.h"
 #include "platform/paths.h"
+#include "platform/pixelmemory.h"
 #include "platform/registry.h"
 #include "platform/systemlocale.h"
 #include "platform/textcodec.h"
@@ -86,6 +87,7 @@ int HandOverToRunningInstance(const QStringList& arguments, int startupWaitMs) {
 }
 
 int ProgramMainBlock(int argc, char** argv) {
+    KeepHeapForPictures();
     UseJapaneseSystemLocale();
     // Held from here to the end of the process.
     const NamedMutex mutex(SingleInstanceMutexName);

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -133,4 +134,11 @@ QImage NewBgrImage(std::int32_t width, std::int32_t height, TPixelPages pages) {
         throw EOutOfMemory(QStringLiteral("Out of memory for a %1 x %2 bitmap").arg(width).arg(height));
     buffer.release();  // the image owns it now
     return image;
+}
+
+void KeepHeapForPictures() {
+    // Fixed values also end the C library's own raising of the mapping bound buffer by
+    // buffer, which leaves each size mapped afresh until one of it has been freed.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }

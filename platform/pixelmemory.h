@@ -31,3 +31,10 @@ TPixelMemory AllocatePixelMemory(std::size_t bytes, TPixelPages pages = TPixelPa
 // A Format_BGR888 image of width x height (rows padded to 4 bytes) on such memory, its
 // pixels uninitialised. Throws EOutOfMemory; sizes below 1 give a null image.
 QImage NewBgrImage(std::int32_t width, std::int32_t height, TPixelPages pages = TPixelPages::AtOnce);
+
+// Once at start-up, before other threads: the heap keeps the memory of buffers of a few
+// megabytes (a photo file's bytes, a picture at the size of the page) for the next ones
+// rather than mapping each afresh and handing it back when freed, so a series of photos
+// does not pay for the first touch of every page of each once more. What the heap keeps
+// free beyond what is in use stays below a few such buffers for each thread's heap.
+void KeepHeapForPictures();
