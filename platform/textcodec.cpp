@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <functional>
 #include <iconv.h>
 #include <memory>
 
@@ -106,12 +107,18 @@ QString FromCp932(const QByteArray& bytes, qsizetype* invalid, TInvalidBytes inv
     return out;
 }
 
-std::optional<QByteArray> ToCp932(const QString& text) {
+namespace {
+
+// text in CP932. A character without a CP932 form (or half a surrogate pair) is given
+// to unmapped, whose bytes stand for it; when unmapped gives none, neither does this.
+std::optional<QByteArray> EncodeCp932(const QString& text,
+                                      const std::function<std::optional<QByteArray>(const QString&)>& unmapped) {
     IconvHandle cd = openIconv(kCp932, "UTF-16LE");
     if (!cd)
         return std::nullopt;
     QByteArray out;
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+    const char* begin = reinterpret_cast<const char*>(text.constData());
+    char* in = const_cast<char*>(begin);
     size_t inLeft = static_cast<size_t>(text.size()) * sizeof(QChar);
     char buffer[1024];
     while (inLeft > 0) {
@@ -119,10 +126,27 @@ std::optional<QByteArray> ToCp932(const QString& text) {
         size_t outLeft = sizeof buffer;
         const size_t r = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG)
-            return std::nullopt;
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            // One code point stands for itself, and conversion goes on after it.
+            const qsizetype at = (in - begin) / qsizetype(sizeof(QChar));
+            const qsizetype length =
+                text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+            const std::optional<QByteArray> standIn = unmapped(text.mid(at, length));
+            if (!standIn)
+                return std::nullopt;
+            out += *standIn;
+            in += length * sizeof(QChar);
+            inLeft -= static_cast<size_t>(length) * sizeof(QChar);
+            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+        }
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> ToCp932(const QString& text) {
+    return EncodeCp932(text, [](const QString&) { return std::optional<QByteArray>(); });
 }
 
 namespace {
@@ -192,32 +216,10 @@ QByteArray bestFit(const QString& character) {
 } // namespace
 
 QByteArray ToCp932BestFit(const QString& text) {
-    IconvHandle cd = openIconv(kCp932, "UTF-16LE");
-    if (!cd)
-        return text.toLatin1();
-    QByteArray out;
-    const char* begin = reinterpret_cast<const char*>(text.constData());
-    char* in = const_cast<char*>(begin);
-    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(QChar);
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t r = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            // The character at in has no form (or is half a surrogate pair): one code
-            // point is written by its best fit and passed.
-            const qsizetype at = (in - begin) / qsizetype(sizeof(QChar));
-            const qsizetype length =
-                text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
-            out += bestFit(text.mid(at, length));
-            in += length * sizeof(QChar);
-            inLeft -= static_cast<size_t>(length) * sizeof(QChar);
-            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
+    if (std::optional<QByteArray> out =
+            EncodeCp932(text, [](const QString& character) { return std::optional<QByteArray>(bestFit(character)); }))
+        return *std::move(out);
+    return text.toLatin1();
 }
 
 QByteArray EncodeProfileText(const QString& text, bool wasUtf8WithMark) {
