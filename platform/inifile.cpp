@@ -6,12 +6,15 @@
 #include "textcodec.h"
 
 #include <QFile>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 
 namespace {
@@ -88,8 +91,26 @@ QByteArray encode(const Lines& file) {
 struct DiskBytes {
     TProfileFileState state = TProfileFileState::Missing;
     QByteArray bytes;
-    bool operator==(const DiskBytes&) const = default;
 };
+
+// What tells one state of a file on disk from another without reading it: a write in
+// place changes its size or times, a file put in place by rename its inode.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0, changed = 0; // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& fileName) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return {};
+    const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
 
 DiskBytes readFromDisk(const QString& fileName) {
     DiskBytes result;
@@ -140,6 +161,7 @@ using Change = std::function<bool(Lines&)>;
 // writes, to be applied to the file on disk in their order at the end.
 struct HeldFile {
     DiskBytes disk;
+    FileStamp stamp; // of the file as disk was read from it
     Lines reading;
     Lines rewriting;
     std::vector<Change> changes;
@@ -147,8 +169,10 @@ struct HeldFile {
     // The held lines made again from the file on disk when someone else (the support
     // library, another program) wrote it: their write is seen, and the held writes stay
     // on top of it, as they will at the end.
-    void Refresh(const DiskBytes& now) {
-        disk = now;
+    void Refresh(const QString& fileName) {
+        // Stamped before it is read: a write in between shows as a change next time.
+        stamp = stampOf(fileName);
+        disk = readFromDisk(fileName);
         rewriting = decode(disk, TLoadFor::Rewriting);
         reading = rewriting.unclean && changes.empty() ? decode(disk, TLoadFor::Reading) : rewriting;
         for (const Change& change : changes)
@@ -157,9 +181,8 @@ struct HeldFile {
             reading = rewriting;
     }
     void RefreshWhenChanged(const QString& fileName) {
-        DiskBytes now = readFromDisk(fileName);
-        if (!(now == disk))
-            Refresh(now);
+        if (!(stampOf(fileName) == stamp))
+            Refresh(fileName);
     }
 };
 
@@ -379,7 +402,7 @@ bool SetRefusedProfileFileAside(const QString& fileName) {
 
 IniFileBatch::IniFileBatch(const QString& fileName) : fileName_(fileName) {
     HeldFile held;
-    held.Refresh(readFromDisk(fileName_));
+    held.Refresh(fileName_);
     const std::lock_guard lock(heldMutex);
     holding_ = heldFiles.emplace(fileName_, std::move(held)).second;
 }
