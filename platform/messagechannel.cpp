@@ -1,5 +1,6 @@
 #include "messagechannel.h"
 
+#include "filereplace.h"
 #include "paths.h"
 
 #include <QDeadlineTimer>
@@ -9,7 +10,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtEndian>
 #include <memory>
@@ -116,11 +116,9 @@ bool MessageReceiver::Listen(std::uintptr_t handle) {
     for (const QString& stale :
          run.entryList({AddressFilePrefix + QLatin1Char('*') + AddressFileSuffix}, QDir::Files | QDir::System))
         QFile::remove(run.filePath(stale));
-    // Written whole beside and renamed: a sender never reads half an address.
-    QSaveFile out(file);
-    out.setDirectWriteFallback(false);
-    const QByteArray address = QFile::encodeName(server_->fullServerName());
-    if (out.open(QIODevice::WriteOnly) && out.write(address) == address.size() && out.commit()) {
+    // Written whole beside and renamed, so a sender never reads half an address; not
+    // synced: it lives no longer than this process.
+    if (WriteScratchFile(file, QFile::encodeName(server_->fullServerName()))) {
         addressFile_ = file;
         address_ = server_->fullServerName();
     }
