@@ -73,14 +73,13 @@ bool ReadHeader(PngReader& r) {
         png_set_gray_to_rgb(r.png);
     // Samples of a file without a gamma of its own (a gAMA chunk, an sRGB chunk or a
     // profile libpng knows as sRGB) are sRGB, at 16 bits as at 8, as every viewer shows
-    // them; any other colour profile says nothing libpng reads of their gamma. This first
-    // call only gives the file a gamma where it has none (libpng keeps a gamma the file
-    // states); the second, below, sets the output's.
+    // them; any other colour profile says nothing libpng reads of their gamma. One call
+    // gives the file that gamma where it has none (libpng keeps a gamma the file states)
+    // and the output sRGB's.
     png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     if (depth == 16)
         png_set_scale_16(r.png); // rounds: value x 255 / 65535
     r.opaque = !(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(r.png, r.info, PNG_INFO_tRNS);
-    png_set_alpha_mode_fixed(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB); // the output's gamma
     png_set_bgr(r.png);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
