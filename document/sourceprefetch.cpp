@@ -1,7 +1,10 @@
 #include "document/sourceprefetch.h"
 
+#include "platform/bmpcodec.h"
+
 #include "document/pagedisplay.h"
 #include "imaging/resample.h"
+#include "platform/bmpcodec.h"
 #include "platform/graphic.h"
 
 #include <QFile>
@@ -87,16 +90,10 @@ std::optional<TDeclaredPicture> DeclaredPicture(const QString& fileName) {
         const auto* h = reinterpret_cast<const uchar*>(head.constData());
         return TDeclaredPicture{qFromLittleEndian<std::uint16_t>(h + 6), qFromLittleEndian<std::uint16_t>(h + 8), 4 + 3};
     }
-    case TReaderKind::Bmp: {
-        const QByteArray head = file.read(26);
-        if (head.size() < 26 || !head.startsWith("BM"))
-            return std::nullopt;
-        const auto* h = reinterpret_cast<const uchar*>(head.constData());
-        if (qFromLittleEndian<std::uint32_t>(h + 14) == 12)
-            return TDeclaredPicture{qFromLittleEndian<std::uint16_t>(h + 18), qFromLittleEndian<std::uint16_t>(h + 20), 3};
-        const std::int64_t height = qFromLittleEndian<std::int32_t>(h + 22);
-        return TDeclaredPicture{qFromLittleEndian<std::int32_t>(h + 18), height < 0 ? -height : height, 3};
-    }
+    case TReaderKind::Bmp:
+        if (const std::optional<BmpInfo> info = ReadBmpInfo(file.read(14 + 124)))
+            return TDeclaredPicture{info->Width, info->Height, 3};
+        return std::nullopt;
     default:
         return std::nullopt;
     }
@@ -111,8 +108,10 @@ std::int64_t PictureReadingCost(const QString& fileName) {
     if (!picture || picture->Width <= 0 || picture->Height <= 0)
         return fileBytes + MaxGraphicPixelBytes;
     // A reader refuses more than its limit, at most after allocating that.
-    const std::int64_t pixels =
-        std::min(picture->Width * picture->Height, MaxGraphicPixelBytes / 3);
+    // Each side cut first: two sides of 32 bits would overflow their product.
+    const std::int64_t width = std::min(picture->Width, MaxGraphicPixelBytes);
+    const std::int64_t height = std::min(picture->Height, MaxGraphicPixelBytes);
+    const std::int64_t pixels = std::min(width * height, MaxGraphicPixelBytes / 3);
     return fileBytes + std::min(pixels * picture->BytesPerPixel, MaxGraphicPixelBytes);
 }
 
