@@ -294,9 +294,7 @@ void TForm1::BringUpHiddenLayers(int mode) {
     const TLayer& element = document_.Layers[0];
     if (element.LayerType != lkText)
         ::RenderWorkingElement();
-    SetDocumentCaption(element.LayerType == lkText     ? QStringLiteral("文字入力中")
-                       : element.LayerType == lkFigure ? QStringLiteral("図形編集中")
-                                                       : element.FileNameL);
+    SetDocumentCaption(WorkingElementCaptionName(element));
     ShowLayerToolbar(true);
     UpdateHiddenLayerMenus();
     EnableMainControls(true);

@@ -111,10 +111,7 @@ void TForm1::BitBtn4Click() {
         CombinedPreviewMode = false;
         RecomposePage();
         if (ui->V3->isEnabled()) {
-            const TLayerKind kind = document_.Layers[0].LayerType;
-            SetDocumentCaption(kind == lkText     ? QStringLiteral("文字入力中")
-                               : kind == lkFigure ? QStringLiteral("図形編集中")
-                                                  : document_.Layers[0].FileNameL);
+            SetDocumentCaption(WorkingElementCaptionName(document_.Layers[0]));
             UpdateStatusBar();
             UpdateHiddenLayerMenus();
             ShowLayerToolbar(true);

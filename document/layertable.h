@@ -133,6 +133,14 @@ inline bool HasTransparentSource(const TLayer& layer) {
     return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1;
 }
 
+// The name the caption shows for an element being worked on: its file's name, or what
+// is being done to a text or figure.
+inline QString WorkingElementCaptionName(const TLayer& element) {
+    return element.LayerType == lkText     ? QStringLiteral("文字入力中")
+           : element.LayerType == lkFigure ? QStringLiteral("図形編集中")
+                                           : element.FileNameL;
+}
+
 class TLayerTable {
 public:
     // n must be 0..102.

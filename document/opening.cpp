@@ -388,11 +388,8 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     // progress. A working element that was there stays, under its own caption; on a page
     // without one the topmost layer takes its place, as after any picture that cannot be
     // read, so that the window, its menus and its work files are an element's again.
-    const TLayer& working = doc.Layers[0];
     if (!doc.ElementCaption.isEmpty())
-        ui.SetDocumentCaption(working.LayerType == lkText     ? QStringLiteral("文字入力中")
-                              : working.LayerType == lkFigure ? QStringLiteral("図形編集中")
-                                                              : working.FileNameL);
+        ui.SetDocumentCaption(WorkingElementCaptionName(doc.Layers[0]));
     else if (AnyLayerStored(doc))
         ui.DeleteWorkingElement();
     else
