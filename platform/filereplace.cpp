@@ -117,6 +117,21 @@ int CreateBeside(const QByteArray& target, QByteArray& name) {
     return fd;
 }
 
+// All n bytes at p written to fd, however many writes it takes; errno is set when false
+// (EIO when the system took none).
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put == 0 ? (errno = EIO, false) : false;
+        p += put;
+        n -= std::size_t(put);
+    }
+    return true;
+}
+
 // The whole of in copied to out from their starts; errno is set when false.
 bool CopyFileData(int in, int out) {
     struct stat st {};
@@ -166,14 +181,8 @@ bool CopyFileData(int in, int out) {
             continue;
         if (got <= 0)
             return got == 0 ? (errno = EIO, false) : false;
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::write(out, buffer + put, std::size_t(got - put));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n == 0 ? (errno = EIO, false) : false;
-            put += n;
-        }
+        if (!WriteAll(out, buffer, std::size_t(got)))
+            return false;
         done += got;
     }
     return true;
@@ -286,17 +295,11 @@ bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& e
     };
     if (fd < 0)
         return fail(errno);
-    for (qsizetype put = 0; put < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + put, std::size_t(bytes.size() - put));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int failure = n == 0 ? EIO : errno;
-            ::unlink(temp.constData());
-            ::close(fd);
-            return fail(failure);
-        }
-        put += n;
+    if (!WriteAll(fd, bytes.constData(), std::size_t(bytes.size()))) {
+        const int failure = errno;
+        ::unlink(temp.constData());
+        ::close(fd);
+        return fail(failure);
     }
     TakeTargetMode(fd, targetName);
     return SyncAndRename(fd, temp, targetName, off_t(bytes.size()), error, errorCode);
