@@ -132,7 +132,8 @@ std::int64_t fileStride(const Header& h) {
 const char* layoutProblem(const Header& h, std::uint64_t length) {
     const std::int64_t width = h.info.Width, height = h.info.Height;
     const std::int64_t outStride = (width * 3 + 3) & ~std::int64_t(3);
-    if (outStride * height > MaxBmpPixelBytes)
+    // Divided, not multiplied: two sides near 2^31 would overflow their product.
+    if (height > MaxBmpPixelBytes / outStride)
         return "picture too large";
     if (h.pixelOffset < h.paletteAt || h.pixelOffset >= length)
         return "pixel offset";
