@@ -163,12 +163,10 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
                 DeleteWorkFile(thumbnail);
                 QFile::copy(WorkingViewFileName(folder), thumbnail);
             } else {
-                const QSize size = WorkingThumbnailSize(source.width(), source.height(), p);
-                if (!size.isEmpty()) {
-                    QImage small;
-                    LoadLayerSource(doc, folder, smoothZoom, small, 0, size.width(), size.height(), source, report);
-                    WriteCacheBitmap(thumbnail, small);
-                }
+                if (!WorkingThumbnailSize(source.width(), source.height(), p).isEmpty())
+                    WriteCacheBitmap(thumbnail, DrawLayerThumbnail(settings, &doc.WorkingImage.Bmp,
+                                                                   &doc.WorkingImage.Jpeg, element.CgType == fkJpeg,
+                                                                   source));
             }
         }
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
 #include "imaging/prefetch.h"
+#include "imaging/resample.h"
 #include "platform/numeric.h"
 #include "platform/paths.h"
 #include "platform/regularfile.h"
@@ -114,11 +115,26 @@ int PlacedLength(int pixels, std::int32_t percent, Real viewScale) {
     return Trunc(pixels * (percent / 100.0L) * viewScale);
 }
 
+// The scale a JPEG opened at its initial size is first drawn from: a layer's placed
+// picture is drawn at view scale 1, the working element's view at the view's scale.
+TJpegDrawingScale InitialDrawingScale(const TElementSettings& settings, bool working) {
+    return [settings, working](QSize source) {
+        const std::int32_t p = InitialPercent(settings, source);
+        int w = PlacedLength(source.width(), p, settings.ViewScale);
+        int h = PlacedLength(source.height(), p, settings.ViewScale);
+        if (!working) {
+            w = Trunc(w / settings.ViewScale);
+            h = Trunc(h / settings.ViewScale);
+        }
+        return JpegScaleFor(source.width(), source.height(), w, h);
+    };
+}
+
 // Reads a file of a several-file open ahead and draws what its turn will draw: a layer's
 // thumbnail and pictures at its initial size, or, for the working element, the JPEG's
 // decodes its view and thumbnail are drawn from.
 TPreparedSource PrepareOpenedFile(const TElementSettings& settings, const QString& fileName, bool working) {
-    TPreparedSource source = PrepareSource(fileName);
+    TPreparedSource source = PrepareSource(fileName, InitialDrawingScale(settings, working));
     if (!source.Prepared || !source.Loaded)
         return source;
     const TKindFlags kind = KindFlagsOf(fileName);
@@ -209,11 +225,12 @@ bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const 
     }
 
     TBusyCursor busy(ui);
-    if (!ReadSourceAtItsTurn(source, fileName, report))
+    const bool inPlace = doc.ReopenInPlace == 1;
+    const TJpegDrawingScale drawingScale = inPlace ? TJpegDrawingScale() : InitialDrawingScale(settings, true);
+    if (!ReadSourceAtItsTurn(source, fileName, report, drawingScale))
         return false;
     TWorkingImage& loaded = *source.Image;
 
-    const bool inPlace = doc.ReopenInPlace == 1;
     TLayer& working = doc.Layers[0];
     PutDownWorkingElement(doc, ui);
 
@@ -337,7 +354,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
 
         const QString& file = files[index];
         TPreparedSource prepared = ahead.Take(count - 1 - index).value_or(TPreparedSource{});
-        if (!ReadSourceAtItsTurn(prepared, file, report))
+        if (!ReadSourceAtItsTurn(prepared, file, report, InitialDrawingScale(settings, false)))
             break;
         TWorkingImage& loaded = *prepared.Image;
 

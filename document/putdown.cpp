@@ -1,6 +1,7 @@
 #include "document/putdown.h"
 
 #include "document/opening.h"
+#include "document/pagedisplay.h"
 #include "document/pagebitmaps.h"
 #include "document/undohistory.h"
 #include "document/workfiles.h"
@@ -15,14 +16,14 @@
 namespace {
 
 // A picture of width x height drawn from a source at size, smooth; nothing for an
-// empty target or source.
+// empty target or source. decodedFor: see SmoothJpegAtSize.
 QImage DrawSourceAtSize(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
-                        int width, int height) {
+                        int width, int height, QSize decodedFor = QSize()) {
     if (width <= 0 || height <= 0)
         return QImage();
     // The source covers the whole picture; white only where there is none.
     if (fromJpeg && jpeg && !jpeg->Empty())
-        return SmoothJpegAtSize(*jpeg, width, height, settings.SmoothZoom);
+        return SmoothJpegAtSize(*jpeg, width, height, settings.SmoothZoom, decodedFor);
     if (!fromJpeg && bmp && bmp->Width() > 0 && bmp->Height() > 0)
         return SmoothGraphicAtSize(bmp->View(), width, height, settings.SmoothZoom);
     QImage blank(width, height, QImage::Format_BGR888);
@@ -44,7 +45,12 @@ QImage DrawLayerThumbnail(const TElementSettings& settings, const TBigBitmap* bm
     const std::int32_t p = GetInitialPercent(InitialSizeInput(settings, w, h));
     if (p == 100)
         return fromJpeg ? (jpeg ? jpeg->Bitmap() : QImage()) : (bmp ? bmp->ToImage() : QImage());
-    return DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(w * (p / 100.0L) / 2), Trunc(h * (p / 100.0L) / 2));
+    const QSize size = WorkingThumbnailSize(w, h, p);
+    return DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, size.width(), size.height(), ThumbnailDecodeSize(size));
+}
+
+QSize ThumbnailDecodeSize(QSize thumbnail) {
+    return thumbnail * 2;
 }
 
 void DrawPlacedPictures(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,

@@ -54,6 +54,9 @@ struct TLayerPictures {
 };
 
 // The thumbnail of a source of sourceSize (Wz<n>.bmp): at half the initial print size.
+// A JPEG's thumbnail is drawn from the decode of a picture twice its size, the one the
+// picture at the initial size is drawn from, so that one decode serves both.
+QSize ThumbnailDecodeSize(QSize thumbnail);
 QImage DrawLayerThumbnail(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
                           QSize sourceSize);
 // The placed picture (at width x height over the view scale) and the framed picture at

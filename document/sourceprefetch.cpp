@@ -1,7 +1,5 @@
 #include "document/sourceprefetch.h"
 
-#include "platform/bmpcodec.h"
-
 #include "document/pagedisplay.h"
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
@@ -12,14 +10,16 @@
 #include <algorithm>
 #include <optional>
 
-bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const TReportError& report) {
+bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const TReportError& report,
+                         const TJpegDrawingScale& drawingScale) {
     if (source.Prepared) {
         for (const QString& message : source.Messages)
             report(message);
         return source.Loaded;
     }
     TWorkingImage& image = *source.Image;
-    return LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, fileName, report);
+    return LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, fileName, report,
+                         drawingScale);
 }
 
 bool CanPrepareOffThread(const QString& fileName) {
@@ -121,14 +121,15 @@ std::int64_t PreparedSourceCost(const QString& fileName) {
     return CanPrepareOffThread(fileName) ? PictureReadingCost(fileName) : 0;
 }
 
-TPreparedSource PrepareSource(const QString& fileName) {
+TPreparedSource PrepareSource(const QString& fileName, const TJpegDrawingScale& drawingScale) {
     TPreparedSource source;
     if (!CanPrepareOffThread(fileName))
         return source;
     source.Prepared = true;
     TWorkingImage& image = *source.Image;
     source.Loaded = LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, fileName,
-                                  [&source](const QString& message) { source.Messages << message; });
+                                  [&source](const QString& message) { source.Messages << message; },
+                                  drawingScale);
     return source;
 }
 
@@ -172,8 +173,8 @@ void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& sett
     try {
         if (width > 0 && height > 0)
             DecodeJpegFor(jpeg, width, height);
-        if (!thumbnail.isEmpty())
-            DecodeJpegFor(jpeg, thumbnail.width(), thumbnail.height());
+        if (const QSize decoded = ThumbnailDecodeSize(thumbnail); !decoded.isEmpty())
+            DecodeJpegFor(jpeg, decoded.width(), decoded.height());
     } catch (const std::exception&) {
         // Drawing the element meets the same failure at its turn and deals with it there.
     }

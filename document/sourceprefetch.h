@@ -26,8 +26,10 @@ struct TPreparedSource {
 
 // The reader's turn for fileName: a source read ahead shows the reader's messages
 // through report, as the reader would have at this point; any other is read now into
-// the source's objects. True when the reader took the file.
-bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const TReportError& report);
+// the source's objects. True when the reader took the file. drawingScale: see
+// LoadImageFile.
+bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const TReportError& report,
+                         const TJpegDrawingScale& drawingScale = {});
 
 // Whether fileName's reader may run on a worker thread.
 bool CanPrepareOffThread(const QString& fileName);
@@ -38,7 +40,7 @@ std::int64_t PreparedSourceCost(const QString& fileName);
 
 // Reads fileName as LoadImageFile does, its messages kept. Nothing is read (Prepared
 // false) when its reader must run on the calling thread.
-TPreparedSource PrepareSource(const QString& fileName);
+TPreparedSource PrepareSource(const QString& fileName, const TJpegDrawingScale& drawingScale = {});
 
 // The source's size as the layer's placed size and thumbnail take it.
 QSize PreparedSourceSize(const TWorkingImage& image, bool fromJpeg);

@@ -115,20 +115,20 @@ bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMa
     return false;
 }
 
-void CheckJpegScanData(TJPEGImage& jpeg) {
+void CheckJpegScanData(TJPEGImage& jpeg, TJPEGScale scale) {
     // The header says nothing of the scan data, and a file cut short or damaged there
     // would otherwise fail only when it is first drawn, deep inside a put-down. The
-    // decoder reads every coefficient at any scale, so one eighth finds what a full
-    // decode would, at the least cost; the picture is kept for the thumbnail.
-    const TJPEGScale scale = jpeg.Scale();
-    jpeg.SetScale(TJPEGScale::jsEighth);
+    // decoder reads every coefficient at any scale, so any scale finds what a full
+    // decode would; the picture is kept for the drawing that decodes at that scale.
+    const TJPEGScale was = jpeg.Scale();
+    jpeg.SetScale(scale);
     try {
         jpeg.Bitmap();
     } catch (...) {
-        jpeg.SetScale(scale);
+        jpeg.SetScale(was);
         throw;
     }
-    jpeg.SetScale(scale);
+    jpeg.SetScale(was);
 }
 
 namespace {
@@ -181,7 +181,7 @@ void LoadOther(TBigBitmap& bmp, const QString& fileName) {
 } // namespace
 
 bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObject* png, TGIFImage* gif,
-                   const QString& fileName, const TReportError& report) {
+                   const QString& fileName, const TReportError& report, const TJpegDrawingScale& drawingScale) {
     try {
         if (jpeg)
             ReleaseJpegImage(*jpeg);
@@ -195,7 +195,8 @@ bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObjec
                 throw EInvalidGraphic(QStringLiteral("no JPEG object"));
             jpeg->SetPerformance(TJPEGPerformance::jpBestSpeed);
             jpeg->LoadFromFile(fileName);
-            CheckJpegScanData(*jpeg);
+            CheckJpegScanData(*jpeg, drawingScale ? drawingScale(QSize(jpeg->Width(), jpeg->Height()))
+                                                  : TJPEGScale::jsEighth);
             return true;
         }
         if (!bmp)

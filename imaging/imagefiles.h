@@ -13,6 +13,7 @@
 #include "platform/pngimage.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -51,9 +52,14 @@ TReaderKind ReaderKindOf(const QString& fileName);
 // filter masks ("*.abc;*.abd"), in the plug-in list's order.
 bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMasks, const TReportError& report);
 
-// Decodes a loaded JPEG's scan data once (at one eighth, the picture kept) and raises
+// Decodes a loaded JPEG's scan data once at scale (the picture kept) and raises
 // EInvalidGraphic when it is truncated or damaged.
-void CheckJpegScanData(TJPEGImage& jpeg);
+void CheckJpegScanData(TJPEGImage& jpeg, TJPEGScale scale = TJPEGScale::jsEighth);
+
+// The scale a JPEG of the given full size is first drawn from, where the loader's caller
+// knows it: the loader checks the scan data by decoding at that scale, so that the
+// check's picture is the one drawn and the file is decoded once. Empty: one eighth.
+using TJpegDrawingScale = std::function<TJPEGScale(QSize source)>;
 
 // Loads a file into the five-object target; any object may be null where the format does
 // not need it (a JPEG needs jpeg, every other format bmp). After success: a JPEG is held
@@ -63,7 +69,7 @@ void CheckJpegScanData(TJPEGImage& jpeg);
 // failure the message "<name>は開けません。" has been reported and the objects may hold a
 // partial picture: pass temporaries when the caller's own must survive a failure.
 bool LoadImageFile(TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta, TPNGObject* png, TGIFImage* gif,
-                   const QString& fileName, const TReportError& report);
+                   const QString& fileName, const TReportError& report, const TJpegDrawingScale& drawingScale = {});
 
 // Loads a file as a 24-bit picture (Format_BGR888), transparent parts over white.
 // Failures raise (EInvalidGraphic and the like); nothing is reported here.

@@ -46,9 +46,10 @@ QImage OwnPicture(QImage sized, const QImage& source) {
 
 }  // namespace
 
-QImage SmoothJpegAtSize(TJPEGImage& jpeg, std::int32_t w, std::int32_t h, bool smoothZoom) {
+QImage SmoothJpegAtSize(TJPEGImage& jpeg, std::int32_t w, std::int32_t h, bool smoothZoom, QSize decodedFor) {
     RefuseEmpty(w, h);
-    const QImage decoded = DecodeJpegFor(jpeg, w, h);
+    const QImage decoded = decodedFor.isEmpty() ? DecodeJpegFor(jpeg, w, h)
+                                                : DecodeJpegFor(jpeg, decodedFor.width(), decodedFor.height());
     QImage sized;
     ResampleBitmap(sized, w, h, decoded, true, smoothZoom);
     return OwnPicture(std::move(sized), decoded);
@@ -188,15 +189,21 @@ void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::in
     StretchGraphic(target, left, top, w, h, pixels, rop, smooth, smoothZoom);
 }
 
+TJPEGScale JpegScaleFor(std::int32_t jw, std::int32_t jh, std::int32_t w, std::int32_t h) {
+    switch (ChooseJpegScale(jw, jh, w, h)) {
+    case 8: return TJPEGScale::jsEighth;
+    case 4: return TJPEGScale::jsQuarter;
+    case 2: return TJPEGScale::jsHalf;
+    default: return TJPEGScale::jsFullSize;
+    }
+}
+
 QImage DecodeJpegFor(TJPEGImage& jpeg, std::int32_t w, std::int32_t h) {
-    const std::int32_t denominator = ChooseJpegScale(jpeg.Width(), jpeg.Height(), w, h);
+    const TJPEGScale scale = JpegScaleFor(jpeg.Width(), jpeg.Height(), w, h);
     QImage decoded;
     jpeg.SetScale(TJPEGScale::jsFullSize);
     try {
-        jpeg.SetScale(denominator == 8   ? TJPEGScale::jsEighth
-                      : denominator == 4 ? TJPEGScale::jsQuarter
-                      : denominator == 2 ? TJPEGScale::jsHalf
-                                         : TJPEGScale::jsFullSize);
+        jpeg.SetScale(scale);
         decoded = jpeg.Bitmap();
     } catch (...) {
         jpeg.SetScale(TJPEGScale::jsFullSize);

@@ -9,6 +9,7 @@
 class TBigBitmap;
 class TGraphic;
 class TJPEGImage;
+enum class TJPEGScale;
 
 #include <QImage>
 
@@ -45,6 +46,8 @@ TPreReduction ChoosePreReduction(std::int32_t sourceWidth, std::int32_t sourceHe
 
 // The JPEG decoder's scale for a target: 8 (one eighth), 4, 2 or 1.
 std::int32_t ChooseJpegScale(std::int32_t jpegWidth, std::int32_t jpegHeight, std::int32_t width, std::int32_t height);
+// The same as the decoder's setting.
+TJPEGScale JpegScaleFor(std::int32_t jpegWidth, std::int32_t jpegHeight, std::int32_t width, std::int32_t height);
 // The JPEG decoded at the scale ChooseJpegScale gives for a target of width x height
 // (kept in the JPEG object for the next drawing at that scale); its scale is full size
 // again afterwards, also when decoding fails.
@@ -88,7 +91,10 @@ void StretchJpeg(QImage& target, std::int32_t left, std::int32_t top, std::int32
 // width x height, as a picture of its own: the resampled picture itself, with no copy
 // into a target made beforehand (a copy only where it would share the source's pixels).
 // The same pixels as those calls give a target of that size at (0, 0) with SRCCOPY.
-QImage SmoothJpegAtSize(TJPEGImage& jpeg, std::int32_t width, std::int32_t height, bool smoothZoom);
+// decodedFor: the size whose decoder scale the JPEG is decoded at, when not the size
+// itself (a thumbnail is drawn from the decode of the picture it stands for).
+QImage SmoothJpegAtSize(TJPEGImage& jpeg, std::int32_t width, std::int32_t height, bool smoothZoom,
+                        QSize decodedFor = QSize());
 QImage SmoothGraphicAtSize(const QImage& source, std::int32_t width, std::int32_t height, bool smoothZoom);
 
 // The same with the SmoothZoom setting in force (AppOptions().SmoothZoom).
