@@ -2,14 +2,22 @@
 #include "platform/errors.h"
 #include "platform/picturecopies.h"
 
+#include "platform/regularfile.h"
+
 #include <QFile>
 #include <QSaveFile>
+#include <limits>
 
 QByteArray ReadGraphicFile(const QString& fileName) {
+    // A regular file is read into memory of its own size in one go: growing a buffer as
+    // it reads maps a larger one and copies the whole picture file once more.
+    QByteArray bytes;
+    if (ReadRegularFile(fileName, std::numeric_limits<qint64>::max() - 1, bytes) == TRegularFileRead::Read)
+        return bytes;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInvalidGraphic(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInvalidGraphic(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     return bytes;

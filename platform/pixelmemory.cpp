@@ -1,6 +1,7 @@
 #include "platform/pixelmemory.h"
 
 #include "platform/errors.h"
+#include "platform/pagepopulate.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -14,12 +15,9 @@ namespace {
 
 // Below this a buffer is not worth a mapping of its own.
 constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
+// Below this a buffer from the heap takes its pages as it is written.
+constexpr std::size_t kPopulatedFrom = std::size_t{256} << 10;
 
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23; // Linux's value; older C libraries do not name it
-#endif
 
 // Mappings let go of lately, kept for the next buffer of about their size. Pictures of
 // one size come and go in series (a batch of photos decoded and reduced one after the
@@ -103,6 +101,8 @@ TPixelMemory AllocatePixelMemory(std::size_t bytes, TPixelPages pages) {
         auto* p = static_cast<std::uint8_t*>(std::malloc(bytes));
         if (!p)
             throw EOutOfMemory(QStringLiteral("Out of memory for %1 bytes of pixels").arg(bytes));
+        if (pages == TPixelPages::AtOnce && bytes >= kPopulatedFrom)
+            PopulatePages(p, bytes);
         return TPixelMemory(p, TPixelMemoryRelease{bytes});
     }
     if (const auto [kept, size] = SpareMappings().Take(bytes); kept)
@@ -115,7 +115,7 @@ TPixelMemory AllocatePixelMemory(std::size_t bytes, TPixelPages pages) {
 #endif
     // Kernels before 5.14 refuse the advice and the pages come by faults as before.
     if (pages == TPixelPages::AtOnce)
-        madvise(p, bytes, kPopulateWrite);
+        PopulatePages(p, bytes);
     return TPixelMemory(static_cast<std::uint8_t*>(p), TPixelMemoryRelease{bytes});
 }
 

@@ -1,5 +1,7 @@
 #include "regularfile.h"
 
+#include "platform/pagepopulate.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +28,7 @@ TRegularFileRead ReadRegularFile(const QString& fileName, qint64 maxBytes, QByte
         return TRegularFileRead::TooLarge;
     // The file may grow while it is read: one byte more than the bound tells.
     QByteArray read(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    PopulatePages(read.data(), std::size_t(read.size()));
     qsizetype done = 0;
     for (;;) {
         if (done == read.size()) {
