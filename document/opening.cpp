@@ -146,6 +146,8 @@ TPreparedSource PrepareOpenedFile(const TElementSettings& settings, const QStrin
         PrepareWorkingDecodes(source, settings, w, h);
     else
         PrepareLayerPictures(source, settings, kind.Jpeg, kind.MetaData || kind.HsPng || kind.HsGif, w, h);
+    if (!working && kind.Jpeg)
+        WriteSourceCopyAhead(source, settings.WorkFolder);
     return source;
 }
 
@@ -339,7 +341,9 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     TPrefetch<TPreparedSource> ahead(
         count,
         [&files, settings, count](int k) { return PrepareOpenedFile(settings, files[count - 1 - k], k == count - 1); },
-        [&files, count](int k) { return PreparedSourceCost(files[count - 1 - k]); });
+        [&files, settings, count](int k) {
+            return PreparedSourceCost(files[count - 1 - k], InitialDrawingScale(settings, k == count - 1));
+        });
     int i = 1;
     for (int index = count - 1; index >= 1; --index) {
         ui.SetCaptionText(OpeningProgressCaption(i, count));
@@ -360,8 +364,13 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
 
         TLayer& layer = doc.Layers[s];
         const TKindFlags kind = KindFlagsOf(file);
-        if (kind.Jpeg)
-            WriteWorkFile(SourceFileName(settings.WorkFolder, s, TSourceExt::Jpg), loaded.Jpeg.Data());
+        if (kind.Jpeg) {
+            const QString copy = SourceFileName(settings.WorkFolder, s, TSourceExt::Jpg);
+            if (prepared.SourceCopy.Written())
+                PlaceWorkFile(prepared.SourceCopy, copy);
+            else
+                WriteWorkFile(copy, loaded.Jpeg.Data());
+        }
         layer.CgType = kind.Jpeg ? fkJpeg : fkBitmap;
         layer.MetaData = kind.MetaData;
         layer.HsPng = kind.HsPng;

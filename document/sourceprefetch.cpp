@@ -1,6 +1,7 @@
 #include "document/sourceprefetch.h"
 
 #include "document/pagedisplay.h"
+#include "document/workfiles.h"
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
 #include "platform/graphic.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const TReportError& report,
@@ -100,25 +102,34 @@ std::optional<TDeclaredPicture> DeclaredPicture(const QString& fileName) {
 }
 
 // About the most memory reading fileName as LoadImageFile does takes: the file's bytes
-// and its picture, twice where it may have transparent parts. A header that cannot be
-// read counts as the largest picture a reader accepts.
-std::int64_t PictureReadingCost(const QString& fileName) {
+// and its picture, twice where it may have transparent parts. A JPEG whose drawing
+// scale is known is decoded at that scale only: its picture there and what is drawn
+// from it, each at most that size. A header that cannot be read counts as the largest
+// picture a reader accepts.
+std::int64_t PictureReadingCost(const QString& fileName, const TJpegDrawingScale& drawingScale) {
     const std::int64_t fileBytes = GetFileSizeOf(fileName);
     const std::optional<TDeclaredPicture> picture = DeclaredPicture(fileName);
     if (!picture || picture->Width <= 0 || picture->Height <= 0)
         return fileBytes + MaxGraphicPixelBytes;
     // A reader refuses more than its limit, at most after allocating that.
     // Each side cut first: two sides of 32 bits would overflow their product.
-    const std::int64_t width = std::min(picture->Width, MaxGraphicPixelBytes);
-    const std::int64_t height = std::min(picture->Height, MaxGraphicPixelBytes);
+    std::int64_t width = std::min(picture->Width, MaxGraphicPixelBytes);
+    std::int64_t height = std::min(picture->Height, MaxGraphicPixelBytes);
+    int copies = 1;
+    if (drawingScale && ReaderKindOf(fileName) == TReaderKind::Jpeg && width <= INT_MAX && height <= INT_MAX) {
+        const TJPEGScale scale = drawingScale(QSize(int(width), int(height)));
+        width = JpegScaledSize(int(width), scale);
+        height = JpegScaledSize(int(height), scale);
+        copies = 2;
+    }
     const std::int64_t pixels = std::min(width * height, MaxGraphicPixelBytes / 3);
-    return fileBytes + std::min(pixels * picture->BytesPerPixel, MaxGraphicPixelBytes);
+    return fileBytes + std::min(copies * pixels * picture->BytesPerPixel, MaxGraphicPixelBytes);
 }
 
 } // namespace
 
-std::int64_t PreparedSourceCost(const QString& fileName) {
-    return CanPrepareOffThread(fileName) ? PictureReadingCost(fileName) : 0;
+std::int64_t PreparedSourceCost(const QString& fileName, const TJpegDrawingScale& drawingScale) {
+    return CanPrepareOffThread(fileName) ? PictureReadingCost(fileName, drawingScale) : 0;
 }
 
 TPreparedSource PrepareSource(const QString& fileName, const TJpegDrawingScale& drawingScale) {
@@ -161,6 +172,17 @@ void PrepareLayerPictures(TPreparedSource& source, const TElementSettings& setti
     // Everything is drawn from them now; until its turn the item holds only what it hands over.
     if (!pictures.Placed.Failure && !pictures.Thumbnail.Failure)
         image.Jpeg.FreeBitmap();
+}
+
+void WriteSourceCopyAhead(TPreparedSource& source, const QString& workFolder) {
+    TJPEGImage& jpeg = source.Image->Jpeg;
+    const TLayerPictures& pictures = source.Pictures;
+    if (!source.Prepared || !source.Loaded || jpeg.Data().isEmpty() || !pictures.Thumbnail.Drawn ||
+        pictures.Thumbnail.Failure || !pictures.Placed.Drawn || pictures.Placed.Failure)
+        return;
+    source.SourceCopy = TScratchCopy(AheadCopyName(workFolder), jpeg.Data());
+    if (source.SourceCopy.Written())
+        jpeg.FreeData();
 }
 
 void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& settings, int width, int height) {

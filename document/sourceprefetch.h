@@ -8,6 +8,7 @@
 #include "document/layertable.h"
 #include "document/putdown.h"
 #include "imaging/imagefiles.h"
+#include "platform/filereplace.h"
 
 #include <QSize>
 #include <QString>
@@ -21,6 +22,9 @@ struct TPreparedSource {
     QStringList Messages;              // what the reader would have shown, in order
     std::unique_ptr<TWorkingImage> Image = std::make_unique<TWorkingImage>();
     TLayerPictures Pictures;           // drawn where asked and the file was read
+    // A layer's JPEG work file, its bytes as read, written ahead (Image's bytes are let
+    // go of then): named at the item's turn.
+    TScratchCopy SourceCopy;
 
 };
 
@@ -34,9 +38,9 @@ bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const
 // Whether fileName's reader may run on a worker thread.
 bool CanPrepareOffThread(const QString& fileName);
 
-// About the most memory PrepareSource(fileName) and drawing its pictures take, for the
-// prefetch's budget: nothing for a file read at its turn.
-std::int64_t PreparedSourceCost(const QString& fileName);
+// About the most memory PrepareSource(fileName, drawingScale) and drawing its pictures
+// take, for the prefetch's budget: nothing for a file read at its turn.
+std::int64_t PreparedSourceCost(const QString& fileName, const TJpegDrawingScale& drawingScale = {});
 
 // Reads fileName as LoadImageFile does, its messages kept. Nothing is read (Prepared
 // false) when its reader must run on the calling thread.
@@ -49,6 +53,10 @@ QSize PreparedSourceSize(const TWorkingImage& image, bool fromJpeg);
 // turn), its placed pictures at width x height.
 void PrepareLayerPictures(TPreparedSource& source, const TElementSettings& settings, bool fromJpeg,
                           bool transparent, int width, int height);
+
+// Writes a layer's JPEG work file ahead once its pictures are drawn (see SourceCopy),
+// so that the item holds the bytes no longer.
+void WriteSourceCopyAhead(TPreparedSource& source, const QString& workFolder);
 
 // Decodes a read JPEG at the scales the working element's view (width x height) and
 // thumbnail are drawn from, so that drawing them later finds the pictures decoded.

@@ -6,6 +6,7 @@
 #include "platform/messagetext.h"
 
 #include <QDir>
+#include <atomic>
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,6 +98,15 @@ int WorkFileWriteFailures() { return writeFailures; }
 
 bool WriteWorkFile(const QString& fileName, const QByteArray& bytes) {
     return counted(WriteScratchFile(fileName, bytes));
+}
+
+QString AheadCopyName(const QString& workFolder) {
+    static std::atomic<int> made{0};
+    return workFolder + QStringLiteral("Ahead%1.tmp").arg(made++);
+}
+
+bool PlaceWorkFile(TScratchCopy& copy, const QString& fileName) {
+    return counted(copy.Place(fileName));
 }
 
 bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName) {

@@ -6,6 +6,7 @@
 #include "settings/appfolders.h"
 
 #include "platform/bigbitmap.h"
+#include "platform/filereplace.h"
 
 #include <QImage>
 #include <QString>
@@ -63,6 +64,11 @@ void DeleteWorkFile(const QString& fileName);
 // plain file the user may write (no read-only or hidden state comes with it). Work files
 // are rebuilt or thrown away at the next start, so none of them is synced to disk.
 bool WriteWorkFile(const QString& fileName, const QByteArray& bytes);
+// A name in the work folder for a copy written ahead of its turn (see TScratchCopy),
+// different at each call.
+QString AheadCopyName(const QString& workFolder);
+// Gives a copy written ahead its work file's name, counted as a write of that file.
+bool PlaceWorkFile(TScratchCopy& copy, const QString& fileName);
 // Saves a decoded source (Img<n>.bmp) the same way.
 bool SaveSourceBitmap(const TBigBitmap& bitmap, const QString& fileName);
 // Writes a picture that is drawn again from its element's source whenever it is

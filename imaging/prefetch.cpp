@@ -14,7 +14,7 @@ int SetPrefetchThreads(int threads) { return threadSetting.exchange(threads); }
 int PrefetchWorkersFor(int count) {
     int threads = threadSetting.load();
     if (threads <= 0)
-        threads = MachineThreads();
+        threads = std::min(MachineThreads(), PrefetchWorkersMax);
     if (threads <= 1)
         return 0;
     return std::max(0, std::min(threads, count));

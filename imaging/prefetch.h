@@ -19,9 +19,13 @@
 #include <thread>
 #include <vector>
 
-// How many workers a prefetch may use: 0 (the default) for one per core up to 8, 1 for
-// none (every item made on the calling thread). Returns the previous setting.
+// How many workers a prefetch may use: 0 (the default) for one per core up to
+// PrefetchWorkersMax, 1 for none (every item made on the calling thread). Returns the
+// previous setting.
 int SetPrefetchThreads(int threads);
+// Decoding pictures side by side is bound by memory: beyond four at once each picture
+// takes so much more processor time that the wall time saved is not worth it.
+inline constexpr int PrefetchWorkersMax = 4;
 // The number of worker threads a prefetch of count items would start now (0: none).
 int PrefetchWorkersFor(int count);
 

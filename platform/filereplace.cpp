@@ -59,6 +59,42 @@ bool WriteScratchFile(const QString& fileName, const QByteArray& bytes) {
     return file.Open() && file.write(bytes) == bytes.size() && file.Commit();
 }
 
+TScratchCopy::TScratchCopy(const QString& provisionalName, const QByteArray& bytes) {
+    if (WriteScratchFile(provisionalName, bytes))
+        file_ = provisionalName;
+}
+
+TScratchCopy::~TScratchCopy() { Drop(); }
+
+TScratchCopy::TScratchCopy(TScratchCopy&& other) noexcept : file_(std::move(other.file_)) { other.file_.clear(); }
+
+TScratchCopy& TScratchCopy::operator=(TScratchCopy&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        file_ = std::move(other.file_);
+        other.file_.clear();
+    }
+    return *this;
+}
+
+void TScratchCopy::Drop() noexcept {
+    if (!file_.isEmpty())
+        ::unlink(QFile::encodeName(file_).constData());
+    file_.clear();
+}
+
+bool TScratchCopy::Place(const QString& fileName) {
+    if (file_.isEmpty())
+        return false;
+    const bool placed =
+        std::rename(QFile::encodeName(file_).constData(), QFile::encodeName(fileName).constData()) == 0;
+    if (placed)
+        file_.clear();
+    else
+        Drop();
+    return placed;
+}
+
 bool WriteScratchFilesTogether(const std::vector<QString>& fileNames,
                                const std::function<bool(std::size_t, QIODevice&)>& write) {
     std::vector<std::unique_ptr<TScratchFile>> parts;

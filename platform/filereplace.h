@@ -50,6 +50,30 @@ private:
 // The bytes as a scratch file.
 bool WriteScratchFile(const QString& fileName, const QByteArray& bytes);
 
+// A scratch file written now under a name of its own and given its name later, by the
+// thread that knows it: written whole (as WriteScratchFile) when made; Place renames it
+// to the name it was written for. Dropped without Place, the file goes away.
+class TScratchCopy {
+public:
+    TScratchCopy() = default;
+    TScratchCopy(const QString& provisionalName, const QByteArray& bytes);
+    ~TScratchCopy();
+    TScratchCopy(TScratchCopy&& other) noexcept;
+    TScratchCopy& operator=(TScratchCopy&& other) noexcept;
+    TScratchCopy(const TScratchCopy&) = delete;
+    TScratchCopy& operator=(const TScratchCopy&) = delete;
+
+    // Whether the bytes are in the file, waiting for their name.
+    bool Written() const { return !file_.isEmpty(); }
+    // Renames the file to fileName, replacing what is there; false (and the file gone)
+    // when it was not written or cannot take the name.
+    bool Place(const QString& fileName);
+
+private:
+    void Drop() noexcept;
+    QString file_;
+};
+
 // Scratch files that take their names all together or not at all (pictures that belong
 // together): write(i, part) writes the i-th one. Only when every part is complete do
 // they take their names; when one cannot, every name has its old file back (or none,

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -99,6 +100,14 @@ std::int64_t CoefficientBufferBytes(j_decompress_ptr cinfo) {
     return multiScan ? PictureBlocks(cinfo) * DCTSIZE2 * std::int64_t(sizeof(JCOEF)) : 0;
 }
 
+// A picture the file could not fill takes its pages as they are written: a damaged file
+// may declare a huge picture and end long before it. One that the file's bytes can
+// plausibly fill (JPEG seldom packs more than about fifty to one) takes them at once.
+TPixelPages PagesForDeclaredPicture(std::int64_t pictureBytes, std::int64_t fileBytes) {
+    return pictureBytes <= (std::int64_t(8) << 20) || pictureBytes <= fileBytes * 50 ? TPixelPages::AtOnce
+                                                                                  : TPixelPages::OnFirstTouch;
+}
+
 void InstallErrorManager(jpeg_error_mgr* pub) {
     jpeg_std_error(pub);
     pub->error_exit = ErrorExit;
@@ -155,7 +164,9 @@ bool DecodeInto(DecodeState* s, const QByteArray& bytes, int denominator, bool b
     try {
         // A damaged file may end long before the rows its header declares.
         s->image = NewBgrImage(static_cast<std::int32_t>(cinfo->output_width),
-                               static_cast<std::int32_t>(cinfo->output_height), TPixelPages::OnFirstTouch);
+                               static_cast<std::int32_t>(cinfo->output_height),
+                               PagesForDeclaredPicture(std::int64_t(cinfo->output_width) * cinfo->output_height * 3,
+                                                       bytes.size()));
     } catch (const EOutOfMemory&) {
         s->image = QImage();
     }
@@ -270,7 +281,14 @@ int JpegScaledSize(int fullSize, TJPEGScale scale) {
     return fullSize <= 0 ? 0 : (fullSize + d - 1) / d;
 }
 
+namespace {
+std::atomic<std::int64_t> decodesMade{0};
+} // namespace
+
+std::int64_t JpegDecodesMade() { return decodesMade.load(); }
+
 QImage DecodeJpeg(const QByteArray& bytes, int denominator, bool bestSpeed) {
+    ++decodesMade;
     auto state = std::make_unique<DecodeState>();
     if (!DecodeInto(state.get(), bytes, denominator, bestSpeed)) {
         if (!state->sizeRefused)

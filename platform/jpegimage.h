@@ -45,6 +45,13 @@ public:
     void Compress();
     // Frees the decoded pixels (they are decoded again when needed).
     void FreeBitmap() const { decoded_ = {}; }
+    // Lets go of the file's bytes (and every decode) once everything wanted of them is
+    // drawn and they are kept elsewhere: the picture's size stays known, nothing can be
+    // decoded or saved any more (Empty).
+    void FreeData() {
+        data_ = QByteArray();
+        decoded_ = {};
+    }
 
     const QByteArray& Data() const { return data_; }
     TJPEGScale Scale() const { return scale_; }
@@ -83,5 +90,8 @@ int JpegScaledSize(int fullSize, TJPEGScale scale);
 // page faults otherwise). Raises EInvalidGraphic for anything it cannot decode
 // (truncated data included).
 QImage DecodeJpeg(const QByteArray& bytes, int denominator, bool bestSpeed);
+// How many pictures DecodeJpeg has decoded since the program started (for the tests and
+// the benchmarks: how often a file was decoded).
+std::int64_t JpegDecodesMade();
 // Encodes a picture (converted to 24 bits when needed) at quality 1..100.
 QByteArray EncodeJpeg(const QImage& image, int quality, bool progressive = false);

@@ -6,6 +6,7 @@
 #include "document/sourceprefetch.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
+#include "imaging/prefetch.h"
 #include "workfolder_fixture.h"
 #include "hostilepictures.h"
 #include "platform/bmpcodec.h"
@@ -180,6 +181,39 @@ TEST_F(OpeningTest, SeveralFilesGoLastFirstIntoFreeSlots) {
     const QStringList progress{"ファイル読み込み中 1/3 - Tovren Layzel", "ファイル読み込み中 2/3 - Tovren Layzel",
                                "ファイル読み込み中 3/3 - Tovren Layzel"};
     EXPECT_EQ(ui.captions.mid(0, 3), progress);
+}
+
+// Each photo is decoded once, whether its pictures are drawn ahead on workers or at its
+// turn: the check of its scan data decodes at the scale the drawing takes, and its
+// thumbnail is drawn from that decode. A layer's work file is the file's bytes, also when
+// written ahead; what was written ahead for a turn that never came goes.
+TEST_F(OpeningTest, EachPhotoIsDecodedOnceAndItsWorkFileIsItsBytes) {
+    ui.settings.CgScale = 1;
+    ui.settings.CgDefaultSize = "96dpi"; // 2400 x 1800 opens at 32 %
+    const QStringList photos{jpeg("w.jpg", 2400, 1800), jpeg("a.jpg", 2400, 1800), jpeg("b.jpg", 400, 300),
+                             jpeg("c.jpg", 1800, 2400)};
+    const auto aheadFiles = [this] { return QDir(ui.settings.WorkFolder).entryList({"Ahead*"}, QDir::Files); };
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SetPrefetchThreads(threads);
+        TDocument fresh;
+        const std::int64_t before = JpegDecodesMade();
+        ASSERT_TRUE(OpenImageFiles(fresh, ui, photos));
+        EXPECT_EQ(JpegDecodesMade() - before, photos.size());
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(ReadFile(inWork(QStringLiteral("Img%1.jpg").arg(n))),
+                      ReadFile(fresh.Layers[n].FileName)) << n;
+        EXPECT_EQ(ReadFile(inWork("Img0.jpg")), ReadFile(photos[0]));
+        EXPECT_TRUE(aheadFiles().isEmpty());
+
+        // One slot left for three layers: the others were drawn ahead and never placed.
+        TDocument full;
+        for (int n = 1; n <= 98; ++n)
+            full.Layers[n].Existence = 1;
+        ASSERT_TRUE(OpenImageFiles(full, ui, photos));
+        EXPECT_TRUE(aheadFiles().isEmpty()) << aheadFiles().join(' ').toStdString();
+    }
+    SetPrefetchThreads(0);
 }
 
 TEST_F(OpeningTest, AnEditDataFileAmongSeveralStopsTheBatch) {
