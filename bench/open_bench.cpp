@@ -3,11 +3,11 @@
 // The window's part is left out (a window that does nothing), so the line measures the
 // reading, the work files and the drawing. Prints "open-20-jpegs <milliseconds>", the
 // better of two runs, and two floors: "open-20-jpegs-floor <milliseconds>", plain libjpeg
-// reading the same 20 files and decoding each at the two scales an open draws from (one
-// eighth for the check and the thumbnail, one quarter for the page), one after the other
-// on one thread: the CPU time of the decoding, which an open that reads ahead on several
-// threads may beat in wall time; and "open-20-jpegs-floor-parallel <milliseconds>", the
-// same decoding spread over one thread per core: the wall time no open can beat.
+// reading the same 20 files and decoding each once at the scale an open draws from (one
+// quarter, for the check, the page and the thumbnail), one after the other on one thread:
+// the CPU time of the decoding, which an open that reads ahead on several threads may
+// beat in wall time; and "open-20-jpegs-floor-parallel <milliseconds>", the same decoding
+// spread over one thread per core: the wall time no open can beat.
 #include "bench/benchui.h"
 #include "document/opening.h"
 
@@ -55,6 +55,15 @@ long long DecodeWithLibjpeg(const QByteArray& bytes, unsigned denominator) {
     return pixels;
 }
 
+// Reads the file and decodes it as an open of it must; the pixel count, 0 when it cannot
+// be read.
+long long DecodeFile(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return DecodeWithLibjpeg(file.readAll(), 4);
+}
+
 // Reads and decodes the files as the one-thread floor does, each file on the next free
 // one of `threads` threads; the pixel count.
 long long DecodeInParallel(const QStringList& names, int threads) {
@@ -63,13 +72,8 @@ long long DecodeInParallel(const QStringList& names, int threads) {
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&] {
-            for (int i = next++; i < names.size(); i = next++) {
-                QFile file(names[i]);
-                if (!file.open(QIODevice::ReadOnly))
-                    continue;
-                const QByteArray bytes = file.readAll();
-                pixels += DecodeWithLibjpeg(bytes, 8) + DecodeWithLibjpeg(bytes, 4);
-            }
+            for (int i = next++; i < names.size(); i = next++)
+                pixels += DecodeFile(names[i]);
         });
     for (std::thread& w : workers)
         w.join();
@@ -103,11 +107,10 @@ int main() {
         timer.restart();
         long long pixels = 0;
         for (const QString& name : names) {
-            QFile file(name);
-            if (!file.open(QIODevice::ReadOnly))
+            const long long decoded = DecodeFile(name);
+            if (decoded <= 0)
                 return 1;
-            const QByteArray bytes = file.readAll();
-            pixels += DecodeWithLibjpeg(bytes, 8) + DecodeWithLibjpeg(bytes, 4);
+            pixels += decoded;
         }
         const qint64 floor = timer.elapsed();
         if (pixels <= 0)

@@ -23,8 +23,9 @@
 // PrefetchWorkersMax, 1 for none (every item made on the calling thread). Returns the
 // previous setting.
 int SetPrefetchThreads(int threads);
-// Decoding pictures side by side is bound by memory: beyond four at once each picture
-// takes so much more processor time that the wall time saved is not worth it.
+// Pictures decoded side by side slow each other down (they share the processor's caches
+// and memory, on many machines its cores too): beyond four at once each picture costs so
+// much more processor time that the wall time saved is not worth it on a busy machine.
 inline constexpr int PrefetchWorkersMax = 4;
 // The number of worker threads a prefetch of count items would start now (0: none).
 int PrefetchWorkersFor(int count);
