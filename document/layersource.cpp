@@ -24,11 +24,8 @@ void LoadLayerSource(TDocument& doc, const QString& workFolder, bool smoothZoom,
     if (n != 0) {
         const QString file = ReopenSourceFileName(workFolder, n, layer);
         // A picture drawn at a size is checked at the scale its drawing decodes at.
-        TJpegDrawingScale drawingScale;
-        if (!bitmap.isNull() && bitmap.width() > 0 && bitmap.height() > 0 && width >= 0)
-            drawingScale = [&bitmap](QSize source) {
-                return JpegScaleFor(source.width(), source.height(), bitmap.width(), bitmap.height());
-            };
+        const TJpegDrawingScale drawingScale =
+            width >= 0 && !bitmap.isNull() ? DrawingScaleAt(bitmap.width(), bitmap.height()) : TJpegDrawingScale();
         if (!LoadImageFile(&ownBmp, &ownJpeg, &meta, &png, &gif, file, report, drawingScale))
             throw EInvalidGraphic(CannotOpenMessage(file));
         bmp = &ownBmp;

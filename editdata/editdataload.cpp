@@ -190,8 +190,13 @@ TStoredImage StoredImageOf(const TLayer& layer, const QString& folder, int n) {
             layer.ImgH};
 }
 
+// A stored layer's picture is first drawn at its placed size at view scale 1.
+TJpegDrawingScale StoredDrawingScale(const TElementSettings& settings, const TStoredImage& image) {
+    return DrawingScaleAt(Trunc(image.Width / settings.ViewScale), Trunc(image.Height / settings.ViewScale));
+}
+
 TPreparedSource PrepareStoredImage(const TElementSettings& settings, const TStoredImage& image) {
-    TPreparedSource source = PrepareSource(image.File);
+    TPreparedSource source = PrepareSource(image.File, StoredDrawingScale(settings, image));
     PrepareLayerPictures(source, settings, image.FromJpeg, image.Transparent, image.Width, image.Height);
     return source;
 }
@@ -208,7 +213,8 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n,
         // A picture that cannot be read is reported by the reader; the layer keeps its
         // place with what was read.
         ReadSourceAtItsTurn(*source, ReopenSourceFileName(folder, n, layer),
-                            [&ui](const QString& message) { ui.ShowError(message); });
+                            [&ui](const QString& message) { ui.ShowError(message); },
+                            StoredDrawingScale(settings, StoredImageOf(layer, folder, n)));
         StoreLayerImage(doc, ui, &image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, n, w, h, lkImage,
                         true, TStoreMode::Rebuild, &source->Pictures);
         doc.DocumentLoaded = 1;
@@ -256,7 +262,10 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
     TPrefetch<TPreparedSource> ahead(
         int(images.size()),
         [&images, settings = ui.Settings()](int k) { return PrepareStoredImage(settings, images[std::size_t(k)]); },
-        [&images](int k) { return PreparedSourceCost(images[std::size_t(k)].File); });
+        [&images, settings = ui.Settings()](int k) {
+            const TStoredImage& image = images[std::size_t(k)];
+            return PreparedSourceCost(image.File, StoredDrawingScale(settings, image));
+        });
     int k = 0;
     for (const int n : order) {
         std::optional<TPreparedSource> source;
@@ -307,7 +316,8 @@ void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit,
         TWorkingImage& image = doc.WorkingImage;
         LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif,
                       ReopenSourceFileName(folder, 0, working),
-                      [&ui](const QString& message) { ui.ShowError(message); });
+                      [&ui](const QString& message) { ui.ShowError(message); },
+                      DrawingScaleAt(bounds.width(), bounds.height()));
         doc.ImageModified = 0;
         ui.UpdateSizeCombo();
         ui.RenderNewWorkingElement();

@@ -1,5 +1,7 @@
 #include "imaging/imagefiles.h"
 
+#include "imaging/resample.h"
+
 #include "imaging/spigraphic.h"
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
@@ -113,6 +115,12 @@ bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMa
     }
     report(CannotOpenMessage(fileName));
     return false;
+}
+
+TJpegDrawingScale DrawingScaleAt(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return {};
+    return [width, height](QSize source) { return JpegScaleFor(source.width(), source.height(), width, height); };
 }
 
 void CheckJpegScanData(TJPEGImage& jpeg, TJPEGScale scale) {

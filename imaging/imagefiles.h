@@ -60,6 +60,8 @@ void CheckJpegScanData(TJPEGImage& jpeg, TJPEGScale scale = TJPEGScale::jsEighth
 // knows it: the loader checks the scan data by decoding at that scale, so that the
 // check's picture is the one drawn and the file is decoded once. Empty: one eighth.
 using TJpegDrawingScale = std::function<TJPEGScale(QSize source)>;
+// The scale of a JPEG drawn smooth into width x height; none for an empty size.
+TJpegDrawingScale DrawingScaleAt(int width, int height);
 
 // Loads a file into the five-object target; any object may be null where the format does
 // not need it (a JPEG needs jpeg, every other format bmp). After success: a JPEG is held

@@ -189,7 +189,7 @@ TEST_F(OpeningTest, SeveralFilesGoLastFirstIntoFreeSlots) {
 // written ahead; what was written ahead for a turn that never came goes.
 TEST_F(OpeningTest, EachPhotoIsDecodedOnceAndItsWorkFileIsItsBytes) {
     ui.settings.CgScale = 1;
-    ui.settings.CgDefaultSize = "96dpi"; // 2400 x 1800 opens at 32 %
+    ui.settings.CgDefaultSize = "96dpi"; // 2400 x 1800 opens at about a third of its size
     const QStringList photos{jpeg("w.jpg", 2400, 1800), jpeg("a.jpg", 2400, 1800), jpeg("b.jpg", 400, 300),
                              jpeg("c.jpg", 1800, 2400)};
     const auto aheadFiles = [this] { return QDir(ui.settings.WorkFolder).entryList({"Ahead*"}, QDir::Files); };

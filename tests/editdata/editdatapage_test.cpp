@@ -446,6 +446,32 @@ TEST_F(EditDataPageTest, GeometryFollowsTheViewScale) {
     }
 }
 
+// Loading a page decodes each photo at the scale its placed picture is drawn at, once,
+// and its thumbnail, drawn from the decode at the photo's initial size, once more only
+// where the layer was resized to another scale.
+TEST_F(EditDataPageTest, ALoadDecodesEachPhotoOnceForItsPlacedPicture) {
+    ui.settings.CgScale = 1;
+    ui.settings.CgDefaultSize = "96dpi"; // 2400 x 1800 opens at about a third, drawn from a half
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {jpeg("w.jpg", 2400, 1800), jpeg("a.jpg", 2400, 1800),
+                                         jpeg("b.jpg", 2400, 1800)}));
+    // One layer placed at a tenth: drawn from an eighth, its thumbnail from a half.
+    for (int n = 1; n <= LastLayer; ++n)
+        if (doc.Layers[n].Existence == 1 && doc.Layers[n].FileNameL == QStringLiteral("b.jpg")) {
+            doc.Layers[n].ImgW = 240;
+            doc.Layers[n].ImgH = 180;
+        }
+    const QString target = file("photos.kwd");
+    ASSERT_TRUE(save(target));
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SetPrefetchThreads(threads);
+        const std::int64_t before = JpegDecodesMade();
+        ASSERT_TRUE(load(target)) << ui.errors.join('|').toStdString();
+        EXPECT_EQ(JpegDecodesMade() - before, 4);
+    }
+    SetPrefetchThreads(0);
+}
+
 struct DamagedCase {
     const char* what;
     QByteArray table;
