@@ -111,22 +111,25 @@ void SwapInto(TWorkingImage& target, TWorkingImage& loaded) {
     std::swap(target.Gif, loaded.Gif);
 }
 
-int PlacedLength(int pixels, std::int32_t percent, Real viewScale) {
-    return Trunc(pixels * (percent / 100.0L) * viewScale);
+// A source placed at percent, in view pixels.
+QSize PlacedSize(QSize source, std::int32_t percent, Real viewScale) {
+    return QSize(Trunc(source.width() * (percent / 100.0L) * viewScale),
+                 Trunc(source.height() * (percent / 100.0L) * viewScale));
+}
+
+QSize InitialPlacedSize(const TElementSettings& settings, QSize source) {
+    return PlacedSize(source, InitialPercent(settings, source), settings.ViewScale);
 }
 
 // The scale a JPEG opened at its initial size is first drawn from: a layer's placed
 // picture is drawn at view scale 1, the working element's view at the view's scale.
 TJpegDrawingScale InitialDrawingScale(const TElementSettings& settings, bool working) {
     return [settings, working](QSize source) {
-        const std::int32_t p = InitialPercent(settings, source);
-        int w = PlacedLength(source.width(), p, settings.ViewScale);
-        int h = PlacedLength(source.height(), p, settings.ViewScale);
-        if (!working) {
-            w = Trunc(w / settings.ViewScale);
-            h = Trunc(h / settings.ViewScale);
-        }
-        return JpegScaleFor(source.width(), source.height(), w, h);
+        const QSize placed = InitialPlacedSize(settings, source);
+        if (working)
+            return JpegScaleFor(source.width(), source.height(), placed.width(), placed.height());
+        return JpegScaleFor(source.width(), source.height(), Trunc(placed.width() / settings.ViewScale),
+                            Trunc(placed.height() / settings.ViewScale));
     };
 }
 
@@ -138,14 +141,12 @@ TPreparedSource PrepareOpenedFile(const TElementSettings& settings, const QStrin
     if (!source.Prepared || !source.Loaded)
         return source;
     const TKindFlags kind = KindFlagsOf(fileName);
-    const QSize size = PreparedSourceSize(*source.Image, kind.Jpeg);
-    const std::int32_t p = InitialPercent(settings, size);
-    const int w = PlacedLength(size.width(), p, settings.ViewScale);
-    const int h = PlacedLength(size.height(), p, settings.ViewScale);
+    const QSize placed = InitialPlacedSize(settings, PreparedSourceSize(*source.Image, kind.Jpeg));
     if (working)
-        PrepareWorkingDecodes(source, settings, w, h);
+        PrepareWorkingDecodes(source, settings, placed.width(), placed.height());
     else
-        PrepareLayerPictures(source, settings, kind.Jpeg, kind.MetaData || kind.HsPng || kind.HsGif, w, h);
+        PrepareLayerPictures(source, settings, kind.Jpeg, kind.MetaData || kind.HsPng || kind.HsGif, placed.width(),
+                             placed.height());
     if (!working && kind.Jpeg)
         WriteSourceCopyAhead(source, settings.WorkFolder);
     return source;
@@ -269,9 +270,8 @@ bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const 
             WriteWorkingFiles(doc, settings.WorkFolder, fileName);
     } else {
         const QSize source = PreparedSourceSize(doc.WorkingImage, kind.Jpeg);
-        const std::int32_t p = InitialPercent(settings, source);
-        ui.ResizeImage1(PlacedLength(source.width(), p, settings.ViewScale),
-                        PlacedLength(source.height(), p, settings.ViewScale));
+        const QSize placed = InitialPlacedSize(settings, source);
+        ui.ResizeImage1(placed.width(), placed.height());
         working.Corners = TCornerMap{};
         working.OrigWidth = source.width();
         working.OrigHeight = source.height();
@@ -385,8 +385,7 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         layer.ImgX = settings.PrintableArea.left();
         layer.ImgY = settings.PrintableArea.top();
         layer.Existence = 1;
-        const int w = PlacedLength(source.width(), p, settings.ViewScale);
-        const int h = PlacedLength(source.height(), p, settings.ViewScale);
+        const QSize placed = PlacedSize(source, p, settings.ViewScale);
         layer.ImgSize = SizeTextForPercent(p, SizeUnitsOf(settings));
         ui.InsertSizeText(layer.ImgSize);
         layer.LayerType = lkImage;
@@ -397,8 +396,8 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
 
         ChangeZOrder(doc.Layers, 6, s);
         doc.PageChanged = true;
-        StoreLayerImage(doc, ui, &loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, s, w, h, lkImage,
-                        false, TStoreMode::NewImage, &prepared.Pictures);
+        StoreLayerImage(doc, ui, &loaded.Bmp, &loaded.Jpeg, &loaded.Meta, &loaded.Png, &loaded.Gif, s, placed.width(),
+                        placed.height(), lkImage, false, TStoreMode::NewImage, &prepared.Pictures);
         ui.PaintPage();
         ++i;
     }
