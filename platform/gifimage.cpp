@@ -192,7 +192,6 @@ void TGIFImage::Draw(QPainter& painter, const QRect& rect) const {
 }
 
 QImage TGIFImage::ToImage() const {
-    if (image_.isNull())
-        return {};
-    return transparent_ ? image_ : OpaqueForm(image_);
+    // An opaque picture is held in its opaque form already.
+    return image_;
 }

@@ -195,7 +195,7 @@ void TPNGObject::LoadFromStream(const QByteArray& bytes) {
 QByteArray TPNGObject::SaveToStream() const {
     if (!data_.isEmpty())
         return data_;
-    return EncodePng(transparent_ ? image_ : image_.convertToFormat(QImage::Format_BGR888));
+    return EncodePng(image_);
 }
 
 void TPNGObject::Draw(QPainter& painter, const QRect& rect) const {
@@ -204,9 +204,8 @@ void TPNGObject::Draw(QPainter& painter, const QRect& rect) const {
 }
 
 QImage TPNGObject::ToImage() const {
-    if (image_.isNull())
-        return {};
-    return transparent_ ? image_ : OpaqueForm(image_);
+    // An opaque picture is held in its opaque form already.
+    return image_;
 }
 
 void TPNGObject::Assign(const QImage& image) {
