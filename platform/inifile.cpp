@@ -47,26 +47,33 @@ struct Lines {
 // file into UTF-8, which the Windows program that shares it misreads).
 enum class TLoadFor { Reading, Rewriting };
 
+// Calls take(line) for each line of text, a line ending at CR LF, CR or LF; true when
+// the text ends at a line break.
+template <typename Take>
+bool forEachLine(QStringView text, Take take) {
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        take(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        take(text.mid(start));
+    return start == n;
+}
+
 Lines split(const QString& text) {
     Lines result;
     if (text.isEmpty())
         return result;
     if (!text.contains(QStringLiteral("\r\n")) && text.contains(QLatin1Char('\n')))
         result.eol = QStringLiteral("\n");
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            result.lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    result.endsWithEol = start == n;
-    if (start < n)
-        result.lines.append(text.mid(start));
+    result.endsWithEol = forEachLine(text, [&result](QStringView line) { result.lines.append(line.toString()); });
     return result;
 }
 
@@ -141,9 +148,18 @@ Lines decode(const DiskBytes& disk, TLoadFor purpose) {
     return disk.state == TProfileFileState::Readable ? decode(disk.bytes, purpose) : Lines{};
 }
 
-bool storeOnDisk(const QString& fileName, const Lines& file) {
-    if (refused(readFromDisk(fileName).state)) {
-        if (!SetRefusedProfileFileAside(fileName))
+// The entry itself is renamed (a link stays a link, a pipe a pipe): nothing of it is
+// read or copied.
+bool setAside(const QString& fileName) {
+    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray aside = QFile::encodeName(fileName + QStringLiteral(".bak"));
+    return ::rename(name.constData(), aside.constData()) == 0;
+}
+
+// Stores file's lines over what the name held, in the state the caller read it in.
+bool storeOnDisk(const QString& fileName, const Lines& file, TProfileFileState state) {
+    if (refused(state)) {
+        if (!setAside(fileName))
             return false;
     } else if (file.unclean && !KeepCopyBeforeRewrite(fileName)) {
         return false;
@@ -160,8 +176,7 @@ using Change = std::function<bool(Lines&)>;
 // a file that did not decode cleanly and that nothing was written to yet), and the
 // writes, to be applied to the file on disk in their order at the end.
 struct HeldFile {
-    DiskBytes disk;
-    FileStamp stamp; // of the file as disk was read from it
+    FileStamp stamp; // of the file as the lines were read from it
     Lines reading;
     Lines rewriting;
     std::vector<Change> changes;
@@ -172,13 +187,11 @@ struct HeldFile {
     void Refresh(const QString& fileName) {
         // Stamped before it is read: a write in between shows as a change next time.
         stamp = stampOf(fileName);
-        disk = readFromDisk(fileName);
+        const DiskBytes disk = readFromDisk(fileName);
         rewriting = decode(disk, TLoadFor::Rewriting);
-        reading = rewriting.unclean && changes.empty() ? decode(disk, TLoadFor::Reading) : rewriting;
         for (const Change& change : changes)
             change(rewriting);
-        if (!changes.empty())
-            reading = rewriting;
+        reading = rewriting.unclean && changes.empty() ? decode(disk, TLoadFor::Reading) : rewriting;
     }
     void RefreshWhenChanged(const QString& fileName) {
         if (!(stampOf(fileName) == stamp))
@@ -216,12 +229,13 @@ bool rewrite(const QString& fileName, const Change& change) {
             return true;
         }
     }
-    Lines file = decode(readFromDisk(fileName), TLoadFor::Rewriting);
-    return !change(file) || storeOnDisk(fileName, file);
+    const DiskBytes disk = readFromDisk(fileName);
+    Lines file = decode(disk, TLoadFor::Rewriting);
+    return !change(file) || storeOnDisk(fileName, file, disk.state);
 }
 
 // The name of a section header line, or nullopt for any other line.
-std::optional<QString> sectionName(const QString& line) {
+std::optional<QString> sectionName(QStringView line) {
     const QString t = trimmed(line);
     if (!t.startsWith(QLatin1Char('[')))
         return std::nullopt;
@@ -236,11 +250,11 @@ struct KeyLine {
     QString value;
 };
 
-std::optional<KeyLine> keyLine(const QString& line) {
+std::optional<KeyLine> keyLine(QStringView line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
         return std::nullopt;
-    KeyLine k{trimmed(QStringView(line).left(eq)), trimmed(QStringView(line).mid(eq + 1))};
+    KeyLine k{trimmed(line.left(eq)), trimmed(line.mid(eq + 1))};
     if (k.key.isEmpty())
         return std::nullopt;
     return k;
@@ -389,13 +403,7 @@ bool IniFile::EraseSection(const QString& section) {
 TProfileFileState ProfileFileState(const QString& fileName) { return readFromDisk(fileName).state; }
 
 bool SetRefusedProfileFileAside(const QString& fileName) {
-    if (!refused(readFromDisk(fileName).state))
-        return false;
-    // The entry itself is renamed (a link stays a link, a pipe a pipe): nothing of it is
-    // read or copied.
-    const QByteArray name = QFile::encodeName(fileName);
-    const QByteArray aside = QFile::encodeName(fileName + QStringLiteral(".bak"));
-    return ::rename(name.constData(), aside.constData()) == 0;
+    return refused(readFromDisk(fileName).state) && setAside(fileName);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -423,60 +431,37 @@ bool IniFileBatch::Commit() {
     if (changes.empty())
         return true;
     // Read anew: what someone else wrote meanwhile stays, unless a held write changed it.
-    Lines file = decode(readFromDisk(fileName_), TLoadFor::Rewriting);
+    const DiskBytes disk = readFromDisk(fileName_);
+    Lines file = decode(disk, TLoadFor::Rewriting);
     bool changed = false;
     for (const Change& change : changes)
         changed = change(file) || changed;
-    return !changed || storeOnDisk(fileName_, file);
+    return !changed || storeOnDisk(fileName_, file, disk.state);
 }
 
 // ---------------------------------------------------------------------------------------
 
 IniSnapshot::IniSnapshot(const QByteArray& bytes, const QString& section, const TKeyFilter& keep)
     : section_(trimmed(section)) {
-    const QString text = DecodeText(bytes);
-    const QStringView all(text);
     bool inside = false, seen = false;
     // One line: a section header opens or closes the section; a key line of the open
     // section is kept when wanted and not kept already.
-    const auto take = [&](QStringView line) {
-        const QString lineText = trimmed(line);
-        if (lineText.startsWith(QLatin1Char('['))) {
-            qsizetype close = lineText.indexOf(QLatin1Char(']'));
-            if (close < 0)
-                close = lineText.size();
-            const QString name = trimmed(QStringView(lineText).mid(1, close - 1));
+    forEachLine(DecodeText(bytes), [&](QStringView line) {
+        if (const std::optional<QString> name = sectionName(line)) {
             // Only the first section of a name is ever looked at.
-            inside = !seen && sameName(name, section_);
+            inside = !seen && sameName(*name, section_);
             seen = seen || inside;
             return;
         }
         if (!inside)
             return;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
+        const std::optional<KeyLine> k = keyLine(line);
+        if (!k || (keep && !keep(k->key)))
             return;
-        const QString key = trimmed(line.left(eq));
-        if (key.isEmpty() || (keep && !keep(key)))
-            return;
-        const QString folded = key.toCaseFolded();
+        const QString folded = k->key.toCaseFolded();
         if (!values_.contains(folded))
-            values_.insert(folded, unquoted(trimmed(line.mid(eq + 1))).left(IniFile::MaxStringLength));
-    };
-    // Lines end at CR LF, CR or LF, as split() reads them.
-    qsizetype start = 0;
-    const qsizetype n = all.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = all[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        take(all.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && all[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        take(all.mid(start));
+            values_.insert(folded, unquoted(k->value).left(IniFile::MaxStringLength));
+    });
 }
 
 std::optional<QString> IniSnapshot::Find(const QString& section, const QString& key) const {
