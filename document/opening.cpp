@@ -125,29 +125,29 @@ QSize InitialPlacedSize(const TElementSettings& settings, QSize source) {
 // picture is drawn at view scale 1, the working element's view at the view's scale.
 TJpegDrawingScale InitialDrawingScale(const TElementSettings& settings, bool working) {
     return [settings, working](QSize source) {
-        const QSize placed = InitialPlacedSize(settings, source);
-        if (working)
-            return JpegScaleFor(source.width(), source.height(), placed.width(), placed.height());
-        return JpegScaleFor(source.width(), source.height(), Trunc(placed.width() / settings.ViewScale),
-                            Trunc(placed.height() / settings.ViewScale));
+        QSize placed = InitialPlacedSize(settings, source);
+        if (!working)
+            placed = PlacedSourceSize(settings, placed.width(), placed.height());
+        return JpegScaleFor(source.width(), source.height(), placed.width(), placed.height());
     };
 }
 
 // Reads a file of a several-file open ahead and draws what its turn will draw: a layer's
 // thumbnail and pictures at its initial size, or, for the working element, the JPEG's
-// decodes its view and thumbnail are drawn from.
+// decodes its view (the load's check) and thumbnail are drawn from.
 TPreparedSource PrepareOpenedFile(const TElementSettings& settings, const QString& fileName, bool working) {
     TPreparedSource source = PrepareSource(fileName, InitialDrawingScale(settings, working));
     if (!source.Prepared || !source.Loaded)
         return source;
     const TKindFlags kind = KindFlagsOf(fileName);
+    if (working) {
+        PrepareWorkingDecodes(source, settings);
+        return source;
+    }
     const QSize placed = InitialPlacedSize(settings, PreparedSourceSize(*source.Image, kind.Jpeg));
-    if (working)
-        PrepareWorkingDecodes(source, settings, placed.width(), placed.height());
-    else
-        PrepareLayerPictures(source, settings, kind.Jpeg, kind.MetaData || kind.HsPng || kind.HsGif, placed.width(),
-                             placed.height());
-    if (!working && kind.Jpeg)
+    if (PrepareLayerPictures(source, settings, kind.Jpeg, kind.MetaData || kind.HsPng || kind.HsGif, placed.width(),
+                             placed.height()) &&
+        kind.Jpeg)
         WriteSourceCopyAhead(source, settings.WorkFolder);
     return source;
 }

@@ -148,10 +148,10 @@ QSize PreparedSourceSize(const TWorkingImage& image, bool fromJpeg) {
     return fromJpeg ? QSize(image.Jpeg.Width(), image.Jpeg.Height()) : QSize(image.Bmp.Width(), image.Bmp.Height());
 }
 
-void PrepareLayerPictures(TPreparedSource& source, const TElementSettings& settings, bool fromJpeg, bool transparent,
+bool PrepareLayerPictures(TPreparedSource& source, const TElementSettings& settings, bool fromJpeg, bool transparent,
                           int width, int height) {
     if (!source.Prepared || !source.Loaded)
-        return;
+        return false;
     TWorkingImage& image = *source.Image;
     TLayerPictures& pictures = source.Pictures;
     try {
@@ -162,30 +162,30 @@ void PrepareLayerPictures(TPreparedSource& source, const TElementSettings& setti
     }
     pictures.Thumbnail.Drawn = true;
     if (transparent || width <= 0 || height <= 0)
-        return;
+        return false;
     try {
         DrawPlacedPictures(settings, &image.Bmp, &image.Jpeg, fromJpeg, width, height, pictures);
     } catch (...) {
         pictures.Placed.Failure = std::current_exception();
         pictures.Placed.Drawn = true;
     }
+    const bool drawn = !pictures.Placed.Failure && !pictures.Thumbnail.Failure;
     // Everything is drawn from them now; until its turn the item holds only what it hands over.
-    if (!pictures.Placed.Failure && !pictures.Thumbnail.Failure)
+    if (drawn)
         image.Jpeg.FreeBitmap();
+    return drawn;
 }
 
 void WriteSourceCopyAhead(TPreparedSource& source, const QString& workFolder) {
     TJPEGImage& jpeg = source.Image->Jpeg;
-    const TLayerPictures& pictures = source.Pictures;
-    if (!source.Prepared || !source.Loaded || jpeg.Data().isEmpty() || !pictures.Thumbnail.Drawn ||
-        pictures.Thumbnail.Failure || !pictures.Placed.Drawn || pictures.Placed.Failure)
+    if (jpeg.Data().isEmpty())
         return;
     source.SourceCopy = TScratchCopy(AheadCopyName(workFolder), jpeg.Data());
     if (source.SourceCopy.Written())
         jpeg.FreeData();
 }
 
-void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& settings, int width, int height) {
+void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& settings) {
     TJPEGImage& jpeg = source.Image->Jpeg;
     if (!source.Prepared || !source.Loaded || jpeg.Empty())
         return;
@@ -193,8 +193,6 @@ void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& sett
     const QSize thumbnail = WorkingThumbnailSize(size.width(), size.height(),
                                                  GetInitialPercent(InitialSizeInput(settings, size.width(), size.height())));
     try {
-        if (width > 0 && height > 0)
-            DecodeJpegFor(jpeg, width, height);
         if (const QSize decoded = ThumbnailDecodeSize(thumbnail); !decoded.isEmpty())
             DecodeJpegFor(jpeg, decoded.width(), decoded.height());
     } catch (const std::exception&) {

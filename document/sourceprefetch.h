@@ -50,14 +50,14 @@ TPreparedSource PrepareSource(const QString& fileName, const TJpegDrawingScale& 
 QSize PreparedSourceSize(const TWorkingImage& image, bool fromJpeg);
 
 // Draws a read source's thumbnail and, unless transparent (drawn over the page at its
-// turn), its placed pictures at width x height.
-void PrepareLayerPictures(TPreparedSource& source, const TElementSettings& settings, bool fromJpeg,
+// turn), its placed pictures at width x height. True when all of them were drawn.
+bool PrepareLayerPictures(TPreparedSource& source, const TElementSettings& settings, bool fromJpeg,
                           bool transparent, int width, int height);
 
-// Writes a layer's JPEG work file ahead once its pictures are drawn (see SourceCopy),
-// so that the item holds the bytes no longer.
+// Writes a layer's JPEG work file ahead once PrepareLayerPictures drew all its pictures
+// (see SourceCopy), so that the item holds the bytes no longer.
 void WriteSourceCopyAhead(TPreparedSource& source, const QString& workFolder);
 
-// Decodes a read JPEG at the scales the working element's view (width x height) and
-// thumbnail are drawn from, so that drawing them later finds the pictures decoded.
-void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& settings, int width, int height);
+// Decodes a read JPEG at the scale the working element's thumbnail is drawn from, so that
+// drawing it later finds the picture decoded (its view's decode is the load's check).
+void PrepareWorkingDecodes(TPreparedSource& source, const TElementSettings& settings);
