@@ -53,10 +53,14 @@ QSize ThumbnailDecodeSize(QSize thumbnail) {
     return thumbnail * 2;
 }
 
+QSize PlacedSourceSize(const TElementSettings& settings, int width, int height) {
+    return QSize(Trunc(width / settings.ViewScale), Trunc(height / settings.ViewScale));
+}
+
 void DrawPlacedPictures(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
                         int width, int height, TLayerPictures& pictures) {
-    const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, Trunc(width / settings.ViewScale),
-                                         Trunc(height / settings.ViewScale));
+    const QSize size = PlacedSourceSize(settings, width, height);
+    const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, size.width(), size.height());
     QImage picture;
     if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty())
         ResampleBitmap(picture, width, height, full, true, settings.SmoothZoom);

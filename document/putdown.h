@@ -59,6 +59,9 @@ struct TLayerPictures {
 QSize ThumbnailDecodeSize(QSize thumbnail);
 QImage DrawLayerThumbnail(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
                           QSize sourceSize);
+// The size the placed picture of a layer width x height on the view is drawn at: its
+// size at view scale 1.
+QSize PlacedSourceSize(const TElementSettings& settings, int width, int height);
 // The placed picture (at width x height over the view scale) and the framed picture at
 // width x height of a source that is not drawn over the page.
 void DrawPlacedPictures(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,

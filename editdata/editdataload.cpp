@@ -192,7 +192,8 @@ TStoredImage StoredImageOf(const TLayer& layer, const QString& folder, int n) {
 
 // A stored layer's picture is first drawn at its placed size at view scale 1.
 TJpegDrawingScale StoredDrawingScale(const TElementSettings& settings, const TStoredImage& image) {
-    return DrawingScaleAt(Trunc(image.Width / settings.ViewScale), Trunc(image.Height / settings.ViewScale));
+    const QSize size = PlacedSourceSize(settings, image.Width, image.Height);
+    return DrawingScaleAt(size.width(), size.height());
 }
 
 TPreparedSource PrepareStoredImage(const TElementSettings& settings, const TStoredImage& image) {
@@ -210,11 +211,11 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n,
     TBigBitmap bmp;
     if (layer.LayerType == lkImage && source) {
         TWorkingImage& image = *source->Image;
+        const TStoredImage stored = StoredImageOf(layer, folder, n);
         // A picture that cannot be read is reported by the reader; the layer keeps its
         // place with what was read.
-        ReadSourceAtItsTurn(*source, ReopenSourceFileName(folder, n, layer),
-                            [&ui](const QString& message) { ui.ShowError(message); },
-                            StoredDrawingScale(settings, StoredImageOf(layer, folder, n)));
+        ReadSourceAtItsTurn(*source, stored.File, [&ui](const QString& message) { ui.ShowError(message); },
+                            StoredDrawingScale(settings, stored));
         StoreLayerImage(doc, ui, &image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, n, w, h, lkImage,
                         true, TStoreMode::Rebuild, &source->Pictures);
         doc.DocumentLoaded = 1;
@@ -259,10 +260,11 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
     for (const int n : order)
         if (doc.Layers[n].LayerType == lkImage)
             images.push_back(StoredImageOf(doc.Layers[n], folder, n));
+    const TElementSettings settings = ui.Settings();
     TPrefetch<TPreparedSource> ahead(
         int(images.size()),
-        [&images, settings = ui.Settings()](int k) { return PrepareStoredImage(settings, images[std::size_t(k)]); },
-        [&images, settings = ui.Settings()](int k) {
+        [&images, settings](int k) { return PrepareStoredImage(settings, images[std::size_t(k)]); },
+        [&images, &settings](int k) {
             const TStoredImage& image = images[std::size_t(k)];
             return PreparedSourceCost(image.File, StoredDrawingScale(settings, image));
         });
