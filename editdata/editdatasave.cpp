@@ -290,16 +290,6 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
         layer.EditDataMember = layer.LayerType == lkImage && (n == 0 || layer.Existence == 1) ? n : -1;
     }
     edit.EnableMainControls(true);
-    switch (doc.Layers[0].LayerType) {
-    case lkText:
-        ui.SetDocumentCaption(QStringLiteral("文字入力中"));
-        break;
-    case lkFigure:
-        ui.SetDocumentCaption(QStringLiteral("図形編集中"));
-        break;
-    default:
-        ui.SetDocumentCaption(doc.Layers[0].FileNameL);
-        break;
-    }
+    ui.SetDocumentCaption(WorkingElementCaptionName(doc.Layers[0]));
     return true;
 }
