@@ -54,7 +54,7 @@ bool CanOpenImageFile(const QString& fileName, const QStringList& pluginFilterMa
 
 // Decodes a loaded JPEG's scan data once at scale (the picture kept) and raises
 // EInvalidGraphic when it is truncated or damaged.
-void CheckJpegScanData(TJPEGImage& jpeg, TJPEGScale scale = TJPEGScale::jsEighth);
+void CheckJpegScanData(TJPEGImage& jpeg, TJPEGScale scale);
 
 // The scale a JPEG of the given full size is first drawn from, where the loader's caller
 // knows it: the loader checks the scan data by decoding at that scale, so that the

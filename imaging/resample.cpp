@@ -151,8 +151,7 @@ void StretchGraphic(QImage& target, std::int32_t left, std::int32_t top, std::in
                       rop);
         return;
     }
-    QImage sized;
-    sized = SmoothSized(bgr, w, h, smoothZoom);
+    const QImage sized = SmoothSized(bgr, w, h, smoothZoom);
     BitBltBgr(BgrViewOf(target), left, top, sized.width(), sized.height(), BgrViewOf(sized), 0, 0, 0, rop);
 }
 
