@@ -47,7 +47,7 @@ QString PaperEntryForOldNumber(const QString& paperSizeNumber);
 // held several times over), and neither side passes the farthest place of an element:
 // a long banner of 2500 x 300 mm is a page, a sheet of 3000 x 3000 mm is not.
 inline constexpr int MinPaperMm = 1;
-inline constexpr std::int64_t MaxPaperPixels = std::int64_t(7560) * 7560;
+inline constexpr std::int64_t MaxPaperPixels = std::int64_t(MaxSheetSide) * MaxSheetSide;
 bool IsUsablePaperSize(int widthMm, int heightMm);
 
 // The printable area on the page in page pixels at the view scale, from the paper's

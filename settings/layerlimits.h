@@ -44,11 +44,16 @@ inline bool PlacedSizeWithinLimit(std::int64_t w, std::int64_t h) {
     return w == 0 || h == 0 || GraphicSizeAllowed(w, h, 3);
 }
 
+// A side of the largest sheet the program lays out: 2000 mm at 3.78 page pixels a
+// millimetre.
+inline constexpr std::int32_t MaxSheetSide = 2000 * 378 / 100;
+static_assert(MaxSheetSide == 7560);
+
 // A text's font height either way (negative: character height): the height of a 2000 mm
 // sheet, beyond which a character's own picture would become a memory load of its own.
 // The font dialog's largest size (512 points) stays below up to a screen of 1063 dots
 // per inch; beyond, the dialog's choice is refused.
-inline constexpr std::int32_t MaxFontHeight = 7560;
+inline constexpr std::int32_t MaxFontHeight = MaxSheetSide;
 
 // A figure's outline width in millimetres: the figure dialog's own limit.
 inline constexpr double MaxPenWidthMm = 9999;
