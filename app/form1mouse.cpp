@@ -399,7 +399,7 @@ void TForm1::OpenLayerInWindow(int n) {
     const TLayer& layer = document_.Layers[n];
     QString source;
     const QString copy = CopyLayerForWindow(AppFolders().WorkFolder, n, layer, &source);
-    const QString name = layer.FileNameL.isEmpty() ? ExtractFileName(copy.isEmpty() ? source : copy) : layer.FileNameL;
+    const QString name = ShownLayerName(layer, copy.isEmpty() ? source : copy);
     if (copy.isEmpty()) {
         ShowError(name + QStringLiteral("は開けません。"));
         return;

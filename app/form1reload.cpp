@@ -48,8 +48,7 @@ void TForm1::W2Click() {
     // What becomes of the copy is the viewer's business.
     const QString copy = CopyWorkingElementForWindow(document_, AppFolders().WorkFolder);
     if (!copy.isEmpty())
-        OpenWithDesktop(copy, document_.Layers[0].FileNameL.isEmpty() ? ExtractFileName(copy)
-                                                                        : document_.Layers[0].FileNameL);
+        OpenWithDesktop(copy, ShownLayerName(document_.Layers[0], copy));
 }
 
 void TForm1::N40Click() {

@@ -8,6 +8,7 @@
 #include "platform/gifimage.h"
 #include "platform/jpegimage.h"
 #include "platform/metafile.h"
+#include "platform/paths.h"
 #include "platform/pngimage.h"
 
 #include <QImage>
@@ -139,6 +140,12 @@ inline QString WorkingElementCaptionName(const TLayer& element) {
     return element.LayerType == lkText     ? QStringLiteral("文字入力中")
            : element.LayerType == lkFigure ? QStringLiteral("図形編集中")
                                            : element.FileNameL;
+}
+
+// The name a layer's picture goes by in a message or a viewer's title: the file it came
+// from, or the file it is shown from when it came from none.
+inline QString ShownLayerName(const TLayer& layer, const QString& shownFile) {
+    return layer.FileNameL.isEmpty() ? ExtractFileName(shownFile) : layer.FileNameL;
 }
 
 class TLayerTable {
