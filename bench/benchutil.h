@@ -1,7 +1,8 @@
 #pragma once
 // What the imaging benchmarks share: the picture they work on, the timing of a case and
-// its output line "<case> <milliseconds>".
+// its output line "<case> <milliseconds>"; and what a benchmark reads of its own process.
 
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -46,4 +47,16 @@ inline double MedianMs(int runs, const std::function<void()>& work, const std::f
 inline void Print(const char* name, double ms) {
     std::printf("%s %.1f\n", name, ms);
     std::fflush(stdout);
+}
+
+// The number after key on its line of a file of /proc/self ("wchar:" of io, "VmHWM:" of
+// status, in kB), or -1 when the file or the line cannot be read.
+inline qint64 ProcSelfNumber(const QString& file, const QByteArray& key) {
+    QFile proc(QStringLiteral("/proc/self/") + file);
+    if (!proc.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : proc.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }

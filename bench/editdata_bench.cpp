@@ -10,14 +10,11 @@
 // "save-30-layers-floor" is what no save can do without: the same member files read, packed
 // and written one after the other into a file beside the target, which is synced once and
 // renamed into place.
-#include "bench/benchui.h"
 #include "bench/quieteditdataui.h"
-#include "document/deleteall.h"
 #include "document/opening.h"
 #include "editdata/editdatafile.h"
 #include "editdata/editdataload.h"
 #include "editdata/editdatasave.h"
-#include "printing/paper.h"
 #include "settings/appfolders.h"
 
 #include <QDir>
@@ -108,13 +105,10 @@ int main(int argc, char** argv) {
     const QString target = files.filePath(QStringLiteral("page.kwd"));
     qint64 bestSave = -1, bestLoad = -1, bestLoadFloor = -1;
     for (int run = 0; run < 2; ++run) {
-        ClearWorkFolders();
         TDocument doc;
         QuietUi ui;
         QuietEditDataUi edit(doc, ui);
-        ui.settings.WorkFolder = AppFolders().WorkFolder;
-        ui.settings.UndoFolder = AppFolders().UndoFolder;
-        ui.settings.PrintableArea = QRect(13, 11, 767, 1081);
+        StartQuietPage(ui);
         if (!OpenImageFiles(doc, ui, names))
             return 2;
 

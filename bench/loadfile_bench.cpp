@@ -3,6 +3,7 @@
 // file: "<name> <milliseconds> loaded|refused <bytes written> <bytes in the work folder>",
 // the bytes written being all that the process handed to write() during the load. Run
 // under /usr/bin/time -v it tells the most memory any of the files took.
+#include "bench/benchutil.h"
 #include "bench/quieteditdataui.h"
 #include "document/opening.h"
 #include "editdata/editdataload.h"
@@ -18,13 +19,7 @@
 namespace {
 
 qint64 BytesWritten() {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
+    return ProcSelfNumber(QStringLiteral("io"), "wchar:");
 }
 
 qint64 BytesBelow(const QString& folder) {
@@ -49,13 +44,10 @@ int main(int argc, char** argv) {
     if (!picture.save(before))
         return 1;
     for (int i = 1; i < argc; ++i) {
-        ClearWorkFolders();
         TDocument doc;
         QuietUi ui;
         QuietEditDataUi edit(doc, ui);
-        ui.settings.WorkFolder = AppFolders().WorkFolder;
-        ui.settings.UndoFolder = AppFolders().UndoFolder;
-        ui.settings.PrintableArea = QRect(13, 11, 767, 1081);
+        StartQuietPage(ui);
         if (!OpenImageFiles(doc, ui, {before}))
             return 2;
         const QString name = QString::fromLocal8Bit(argv[i]);

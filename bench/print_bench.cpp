@@ -4,6 +4,7 @@
 // the bound it must stay under (three 24-bit A4 pages at that resolution: one work
 // bitmap and room for the bands and the PDF writer).
 
+#include "bench/benchutil.h"
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
 #include "platform/nkprinter.h"
@@ -32,13 +33,7 @@ public:
 };
 
 long peakKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+    return long(ProcSelfNumber(QStringLiteral("status"), "VmHWM:"));
 }
 
 } // namespace

@@ -39,3 +39,12 @@ private:
     TDocument& doc_;
     QuietUi& ui_;
 };
+
+// A run's page made fresh: the work folders emptied, and the window's settings on them
+// with an A4 page's printable area.
+inline void StartQuietPage(QuietUi& ui) {
+    ClearWorkFolders();
+    ui.settings.WorkFolder = AppFolders().WorkFolder;
+    ui.settings.UndoFolder = AppFolders().UndoFolder;
+    ui.settings.PrintableArea = QRect(13, 11, 767, 1081);
+}
