@@ -341,8 +341,10 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
     TPrefetch<TPreparedSource> ahead(
         count,
         [&files, settings, count](int k) { return PrepareOpenedFile(settings, files[count - 1 - k], k == count - 1); },
+        // Counted at the layer's scale for every file: the working element's thumbnail is
+        // decoded there, in reduced mode a larger picture than its view's.
         [&files, settings, count](int k) {
-            return PreparedSourceCost(files[count - 1 - k], InitialDrawingScale(settings, k == count - 1));
+            return PreparedSourceCost(files[count - 1 - k], InitialDrawingScale(settings, false));
         });
     int i = 1;
     for (int index = count - 1; index >= 1; --index) {
