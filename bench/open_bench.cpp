@@ -27,9 +27,9 @@
 
 namespace {
 
-// Decodes the file's bytes at 1/denominator into 24-bit rows, with the decoder settings
-// the program's fast decode uses; the pixel count, so that nothing is optimised away.
-long long DecodeWithLibjpeg(const QByteArray& bytes, unsigned denominator) {
+// Decodes the file's bytes at a quarter into 24-bit rows, with the decoder settings the
+// program's fast decode uses; the pixel count, so that nothing is optimised away.
+long long DecodeWithLibjpeg(const QByteArray& bytes) {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -38,7 +38,7 @@ long long DecodeWithLibjpeg(const QByteArray& bytes, unsigned denominator) {
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.scale_num = 1;
-    cinfo.scale_denom = denominator;
+    cinfo.scale_denom = 4;
     cinfo.dct_method = JDCT_IFAST;
     cinfo.do_fancy_upsampling = FALSE;
     cinfo.out_color_space = JCS_EXT_BGR;
@@ -61,7 +61,7 @@ long long DecodeFile(const QString& name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    return DecodeWithLibjpeg(file.readAll(), 4);
+    return DecodeWithLibjpeg(file.readAll());
 }
 
 // Reads and decodes the files as the one-thread floor does, each file on the next free
