@@ -224,6 +224,14 @@ bool CopyFileData(int in, int out) {
     return true;
 }
 
+// Tells failure (an errno value) through error and, where asked for, errorCode; false.
+bool Failed(int failure, QString& error, int* errorCode) {
+    error = SystemErrorText(failure);
+    if (errorCode)
+        *errorCode = failure;
+    return false;
+}
+
 // fd (open on written) checked to hold size bytes, synced and renamed over target, then
 // closed: the lock of a file written beside its target lasts until it has the target's
 // name. fd is closed either way; written is removed on failure.
@@ -242,12 +250,7 @@ bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, 
     if (failure != 0)
         ::unlink(written.constData());
     ::close(fd);
-    if (failure != 0) {
-        error = SystemErrorText(failure);
-        if (errorCode)
-            *errorCode = failure;
-    }
-    return failure == 0;
+    return failure == 0 || Failed(failure, error, errorCode);
 }
 
 off_t SizeOf(int fd) {
@@ -323,19 +326,13 @@ bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& e
     RemoveStaleFilesBeside(QFile::decodeName(targetName));
     QByteArray temp;
     const int fd = CreateBeside(targetName, temp);
-    auto fail = [&](int failure) {
-        error = SystemErrorText(failure);
-        if (errorCode)
-            *errorCode = failure;
-        return false;
-    };
     if (fd < 0)
-        return fail(errno);
+        return Failed(errno, error, errorCode);
     if (!WriteAll(fd, bytes.constData(), std::size_t(bytes.size()))) {
         const int failure = errno;
         ::unlink(temp.constData());
         ::close(fd);
-        return fail(failure);
+        return Failed(failure, error, errorCode);
     }
     TakeTargetMode(fd, targetName);
     return SyncAndRename(fd, temp, targetName, off_t(bytes.size()), error, errorCode);
