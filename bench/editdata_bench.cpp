@@ -96,8 +96,7 @@ qint64 ReadAndInflateMembers(const QString& fileName) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QTemporaryDir appData, program, files;
-    qputenv("APPDATA", QFile::encodeName(appData.path()));
-    if (!SetUpAppFolders(AppFolders(), program.filePath(QStringLiteral("TovrenKW"))).isEmpty())
+    if (!SetUpBenchFolders(appData, program))
         return 1;
     const QStringList names = WritePhotos(files.path(), 31);
     if (names.isEmpty())

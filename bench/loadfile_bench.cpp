@@ -35,8 +35,7 @@ qint64 BytesBelow(const QString& folder) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QTemporaryDir appData, program, files;
-    qputenv("APPDATA", QFile::encodeName(appData.path()));
-    if (!SetUpAppFolders(AppFolders(), program.filePath(QStringLiteral("TovrenKW"))).isEmpty())
+    if (!SetUpBenchFolders(appData, program))
         return 1;
     QImage picture(64, 48, QImage::Format_RGB888);
     picture.fill(Qt::blue);

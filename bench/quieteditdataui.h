@@ -7,6 +7,9 @@
 #include "printing/paper.h"
 #include "settings/appfolders.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 class QuietEditDataUi : public TEditDataUi {
 public:
     QuietEditDataUi(TDocument& doc, QuietUi& ui) : doc_(doc), ui_(ui) {}
@@ -39,6 +42,13 @@ private:
     TDocument& doc_;
     QuietUi& ui_;
 };
+
+// The program's folders under appData, as a start with that APPDATA and the program in
+// program makes them; false when they cannot be made.
+inline bool SetUpBenchFolders(const QTemporaryDir& appData, const QTemporaryDir& program) {
+    qputenv("APPDATA", QFile::encodeName(appData.path()));
+    return SetUpAppFolders(AppFolders(), program.filePath(QStringLiteral("TovrenKW"))).isEmpty();
+}
 
 // A run's page made fresh: the work folders emptied, and the window's settings on them
 // with an A4 page's printable area.
