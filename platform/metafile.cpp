@@ -55,10 +55,14 @@ struct Bytes {
 QColor ColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // The bitmaps of a metafile's records are read at the size they are drawn when that is
-// smaller, and only the part that shows; what the records of one drawing read together is
-// bounded too (64 M pixels, 192 MB at 24 bits): a record of a few bytes may declare a
-// bitmap of the picture limit, and a file may repeat it. Records beyond are not drawn.
-constexpr std::int64_t kMaxBitmapPixelsADraw = std::int64_t(1) << 26;
+// smaller, and only the part that shows, one record at a time; what the records of one
+// drawing draw together is bounded too: a record of a few bytes may declare a bitmap of
+// the picture limit, and a file may repeat it. The bound counts the area the bitmaps take
+// on the device in pictures' worth (the area the whole picture takes there), so that a
+// drawing on the screen and one on a printer page at its resolution draw the same
+// records; 64 pictures' worth is far beyond what a real drawing's bitmaps cover. Records
+// beyond are not drawn.
+constexpr double kMaxBitmapPicturesADraw = 64;
 
 // A device-independent bitmap of a record, given as its info block and its bits, as a
 // BMP file of its own (which the BMP reader reads) with the header it declares.
@@ -537,10 +541,12 @@ public:
         if (!shown)
             return;
         const auto& [part, size, into] = *shown;
-        const std::int64_t pixels = std::int64_t(size.width()) * size.height();
-        if (pixels > kMaxBitmapPixelsADraw - bitmapPixels_)
+        // The area the record takes on the device, whatever the bitmap's own size: on
+        // every device the same share of the picture.
+        const double area = std::min(std::abs(toDevice.determinant()) * into.width() * into.height(), deviceArea());
+        if (!(area <= kMaxBitmapPicturesADraw * pictureArea_ - bitmapArea_))
             return;
-        bitmapPixels_ += pixels;
+        bitmapArea_ += area;
         QImage img;
         try {
             img = ReadBmpPart(dib.file, part, size);
@@ -576,10 +582,7 @@ public:
                           s.width() * dest.width() / source.width(), s.height() * dest.height() / source.height());
         };
         if (toDevice.type() <= QTransform::TxScale && toDevice.isInvertible()) {
-            QRectF device(QPointF(0, 0), QSizeF(painter_->device()->width(), painter_->device()->height()));
-            if (dc.clip)
-                device &= dc.clip->boundingRect();
-            const QRectF visible = toDevice.inverted().mapRect(device) & destOf(cut);
+            const QRectF visible = toDevice.inverted().mapRect(deviceRect()) & destOf(cut);
             if (visible.isEmpty())
                 return std::nullopt;
             cut = QRectF(source.x() + (visible.x() - dest.x()) * source.width() / dest.width(),
@@ -631,7 +634,27 @@ public:
     QPainter* painter_;
     QTransform base_;
     double devicePerMm_;
-    std::int64_t bitmapPixels_ = 0; // read by this drawing's bitmap records so far
+    double pictureArea_ = 1; // device pixels the whole picture takes where it shows
+    double bitmapArea_ = 0;  // device pixels this drawing's bitmap records took so far
+
+    // The device's pixels, or as many of them as the clip lets through.
+    QRectF deviceRect() const {
+        QRectF device(QPointF(0, 0), QSizeF(painter_->device()->width(), painter_->device()->height()));
+        if (dc.clip)
+            device &= dc.clip->boundingRect();
+        return device;
+    }
+    double deviceArea() const {
+        const QRectF d = deviceRect();
+        return d.isEmpty() ? 0 : d.width() * d.height();
+    }
+    // The drawing shows the picture in `target` (device pixels).
+    void drawsInto(const QRectF& target) {
+        if (!painter_)
+            return;
+        const QRectF shown = target.normalized() & QRectF(QPointF(0, 0), QSizeF(painter_->device()->width(), painter_->device()->height()));
+        pictureArea_ = std::max(1.0, shown.isEmpty() ? 0.0 : shown.width() * shown.height());
+    }
 
 private:
     void stock() {
@@ -1239,10 +1262,11 @@ QTransform Stretch(const QRectF& from, const QRectF& to) {
 }
 
 // Plays a WMF with its placeable box (or the window its records set first) on
-// `viewport`, then `base`. Without a painter nothing is drawn; the result is then the
-// rectangle the records draw, in the viewport's coordinates (empty when they draw
-// nothing or the window is empty).
-QRectF PlayWmfOnto(QPainter* painter, Bytes b, const WmfHeader& w, const QRectF& viewport, const QTransform& base) {
+// `viewport`, then `base`; the picture shows in `shown` on the painter's device. Without
+// a painter nothing is drawn; the result is then the rectangle the records draw, in the
+// viewport's coordinates (empty when they draw nothing or the window is empty).
+QRectF PlayWmfOnto(QPainter* painter, Bytes b, const WmfHeader& w, const QRectF& viewport, const QTransform& base,
+                   const QRectF& shown = {}) {
     const QRectF window = WmfStartWindow(b, w);
     if (window.width() == 0 || window.height() == 0)
         return {};
@@ -1252,6 +1276,7 @@ QRectF PlayWmfOnto(QPainter* painter, Bytes b, const WmfHeader& w, const QRectF&
     player.dc.windowExt = window.size();
     player.dc.viewportOrg = viewport.topLeft();
     player.dc.viewportExt = viewport.size();
+    player.drawsInto(shown);
     PlayWmf(player, b, w.start, viewport);
     return player.drawn;
 }
@@ -1362,6 +1387,7 @@ void TMetafile::Draw(QPainter& painter, const QRect& rect) const {
                            (double(e->frame.bottom()) - e->frame.top()) * pxPerMmY / 100);
         if (frame.width() > 0 && frame.height() > 0) {
             Player player(&painter, Stretch(frame, target), pxPerMmX);
+            player.drawsInto(target);
             PlayEmf(player, b, target);
         }
     } else if (const auto w = ReadWmfHeader(b)) {
@@ -1370,7 +1396,7 @@ void TMetafile::Draw(QPainter& painter, const QRect& rect) const {
         // that extent, not the placeable box or the window, is stretched onto the target.
         const QRectF drawn = PlayWmfOnto(nullptr, b, *w, target, QTransform());
         if (drawn.width() > 0 && drawn.height() > 0)
-            PlayWmfOnto(&painter, b, *w, target, Stretch(drawn, target));
+            PlayWmfOnto(&painter, b, *w, target, Stretch(drawn, target), target);
     }
     painter.restore();
 }

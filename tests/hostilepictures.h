@@ -364,15 +364,33 @@ inline QByteArray WmfOfRleBitmaps(int records, std::int16_t side) {
     return WmfFile(r);
 }
 
+// An EMF record STRETCHDIBITS drawing the whole of an RLE bitmap of width x height in
+// `colour` (RleDib) into (0, 0, destWidth, destHeight) with SRCCOPY.
+inline QByteArray EmfStretchRleBitmap(std::int32_t width, std::int32_t height, std::uint32_t colour,
+                                      std::int32_t destWidth, std::int32_t destHeight) {
+    const QByteArray dib = RleDib(width, height, colour);
+    QByteArray p(16, '\0'); // bounds
+    for (std::int32_t v : {0, 0, 0, 0, width, height, 80, 44, 124, 2, 0, 0x00CC0020, destWidth, destHeight})
+        Put32Le(p, static_cast<std::uint32_t>(v)); // dest, source, where the bitmap is, usage, rop, dest size
+    return EmfRecord(81, p + dib);
+}
+
 // An EMF of a 10 mm frame (32 device pixels) with a STRETCHDIBITS record drawing a red
 // RLE bitmap of side x side at one device pixel a bitmap pixel, from the frame's corner
 // far beyond it.
 inline QByteArray EmfOfRleBitmap(std::int32_t side) {
-    const QByteArray dib = RleDib(side, side, 0xFF0000);
-    QByteArray p(16, '\0'); // bounds
-    for (std::int32_t v : {0, 0, 0, 0, side, side, 80, 44, 124, 2, 0, 0x00CC0020, side, side})
-        Put32Le(p, static_cast<std::uint32_t>(v)); // dest, source, where the bitmap is, usage, rop, dest size
-    return EmfFile(EmfFrame{}, {EmfRecord(81, p + dib)});
+    return EmfFile(EmfFrame{}, {EmfStretchRleBitmap(side, side, 0xFF0000, side, side)});
+}
+
+// An EMF of an A4 page (210 x 297 mm, 672 x 951 device pixels) with two records each
+// drawing an RLE bitmap of the page at 600 dpi (4961 x 7016) over the whole page: red,
+// then blue over it. Printed at 600 dpi each takes the page's 35 M pixels.
+inline QByteArray EmfOfTwoPageBitmaps() {
+    EmfFrame a4;
+    a4.right = 21000;
+    a4.bottom = 29700;
+    return EmfFile(a4, {EmfStretchRleBitmap(4961, 7016, 0xFF0000, 672, 951),
+                        EmfStretchRleBitmap(4961, 7016, 0x0000FF, 672, 951)});
 }
 
 // Metafiles of a few hundred bytes whose records each declare a bitmap of 18000 x 18000

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     auto metafiles = hostile::GreedyMetafiles();
     for (auto& file : hostile::MetafilesOfHugeBitmaps())
         metafiles.push_back(file);
+    metafiles.push_back({QStringLiteral("two-page-bitmaps.emf"), hostile::EmfOfTwoPageBitmaps()});
     auto jpegs = hostile::JpegsWithEmptyScans();
     for (auto& [name, bytes] : jpegs)
         bytes.prepend('\x07');

@@ -698,6 +698,26 @@ TEST(Metafile, TheBitmapsOneDrawingReadsAreBoundedTogether) {
     EXPECT_EQ(canvas.pixel(500, 500), qRgb(255, 0, 0));
 }
 
+// The bound counts pictures' worth, not pixels: an A4 page of two full-page bitmaps, red
+// then blue, shows blue on the screen and on a printer page at 600 dpi, where each
+// bitmap takes 35 M pixels.
+TEST(Metafile, PaperAndScreenDrawTheSameBitmapRecords) {
+    TMetafile meta;
+    meta.LoadFromStream(hostile::EmfOfTwoPageBitmaps());
+    for (const QSize device : {QSize(794, 1123), QSize(4961, 7016)}) {
+        SCOPED_TRACE(device.width());
+        QImage canvas(device, QImage::Format_RGB16);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            meta.Draw(painter, canvas.rect());
+        }
+        for (const QPoint p : {QPoint(0, 0), QPoint(device.width() / 2, device.height() / 2),
+                               QPoint(device.width() - 1, device.height() - 1)})
+            EXPECT_EQ(canvas.pixel(p), qRgb(0, 0, 255)) << p.x() << "," << p.y();
+    }
+}
+
 TEST(Metafile, ADashedPenOfNegativeWidthIsDrawnAsOnePixelAndFinishes) {
     // Found by fuzzing: a dashed polygon with a pen width of -2 never finished stroking.
     TMetafile meta;
