@@ -64,6 +64,161 @@ QColor ColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >
 // beyond are not drawn.
 constexpr double kMaxBitmapPicturesADraw = 64;
 
+// Filling a path with smoothed edges costs, for every row of device pixels, about the
+// edges crossing it times the cells they leave in it (at most the row's width): a polygon
+// of a few thousand points whose every edge runs from the top of the picture to its
+// bottom takes minutes, while a chart or a plan of a hundred thousand short edges costs
+// little. Paths are filled smoothly while what the drawing has filled so far stays within
+// this work (about a second); a path beyond it is filled as GDI fills, without smoothing,
+// a row at a time (ScanFill), in time proportional to its edges' rows.
+constexpr double kMaxSmoothFillWork = double(std::int64_t(1) << 26);
+
+// The edges of the closed polygons (device pixels) as lines between their points.
+template <class Visit>
+void ForEachEdge(const QList<QPolygonF>& polygons, Visit visit) {
+    for (const QPolygonF& poly : polygons) {
+        const qsizetype n = poly.size();
+        for (qsizetype i = 0; i < n && n > 1; ++i) {
+            const QPointF a = poly[i], b = poly[(i + 1) % n];
+            if (std::isfinite(a.x()) && std::isfinite(a.y()) && std::isfinite(b.x()) && std::isfinite(b.y()))
+                visit(a, b);
+        }
+    }
+}
+
+// The work of filling the polygons smoothly within `visible` (see kMaxSmoothFillWork):
+// each edge counted `weight` times over the rows it spans widened by `reach` each way.
+double SmoothFillWork(const QList<QPolygonF>& polygons, const QRect& visible, int weight, double reach) {
+    if (visible.isEmpty())
+        return 0;
+    if (!std::isfinite(reach))
+        reach = 1e300;
+    // The rows an edge spans within the visible ones, [first, last); the count is kept to
+    // the rows the polygons span, so that many small ones cost little.
+    const auto rows = [&](QPointF a, QPointF b) {
+        const double top = std::min(a.y(), b.y()) - reach, bottom = std::max(a.y(), b.y()) + reach;
+        return std::pair(int(std::clamp(std::floor(top), double(visible.top()), double(visible.bottom() + 1))),
+                         int(std::clamp(std::floor(bottom) + 1, double(visible.top()), double(visible.bottom() + 1))));
+    };
+    int from = visible.bottom() + 1, to = visible.top();
+    ForEachEdge(polygons, [&](QPointF a, QPointF b) {
+        const auto [first, last] = rows(a, b);
+        if (first < last) {
+            from = std::min(from, first);
+            to = std::max(to, last);
+        }
+    });
+    if (to <= from)
+        return 0;
+    std::vector<std::int64_t> change(static_cast<std::size_t>(to - from) + 1, 0);
+    ForEachEdge(polygons, [&](QPointF a, QPointF b) {
+        const auto [first, last] = rows(a, b);
+        if (first >= last)
+            return;
+        change[static_cast<std::size_t>(first - from)] += weight;
+        change[static_cast<std::size_t>(last - from)] -= weight;
+    });
+    double work = 0;
+    std::int64_t crossing = 0;
+    for (int row = 0; row < to - from; ++row) {
+        crossing += change[static_cast<std::size_t>(row)];
+        work += double(crossing) * double(std::min<std::int64_t>(crossing, visible.width()));
+    }
+    return work;
+}
+
+// Fills the polygons (device pixels) with `brush` by `rule` without smoothing, as GDI
+// does: a pixel is filled when its centre lies inside. The painter's clip and composition
+// mode apply; only the rows and columns of `visible` are worked.
+void ScanFill(QPainter& painter, const QList<QPolygonF>& polygons, Qt::FillRule rule, const QBrush& brush,
+              const QRect& visible) {
+    if (visible.isEmpty())
+        return;
+    struct Edge {
+        int first, last; // rows whose centres it spans: [first, last)
+        double x, step;  // x at the first row's centre, and per row
+        int direction;
+    };
+    std::vector<Edge> edges;
+    ForEachEdge(polygons, [&](QPointF a, QPointF b) {
+        if (a.y() == b.y())
+            return;
+        const int direction = a.y() < b.y() ? 1 : -1;
+        if (direction < 0)
+            std::swap(a, b);
+        const double first = std::max(std::ceil(a.y() - 0.5), double(visible.top()));
+        const double last = std::min(std::ceil(b.y() - 0.5), double(visible.bottom() + 1));
+        if (last <= first)
+            return;
+        const double step = (b.x() - a.x()) / (b.y() - a.y());
+        const double x = a.x() + (first + 0.5 - a.y()) * step;
+        if (std::isfinite(step) && std::isfinite(x))
+            edges.push_back({int(first), int(last), x, step, direction});
+    });
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.first < r.first; });
+    painter.save();
+    painter.setTransform(QTransform());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    std::vector<QRect> spans;
+    const auto flush = [&] {
+        if (!spans.empty())
+            painter.drawRects(spans.data(), static_cast<int>(spans.size()));
+        spans.clear();
+    };
+    const auto span = [&](int row, double from, double to) {
+        const int left = std::max(int(std::clamp(std::ceil(from - 0.5), -1.0, double(INT_MAX))), visible.left());
+        const int right = std::min(int(std::clamp(std::ceil(to - 0.5), -1.0, double(INT_MAX))), visible.right() + 1);
+        if (right <= left)
+            return;
+        if (!spans.empty() && spans.back().top() == row && spans.back().right() + 1 >= left) {
+            spans.back().setRight(std::max(spans.back().right(), right - 1));
+            return;
+        }
+        spans.emplace_back(left, row, right - left, 1);
+        if (spans.size() >= 65536)
+            flush();
+    };
+    // The edges crossing the row, in the order of their crossings: from one row to the next
+    // that order barely changes, so it is mended in place, and sorted afresh only when
+    // many edges changed places.
+    struct Active {
+        double x;
+        const Edge* edge;
+    };
+    std::vector<Active> active;
+    std::size_t next = 0;
+    for (int row = visible.top(); row <= visible.bottom();) {
+        if (active.empty()) {
+            if (next == edges.size())
+                break;
+            row = std::max(row, edges[next].first);
+        }
+        while (next < edges.size() && edges[next].first <= row)
+            active.push_back({0, &edges[next++]});
+        for (Active& a : active)
+            a.x = a.edge->x + (row - a.edge->first) * a.edge->step;
+        std::size_t moves = 0;
+        const std::size_t allowed = 8 * active.size();
+        for (std::size_t i = 1; i < active.size() && moves <= allowed; ++i)
+            for (std::size_t j = i; j > 0 && active[j].x < active[j - 1].x && moves <= allowed; --j, ++moves)
+                std::swap(active[j], active[j - 1]);
+        if (moves > allowed)
+            std::sort(active.begin(), active.end(), [](const Active& l, const Active& r) { return l.x < r.x; });
+        int winding = 0;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            const bool inside = rule == Qt::OddEvenFill ? (i % 2 == 0) : (winding += active[i].edge->direction) != 0;
+            if (inside && i + 1 < active.size())
+                span(row, active[i].x, active[i + 1].x);
+        }
+        ++row;
+        std::erase_if(active, [&](const Active& a) { return a.edge->last <= row; });
+    }
+    flush();
+    painter.restore();
+}
+
 // A device-independent bitmap of a record, given as its info block and its bits, as a
 // BMP file of its own (which the BMP reader reads) with the header it declares.
 struct Dib {
@@ -269,9 +424,43 @@ public:
             return;
         }
         apply();
-        painter_->setPen(stroke ? boundedDashes(strokePen(), p) : QPen(Qt::NoPen));
-        painter_->setBrush(fill ? dc.brush : QBrush(Qt::NoBrush));
-        painter_->drawPath(p);
+        QPen pen = stroke ? boundedDashes(strokePen(), p) : QPen(Qt::NoPen);
+        QBrush brush = fill ? dc.brush : QBrush(Qt::NoBrush);
+        if (brush.style() == Qt::NoBrush && (pen.style() == Qt::NoPen || pen.isCosmetic())) {
+            // A line one pixel wide is drawn in time proportional to its length.
+            painter_->setPen(pen);
+            painter_->setBrush(brush);
+            painter_->drawPath(p);
+            return;
+        }
+        const QTransform t = full();
+        const QRect visible = deviceRect().toAlignedRect();
+        const QList<QPolygonF> polygons = p.toSubpathPolygons(t);
+        // Within the work a drawing may take smoothly, each part as Qt draws it; beyond it,
+        // a row at a time.
+        const auto smooth = [&](int weight, double reach) {
+            const double work = SmoothFillWork(polygons, visible, weight, reach);
+            if (!(work <= kMaxSmoothFillWork - smoothFillWork_))
+                return false;
+            smoothFillWork_ += work;
+            return true;
+        };
+        if (brush.style() != Qt::NoBrush && !smooth(1, 0)) {
+            ScanFill(*painter_, polygons, p.fillRule(), brush, visible);
+            brush = QBrush(Qt::NoBrush);
+        }
+        // A wide line is filled as its outline, two edges along each of the path's.
+        if (pen.style() != Qt::NoPen && !pen.isCosmetic() &&
+            !smooth(2, pen.widthF() * std::sqrt(std::abs(t.determinant())) / 2)) {
+            QPainterPathStroker stroker(pen);
+            const QPainterPath outline = stroker.createStroke(p);
+            ScanFill(*painter_, outline.toSubpathPolygons(t), Qt::WindingFill, pen.brush(), visible);
+            pen = QPen(Qt::NoPen);
+        }
+        painter_->setPen(pen);
+        painter_->setBrush(brush);
+        if (pen.style() != Qt::NoPen || brush.style() != Qt::NoBrush)
+            painter_->drawPath(p);
     }
 
     void polygon(const QPolygonF& pts) {
@@ -636,6 +825,7 @@ public:
     double devicePerMm_;
     double pictureArea_ = 1; // device pixels the whole picture takes where it shows
     double bitmapArea_ = 0;  // device pixels this drawing's bitmap records took so far
+    double smoothFillWork_ = 0; // what this drawing's smooth fills cost so far
 
     // The device's pixels, or as many of them as the clip lets through.
     QRectF deviceRect() const {

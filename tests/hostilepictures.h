@@ -393,6 +393,27 @@ inline QByteArray EmfOfTwoPageBitmaps() {
                         EmfStretchRleBitmap(4961, 7016, 0x0000FF, 672, 951)});
 }
 
+// An EMF of a 10 cm frame (320 x 320 device pixels) holding one POLYGON16 of `points`
+// points that zigzags from the frame's top to its bottom and back, left to right, so
+// that every edge crosses every row: filled red without a pen, or with `penWidth` > 0
+// not filled and outlined red by a pen that wide.
+inline QByteArray EmfOfZigzagPolygon(int points, std::int32_t penWidth = 0) {
+    EmfFrame frame;
+    frame.right = frame.bottom = 10000;
+    QByteArray brush, pen, polygon(16, '\0'); // the polygon's bounds
+    for (std::uint32_t v : {1u, penWidth > 0 ? 1u : 0u, 0x0000FFu, 0u}) // index, style (hollow), colour, hatch
+        Put32Le(brush, v);
+    for (std::uint32_t v : {2u, 0u, static_cast<std::uint32_t>(penWidth), 0u, 0x0000FFu}) // index, style, width, colour
+        Put32Le(pen, v);
+    Put32Le(polygon, static_cast<std::uint32_t>(points));
+    for (int i = 0; i < points; ++i) {
+        Put16Le(polygon, static_cast<std::uint16_t>(i * 320 / points));
+        Put16Le(polygon, static_cast<std::uint16_t>(i % 2 ? 320 : 0));
+    }
+    return EmfFile(frame, {EmfRecord(39, brush), EmfSelect(1), EmfRecord(38, pen),
+                           EmfSelect(penWidth > 0 ? 2u : 0x80000008u), EmfRecord(86, polygon)});
+}
+
 // Metafiles of a few hundred bytes whose records each declare a bitmap of 18000 x 18000
 // (972 MB at 24 bits) in two bytes of runs.
 inline std::vector<std::pair<QString, QByteArray>> MetafilesOfHugeBitmaps() {

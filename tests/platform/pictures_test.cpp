@@ -718,6 +718,42 @@ TEST(Metafile, PaperAndScreenDrawTheSameBitmapRecords) {
     }
 }
 
+// A polygon whose every edge crosses every row would take Qt's smoothing rasterizer
+// seconds to minutes: beyond the drawing's work it is filled (or its wide outline is) a row
+// at a time without smoothing, so every pixel is the pen's or brush's colour or the
+// background, and a filled pixel is one whose centre lies inside the polygon.
+TEST(Metafile, APolygonTooCostlyToSmoothIsFilledARowAtATime) {
+    struct Case {
+        int points, penWidth;
+    };
+    for (const Case c : {Case{600, 0}, Case{300, 3}}) {
+        SCOPED_TRACE(c.points);
+        TMetafile meta;
+        meta.LoadFromStream(hostile::EmfOfZigzagPolygon(c.points, c.penWidth));
+        QImage canvas(400, 400, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            meta.Draw(painter, canvas.rect());
+        }
+        QPolygonF zigzag;
+        for (int i = 0; i < c.points; ++i)
+            zigzag << QPointF(i * 320 / c.points * 1.25, i % 2 ? 400 : 0);
+        int mixed = 0, red = 0, wrong = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb p = canvas.pixel(x, y);
+                mixed += p != qRgb(255, 0, 0) && p != qRgb(255, 255, 255);
+                red += p == qRgb(255, 0, 0);
+                if (c.penWidth == 0 && x % 3 == 0 && y % 3 == 0)
+                    wrong += (p == qRgb(255, 0, 0)) != zigzag.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill);
+            }
+        EXPECT_EQ(mixed, 0);
+        EXPECT_GT(red, 400 * 400 / 4);
+        EXPECT_LE(wrong, 134 * 134 / 1000); // centres on an edge may go either way
+    }
+}
+
 TEST(Metafile, ADashedPenOfNegativeWidthIsDrawnAsOnePixelAndFinishes) {
     // Found by fuzzing: a dashed polygon with a pen width of -2 never finished stroking.
     TMetafile meta;
