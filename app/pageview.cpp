@@ -141,7 +141,9 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
             LoadLayerSource(doc, folder, smoothZoom, b, 0, w, h, source, report);
             WriteCacheBitmap(WorkingViewFileName(folder), b);
             const TLayer& element = doc.Layers[0];
-            if (HasTransparentSource(element)) {
+            // b holds the decoded picture at the view's size.
+            if (HasTransparentSource(element) &&
+                !WorkingSourceIsItsDecodedPicture(doc, page.Bitmaps.PageImage, image1->geometry())) {
                 CopyRect24(b, 0, 0, w, h, page.Bitmaps.PageImage, image1->x(), image1->y());
                 DrawWorkingTransparentSource(doc, b, QRect(0, 0, w, h));
             }

@@ -43,7 +43,22 @@ void DrawWorkingTransparentSource(const TDocument& doc, QImage& target, const QR
     }
 }
 
+bool WorkingSourceIsItsDecodedPicture(const TDocument& doc, const QImage& page, const QRect& bounds) {
+    const TLayer& element = doc.Layers[0];
+    const TBigBitmap& decoded = doc.WorkingImage.Bmp;
+    if (element.MetaData != 1 || element.HsPng == 1 || element.HsGif == 1 ||
+        bounds.size() != QSize(decoded.Width(), decoded.Height()) || !page.rect().contains(bounds))
+        return false;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+        for (int x = bounds.left(); x <= bounds.right(); ++x)
+            if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                return false;
+    return true;
+}
+
 QImage WorkingSourceOverPage(const TDocument& doc, const QImage& page, const QRect& bounds) {
+    if (WorkingSourceIsItsDecodedPicture(doc, page, bounds))
+        return doc.WorkingImage.Bmp.ToImage();
     QImage picture = NewPageBitmap(bounds.width(), bounds.height());
     CopyRect24(picture, 0, 0, bounds.width(), bounds.height(), page, bounds.x(), bounds.y());
     DrawWorkingTransparentSource(doc, picture, QRect(0, 0, bounds.width(), bounds.height()));

@@ -28,6 +28,11 @@ void DrawWorkingElementFrame(QImage& bitmap);
 // flags say) stretched into the rectangle `at` of target, over what target holds there.
 // Nothing for an element without one or an empty rectangle.
 void DrawWorkingTransparentSource(const TDocument& doc, QImage& target, const QRect& at);
+// Whether the working element's source drawn over page at bounds would be its decoded
+// picture again: a metafile is decoded by drawing it over white at its own size, so at
+// that size over a white part of the page the decoded picture is that drawing already
+// (a metafile whose records take seconds is then drawn once when it opens, not twice).
+bool WorkingSourceIsItsDecodedPicture(const TDocument& doc, const QImage& page, const QRect& bounds);
 // A 24-bit picture of bounds' size: the part of page under bounds (white where bounds
 // leaves the page) with the working element's transparent source drawn over it.
 QImage WorkingSourceOverPage(const TDocument& doc, const QImage& page, const QRect& bounds);

@@ -148,6 +148,7 @@ TEST(NewPageBitmap, WhiteAndTwentyFourBitsOrRefused) {
 } // namespace
 
 #include "document/pagedisplay.h"
+#include "hostilepictures.h"
 
 namespace {
 
@@ -165,6 +166,33 @@ TEST(PageDisplay, DragDisplayIsThePageWithTheElementAndPaintPicksIt) {
     EXPECT_EQ(&PagePictureToShow(page, false, false, false), &page.PageImage);
     for (auto [drag, frame, preview] : {std::tuple{true, false, false}, {false, true, false}, {false, false, true}})
         EXPECT_EQ(&PagePictureToShow(page, drag, frame, preview), &page.PageDisplay);
+}
+
+// Opening a metafile draws it over white at its own size as its decoded picture; the
+// working element at that size over a white part of the page is that picture, taken as it
+// is instead of drawn again (here the decoded picture is green and the metafile red, to
+// tell them apart). At another size, or over a page that is not white there, the metafile
+// is drawn over the page.
+TEST(PageDisplay, AMetafileOverWhiteAtItsOwnSizeIsItsDecodedPicture) {
+    TDocument doc;
+    doc.Layers[0].MetaData = 1;
+    doc.WorkingImage.Meta.LoadFromStream(
+        hostile::EmfFile(hostile::EmfFrame{}, {hostile::EmfStretchRleBitmap(2, 2, 0xFF0000, 32, 32)}));
+    const int side = doc.WorkingImage.Meta.Width();
+    doc.WorkingImage.Bmp.SetSize(side, side);
+    doc.WorkingImage.Bmp.View().fill(Qt::green);
+    QImage page = NewPageBitmap(100, 100);
+    page.setPixel(99, 99, qRgb(0, 0, 0));
+    struct Case {
+        QRect bounds;
+        QRgb shown;
+    };
+    for (const Case c : {Case{QRect(10, 10, side, side), qRgb(0, 255, 0)}, Case{QRect(10, 10, side + 1, side), qRgb(255, 0, 0)},
+                         Case{QRect(100 - side, 100 - side, side, side), qRgb(255, 0, 0)}}) {
+        SCOPED_TRACE(c.bounds.x());
+        EXPECT_EQ(WorkingSourceIsItsDecodedPicture(doc, page, c.bounds), c.shown == qRgb(0, 255, 0));
+        EXPECT_EQ(WorkingSourceOverPage(doc, page, c.bounds).pixel(side / 2, side / 2), c.shown);
+    }
 }
 
 TEST(PageDisplay, WorkingFrameThumbnailAndPreviewSizes) {
