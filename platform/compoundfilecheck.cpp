@@ -281,6 +281,11 @@ HRESULT Checker::Run() {
     const std::uint32_t dirLength = FatChain(dirStart);
     if (dirLength == kBadChain || dirLength == 0)
         return STG_E_DOCFILECORRUPT;
+    // The reader takes in the directory's whole chain before it walks the tree; beyond
+    // the root and the entries a file may hold, a directory is only length to be read.
+    const std::uint32_t entriesPerSector = sectorSize / kDirEntrySize;
+    if (dirLength > (kMaxDirectoryEntries + 1 + entriesPerSector - 1) / entriesPerSector)
+        return STG_E_DOCFILECORRUPT;
     dirSectors = Collect(dirStart, dirLength);
     dirEntryCount = std::uint32_t(dirSectors.size() * (sectorSize / kDirEntrySize));
 

@@ -10,6 +10,7 @@
 //    (chains may share tails, as some writers leave them), and all of them together are
 //    bounded in length;
 //  - every FAT and mini-FAT entry either names an entry of its table or is a marker;
+//  - the directory is no longer than the root and kMaxDirectoryEntries entries need;
 //  - the directory tree reached from the root visits each entry once, holds only
 //    storages and streams with terminated UTF-16 names, at most kMaxDirectoryEntries of
 //    them (which bounds the links on any way down as well), with storages nested at

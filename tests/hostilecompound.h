@@ -1,6 +1,7 @@
 #pragma once
 // Compound files written byte by byte, for the shapes no writer makes: streams that share
-// one sector chain, storages nested thousands deep, storages of many thousand entries.
+// one sector chain, storages nested thousands deep, storages of many thousand entries, a
+// directory far longer than its tree.
 // Every file is a sound version-3 file in the format's own terms (512-byte sectors, one
 // FAT in the header's table, no mini stream, so every stream is empty or at least 4096
 // bytes). The unit tests read them, and the fuzzers take small ones as seeds
@@ -152,6 +153,16 @@ inline QByteArray ManyEmptyStreams(std::size_t count) {
         entries[i] = {NumberedName(i)};
     const std::uint32_t top = BalancedSiblings(entries, 0, count);
     return CfbFile(entries, top);
+}
+
+// One empty stream at the root, then `unused` entries that no link reaches: a directory
+// as long as its entries make it, whatever the tree holds.
+inline QByteArray DirectoryOfUnusedEntries(std::size_t unused) {
+    std::vector<CfbEntry> entries(unused + 1);
+    entries[0] = {NumberedName(0)};
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        entries[i].type = 0;
+    return CfbFile(entries, 1);
 }
 
 // An edit-data file whose four picture members (a bitmap, a PNG, a GIF and a metafile)

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("streams-sharing-one-chain.cfb"), hostile::StreamsSharingOneChain(40, 64 << 10)},
         {QStringLiteral("storages-1000-deep.cfb"), hostile::NestedStorages(1000)},
         {QStringLiteral("empty-streams-5000.cfb"), hostile::ManyEmptyStreams(5000)},
+        {QStringLiteral("directory-of-7100-entries.cfb"), hostile::DirectoryOfUnusedEntries(7098)},
     };
     const QByteArray wholeFile(1, '\0');
     const std::vector<std::pair<QString, QByteArray>> editData = {

@@ -458,7 +458,8 @@ TEST(StorageDamage, AChainThatEndsInAnotherStreamsTailIsAccepted) {
 
 // Shapes a sound file may have but that would make reading cost far more than the file's
 // size: streams sharing one chain (each copied out on its own), storages nested without
-// end (read by recursion), thousands of entries in one storage (sorted by insertion).
+// end (read by recursion), thousands of entries in one storage (sorted by insertion), a
+// directory far longer than the tree it holds (read whole).
 // Each is read up to its bound and refused one step beyond it.
 TEST(StorageBounds, SharedChainsNestingAndEntriesAreBoundedByTheFile) {
     struct Case {
@@ -474,6 +475,14 @@ TEST(StorageBounds, SharedChainsNestingAndEntriesAreBoundedByTheFile) {
         {"one storage deeper", hostile::NestedStorages(kMaxStorageDepth + 1), false},
         {"as many entries as allowed", hostile::ManyEmptyStreams(kMaxDirectoryEntries), true},
         {"one entry more", hostile::ManyEmptyStreams(kMaxDirectoryEntries + 1), false},
+        // The root, the stream and the unused entries fill the directory's 512-byte sectors
+        // four entries each; only the root and kMaxDirectoryEntries entries may need them.
+        {"a directory of the sectors the entries allowed need",
+         hostile::DirectoryOfUnusedEntries((kMaxDirectoryEntries + 1 + 3) / 4 * 4 - 2), true},
+        {"a directory one sector longer",
+         hostile::DirectoryOfUnusedEntries((kMaxDirectoryEntries + 1 + 3) / 4 * 4 + 2), false},
+        {"3000 unused entries past those allowed", hostile::DirectoryOfUnusedEntries(kMaxDirectoryEntries + 3000),
+         false},
     };
     for (const Case& c : cases) {
         std::shared_ptr<IStorage> root;
