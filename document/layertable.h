@@ -109,6 +109,10 @@ struct TLayer {
     TLayerKind LayerType = lkImage;
     std::int32_t Existence = 0; // 1 = slot in use (1..102)
     std::int32_t ImgX = 0, ImgY = 0, ImgW = 0, ImgH = 0;
+    // The width and height at view scale 1 that the element was loaded with from an
+    // edit-data file. A side the view scale empties (a rule one page pixel wide, loaded
+    // in reduced mode) draws nothing, and a save writes it back at this length.
+    std::int32_t StoredW = 0, StoredH = 0;
     QString ImgSize;             // print size text, e.g. "100%", "96dpi", "----"
     std::int32_t ImgPosition = 0; // z-position: 1 = bottom; 0 = not placed
     QString FileName;            // full path of the source

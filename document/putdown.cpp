@@ -117,6 +117,8 @@ int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
     layer.ImgY = bounds.top();
     layer.ImgW = bounds.width();
     layer.ImgH = bounds.height();
+    layer.StoredW = working.StoredW;
+    layer.StoredH = working.StoredH;
     layer.Existence = 1;
     layer.ImgSize = working.ImgSize;
     layer.LayerType = working.LayerType;
@@ -472,6 +474,8 @@ void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {
     }
 
     working.LayerType = layer.LayerType;
+    working.StoredW = layer.StoredW;
+    working.StoredH = layer.StoredH;
     SaveFigureAttrs(doc, n);
     RestoreFigureAttrs(doc, 0);
     ResetFigureAttrs(doc, n);

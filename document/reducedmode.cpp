@@ -29,9 +29,15 @@ QImage readWorkPicture(const QString& fileName) {
     throw ERescaleSource(fileName);
 }
 
+// A layer with an empty side (a thin rule loaded in reduced mode) has no picture to draw
+// or to write, at either scale.
+bool drawsNothing(const TLayer& layer) { return layer.ImgW <= 0 || layer.ImgH <= 0; }
+
 // A picture drawn from its own cache file alone: an image layer whose source is not
 // drawn over the page. Such pictures are drawn ahead on worker threads.
-bool fromCacheAlone(const TLayer& layer) { return layer.LayerType == lkImage && !HasTransparentSource(layer); }
+bool fromCacheAlone(const TLayer& layer) {
+    return layer.LayerType == lkImage && !HasTransparentSource(layer) && !drawsNothing(layer);
+}
 
 // Layer j's picture at width x height from the cache at the scale left: reduced from its
 // picture there, or, going back, its placed picture at full scale. Framed.
@@ -144,6 +150,9 @@ std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, con
     int k = 0;
     try {
         for (const int j : order) {
+            doc.Layers[j].PreviewValid = 0;
+            if (drawsNothing(doc.Layers[j]))
+                continue;
             QImage q;
             if (fromCacheAlone(doc.Layers[j])) {
                 std::optional<QImage> drawn = ahead.Take(k);
@@ -153,7 +162,6 @@ std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, con
                 q = layerPicture(doc, j, pageImage, renderer, context);
             }
             CopyRect24(pageImage, doc.Layers[j].ImgX, doc.Layers[j].ImgY, q.width(), q.height(), q, 0, 0);
-            doc.Layers[j].PreviewValid = 0;
             pictures.push_back({j, std::move(q)});
         }
     } catch (...) {

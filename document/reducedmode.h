@@ -47,7 +47,7 @@ public:
 // composed so far as the walk goes on. On a picture that cannot be read every layer's
 // geometry is put back as it was and ERescaleSource is raised; pageImage is then of no
 // use. Nothing is written to the work folder: the caller saves the pictures as Hs<n>.bmp
-// once every layer has one.
+// once every layer has one. A layer with an empty side has none, and is left out.
 std::vector<TRescaledLayer> RescaleLayers(TDocument& doc, QImage& pageImage, const TRescaleContext& context);
 
 // Saves each picture as its layer's Hs<n>.bmp, all of them or none: false when one

@@ -150,6 +150,8 @@ void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const
     layer.ImgY = AtViewScale(e.ImgY, viewScale);
     layer.ImgW = AtViewScale(e.ImgW, viewScale);
     layer.ImgH = AtViewScale(e.ImgH, viewScale);
+    layer.StoredW = e.ImgW;
+    layer.StoredH = e.ImgH;
     layer.ImgSize = e.ImgSize;
     // The path a source came from belongs to the page it came from; only an old file
     // that names it gives one.
@@ -222,7 +224,10 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n,
         return;
     }
     QImage* page = ui.PagePicture();
-    if (w > 0 && h > 0) {
+    // A text or figure with an empty side (a thin rule loaded in reduced mode) draws
+    // nothing and has no picture to write.
+    const bool drawn = w > 0 && h > 0;
+    if (drawn) {
         QImage picture;
         if (layer.LayerType == lkText) {
             TTextRenderContext context;
@@ -239,7 +244,7 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n,
         }
         bmp.Assign(picture);
     }
-    StoreLayerImage(doc, ui, &bmp, nullptr, nullptr, nullptr, nullptr, n, w, h, layer.LayerType,
+    StoreLayerImage(doc, ui, drawn ? &bmp : nullptr, nullptr, nullptr, nullptr, nullptr, n, w, h, layer.LayerType,
                     true, TStoreMode::Rebuild);
 }
 
@@ -425,6 +430,7 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
             const TEditDataElement& e = table.Elements[size_t(n)];
             layer.Existence = e.Existence;
             layer.ImgPosition = 0;
+            layer.StoredW = layer.StoredH = 0;
             if (e.Existence == 1)
                 TakeElement(layer, e, settings.ViewScale, folder, n);
         }

@@ -31,6 +31,15 @@ int AtViewScale1(int v, Real viewScale) {
     return Trunc(v / viewScale);
 }
 
+// A side at view scale 1. One that the view scale emptied when the element was loaded
+// (and that stays empty at either scale) keeps the length it was stored with, or a save
+// would turn a thin rule into nothing.
+int StoredLength(int shown, int stored, Real viewScale) {
+    if (shown == 0 && stored > 0)
+        return stored;
+    return AtViewScale1(shown, viewScale);
+}
+
 bool IsUsedImage(const TDocument& doc, int n) {
     const TLayer& layer = doc.Layers[n];
     return layer.LayerType == lkImage && (n == 0 || layer.Existence == 1);
@@ -42,8 +51,8 @@ TEditDataElement StoredElement(const TLayer& layer, const QRect& bounds, Real vi
     e.LayerType = layer.LayerType;
     e.ImgX = AtViewScale1(bounds.x(), viewScale);
     e.ImgY = AtViewScale1(bounds.y(), viewScale);
-    e.ImgW = AtViewScale1(bounds.width(), viewScale);
-    e.ImgH = AtViewScale1(bounds.height(), viewScale);
+    e.ImgW = StoredLength(bounds.width(), layer.StoredW, viewScale);
+    e.ImgH = StoredLength(bounds.height(), layer.StoredH, viewScale);
     e.FileNameL = layer.FileNameL;
     e.ImgPosition = layer.ImgPosition;
     e.ImgSize = layer.ImgSize;

@@ -583,6 +583,80 @@ TEST_F(EditDataPageTest, ValuesAnyRoadWritesLoadAndSaveBackUnchanged) {
     }
 }
 
+// A side the file gives as 0 or as a text the reader takes for no number, and a rule of
+// one page pixel that reduced mode halves to nothing: the page loads, such an element
+// draws nothing, the scale switches over it, and a save writes its size back as the file
+// held it.
+TEST_F(EditDataPageTest, AnElementWithAnEmptySideDrawsNothingAndSavesBackAsItWas) {
+    const QByteArray tiny = BmpBytes(SolidPicture(4, 4, Qt::blue));
+    const struct {
+        const char* what;
+        Real scale;
+        QByteArray width;
+    } cases[] = {
+        {"width 0", 1.0L, "0"},
+        {"an exponent", 1.0L, "3e2"},
+        {"full-width digits", 1.0L, EncodeText(QStringLiteral("３００"))},
+        {"a NUL inside", 1.0L, QByteArray("3\0" "00", 4)},
+        {"past 32 bits", 1.0L, "99999999999999999999"},
+        {"one page pixel in reduced mode", 0.5L, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The working element and a layer of each kind, each c.width wide and 400 high.
+        QByteArray table = "[Main]\r\nLayerType0000=2\r\nImgW0000=" + c.width + "\r\nImgH0000=400\r\n";
+        for (int n = 1; n <= 3; ++n) {
+            const QByteArray k = QByteArray::number(n).rightJustified(4, '0');
+            table += "Existence" + k + "=1\r\nLayerType" + k + "=" + QByteArray::number(n - 1) + "\r\nImgX" + k +
+                     "=20\r\nImgY" + k + "=30\r\nImgW" + k + "=" + c.width + "\r\nImgH" + k +
+                     "=400\r\nImgPosition" + k + "=" + QByteArray::number(n) + "\r\n";
+        }
+        const QString source = kwd("empty.kwd", table, {{"Img1.bmp", tiny}, {"Text2.txt", "text"}});
+        ui.settings.ViewScale = c.scale;
+        ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("keep.bmp", 30, 30)}));
+        ui.errors.clear();
+        ASSERT_TRUE(load(source)) << ui.errors.join('|').toStdString();
+        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('|').toStdString();
+        EXPECT_EQ(doc.EditDataFileName, QFileInfo(source).absoluteFilePath());
+        EXPECT_EQ(ui.image1.width(), 0);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(doc.Layers[n].Existence, 1) << n;
+            EXPECT_EQ(doc.Layers[n].ImgW, 0) << n;
+            EXPECT_EQ(doc.Layers[n].ImgH, Trunc(400 * c.scale)) << n;
+            EXPECT_FALSE(QFile::exists(LayerCacheFileName(work, n))) << n;
+        }
+
+        const TEditDataTable stored = tableOf(source);
+        const auto savedAsStored = [&](const char* when) {
+            const QString target = file("again.kwd");
+            ASSERT_TRUE(save(target)) << when << ui.errors.join('|').toStdString();
+            const TEditDataTable saved = tableOf(target);
+            for (int n = 0; n <= 3; ++n) {
+                const TEditDataElement &was = stored.Elements[size_t(n)], &is = saved.Elements[size_t(n)];
+                EXPECT_EQ(QSize(is.ImgW, is.ImgH), QSize(was.ImgW, was.ImgH)) << when << " element " << n;
+            }
+        };
+        savedAsStored("as loaded");
+        // Into the other scale and saved again: still nothing drawn, nothing lost.
+        const bool reducing = c.scale == 1.0L;
+        TRescaleContext context;
+        context.WorkFolder = work;
+        context.ViewScale = reducing ? 0.5L : 1.0L;
+        context.PagePixels = ui.page.size();
+        context.Reducing = reducing;
+        bool switched = false;
+        ASSERT_NO_THROW(switched = SwitchLayersToScale(doc, ui.page, context));
+        EXPECT_TRUE(switched);
+        ui.settings.ViewScale = context.ViewScale;
+        ui.image1 = reducing ? ReducedGeometry(ui.image1) : RestoredGeometry(ui.image1);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_FALSE(QFile::exists(LayerCacheFileName(work, n))) << n;
+        savedAsStored("at the other scale");
+        edit.ClearDocument();
+    }
+    ui.settings.ViewScale = 1.0L;
+}
+
 // Absurd numbers are kept within the page's limits; a missing JPEG or text is an empty
 // file that the reader reports; member names that would be paths are never used.
 TEST_F(EditDataPageTest, HostileValuesAndNames) {
