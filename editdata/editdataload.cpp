@@ -224,8 +224,8 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n,
         return;
     }
     QImage* page = ui.PagePicture();
-    // A text or figure with an empty side (a thin rule loaded in reduced mode) draws
-    // nothing and has no picture to write.
+    // A text or figure with an empty side (stored so, or a thin rule loaded in reduced
+    // mode) draws nothing and has no picture to write.
     const bool drawn = w > 0 && h > 0;
     if (drawn) {
         QImage picture;

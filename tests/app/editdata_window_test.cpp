@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QProcess>
@@ -104,6 +105,22 @@ protected:
         layer.ImgX = r.x(), layer.ImgY = r.y(), layer.ImgW = r.width(), layer.ImgH = r.height();
         layer.FileNameL.clear();
         ChangeZOrder(doc.Layers, 1, n);
+    }
+
+    // An edit-data file of a layer table and members given as their files' bytes.
+    QString kwd(const QString& name, const QByteArray& table, const QMap<QString, QByteArray>& members = {}) {
+        QFile::remove(path(name));
+        TStgManager out;
+        EXPECT_TRUE(out.OpenRoot(path(name)));
+        QMap<QString, QByteArray> all = members;
+        all.insert(LayerTableMember, table);
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            EXPECT_TRUE(out.OpenStream(it.key()));
+            const QByteArray packed = TPackedStream::Pack(it.key(), it.value());
+            EXPECT_EQ(out.CurrentStream->Write(packed.constData(), std::int32_t(packed.size())), packed.size());
+        }
+        EXPECT_TRUE(out.CloseRoot());
+        return path(name);
     }
 
     bool saveAs(TForm1& form, const QString& name) {
@@ -426,6 +443,59 @@ TEST_F(EditDataWindowTest, AFileFromAnIndependentWriter) {
     EXPECT_EQ(
         ReadFile(SourceFileName(AppFolders().WorkFolder, 1, TSourceExt::Jpg)),
         ReadFile(FixturePath("pictures/rose-444.jpg")));
+}
+
+// A page whose layers have an empty side (a rule one page pixel wide, which reduced mode
+// halves to nothing; a width of 0; a width that is no number), handed over while another
+// page is open in reduced mode: it takes that page's place without a word, draws nothing
+// of those layers, and the mode switches back over it. A file the checks refuse leaves
+// the open page as it was.
+TEST_F(EditDataWindowTest, APageOfEmptySidesLoadsAndARefusedOneLeavesThePage) {
+    WriteBmp24File(path("tiny.bmp"), SolidPicture(4, 4, Qt::blue));
+    const QByteArray tiny = ReadFile(path("tiny.bmp"));
+    // A page as it was loaded, so that nothing asks before it is replaced.
+    const QString first = kwd("first.kwd", "[Main]\r\nFileNameL0000=first.bmp\r\nImgW0000=4\r\nImgH0000=4\r\n",
+                              {{"Img0.bmp", tiny}});
+    TForm1 form({first});
+    TDocument& doc = form.Document();
+    ASSERT_EQ(doc.EditDataFileName, first);
+    form.S1Click();
+    ASSERT_EQ(form.Page().ViewScale, 0.5L);
+    const QByteArray layers = "[Main]\r\nSaveVer=3\r\nFileNameL0000=tiny.bmp\r\nImgX0000=10\r\nImgY0000=10\r\n"
+                              "ImgW0000=40\r\nImgH0000=40\r\n"
+                              "Existence0001=1\r\nLayerType0001=2\r\nImgX0001=100\r\nImgY0001=20\r\n"
+                              "ImgW0001=1\r\nImgH0001=400\r\nImgPosition0001=1\r\nBoxBrushStyle0001=1\r\n"
+                              "Existence0002=1\r\nImgX0002=200\r\nImgY0002=20\r\nImgW0002=0\r\nImgH0002=50\r\n"
+                              "ImgPosition0002=2\r\nFileNameL0002=tiny.bmp\r\n"
+                              "Existence0003=1\r\nLayerType0003=1\r\nImgX0003=300\r\nImgY0003=20\r\n"
+                              "ImgW0003=3e2\r\nImgH0003=50\r\nImgPosition0003=3\r\n";
+    const QString thin =
+        kwd("thin.kwd", layers, {{"Img0.bmp", tiny}, {"Img2.bmp", tiny}, {"Text3.txt", "text"}});
+    form.fxCommRX1CommReceived(thin);
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    EXPECT_EQ(doc.EditDataFileName, thin);
+    EXPECT_EQ(doc.Layers[0].FileNameL, "tiny.bmp");
+    const QRect loaded[] = {{50, 10, 0, 200}, {100, 10, 0, 25}, {150, 10, 0, 25}};
+    for (int n = 1; n <= 3; ++n) {
+        const TLayer& l = doc.Layers[n];
+        EXPECT_EQ(l.Existence, 1) << n;
+        EXPECT_EQ(QRect(l.ImgX, l.ImgY, l.ImgW, l.ImgH), loaded[n - 1]) << n;
+    }
+
+    form.S1Click();
+    EXPECT_EQ(form.Page().ViewScale, 1.0L);
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+    EXPECT_EQ(doc.Layers[1].ImgH, 400);
+    EXPECT_EQ(doc.Layers[1].ImgW, 0);
+
+    const QString refused = kwd("refused.kwd", "[Main]\r\nLayerType0000=2\r\nExistence0001=1\r\nLayerType0001=2\r\n"
+                                               "ImgW0001=-5\r\nImgH0001=400\r\nImgPosition0001=1\r\n");
+    form.fxCommRX1CommReceived(refused);
+    EXPECT_EQ(errors.Texts, QStringList{MessageText(LoadFailedMessage)});
+    EXPECT_EQ(doc.EditDataFileName, thin);
+    EXPECT_EQ(doc.Layers[0].FileNameL, "tiny.bmp");
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(doc.Layers[n].Existence, 1) << n;
 }
 
 // Every road a .kwd comes by loads it; one that loads nothing is no success.
