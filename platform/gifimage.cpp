@@ -1,8 +1,6 @@
 #include "platform/gifimage.h"
 #include "platform/errors.h"
-#include "platform/picturecopies.h"
 #include "platform/pixelmemory.h"
-#include "platform/pngimage.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -172,26 +170,10 @@ QImage DecodeGifFirstFrame(const QByteArray& bytes) {
     return image;
 }
 
-void TGIFImage::LoadFromStream(const QByteArray& bytes) {
-    QImage image = DecodeGifFirstFrame(bytes);
-    const bool transparent = ImageHasTransparency(image);
-    image_ = transparent ? std::move(image) : OpaqueForm(std::move(image));
-    transparent_ = transparent;
-    data_ = bytes;
-}
+QImage TGIFImage::Decode(const QByteArray& bytes) const { return DecodeGifFirstFrame(bytes); }
 
 QByteArray TGIFImage::SaveToStream() const {
-    if (data_.isEmpty())
+    if (Bytes().isEmpty())
         throw EInvalidGraphic(QStringLiteral("GIF: no picture to save"));
-    return data_;
-}
-
-void TGIFImage::Draw(QPainter& painter, const QRect& rect) const {
-    if (!image_.isNull())
-        painter.drawImage(rect, image_);
-}
-
-QImage TGIFImage::ToImage() const {
-    // An opaque picture is held in its opaque form already.
-    return image_;
+    return Bytes();
 }

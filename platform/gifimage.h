@@ -4,29 +4,19 @@
 // drawing leaves what lies below them. The file's bytes are kept and saved as they
 // were loaded (every frame, comment and extension included); nothing is animated.
 
-#include "platform/graphic.h"
+#include "platform/heldpicture.h"
 
-class TGIFImage : public TGraphic {
+class TGIFImage : public THeldPicture {
 public:
-    void LoadFromStream(const QByteArray& bytes) override;
     // The file as loaded. A GIF is never encoded anew (it would need quantising to a
     // palette), so an empty object has nothing to save and raises EInvalidGraphic.
     QByteArray SaveToStream() const override;
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
-    void Draw(QPainter& painter, const QRect& rect) const override;
-    QImage ToImage() const override;
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TGIFImage>(*this); }
 
+protected:
     // The first frame on the logical screen: Format_ARGB32 (alpha 0 or 255) when some of
-    // it is transparent, else Format_BGR888 (shared with what ToImage gives).
-    const QImage& Image() const { return image_; }
-    bool HasTransparency() const { return transparent_; }
-
-private:
-    QImage image_;
-    QByteArray data_;
-    bool transparent_ = false;
+    // it may be transparent, else Format_BGR888.
+    QImage Decode(const QByteArray& bytes) const override;
 };
 
 // Whether a file beginning with head (its first bytes) starts with the signature the

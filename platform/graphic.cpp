@@ -1,6 +1,5 @@
 #include "platform/graphic.h"
 #include "platform/errors.h"
-#include "platform/picturecopies.h"
 
 #include "platform/regularfile.h"
 
@@ -44,17 +43,4 @@ void CheckGraphicSize(std::int64_t width, std::int64_t height, int bytesPerPixel
     if (!GraphicSizeAllowed(width, height, bytesPerPixel))
         throw EInvalidGraphic(QStringLiteral("%1: picture size %2 x %3 not supported")
                                   .arg(QLatin1String(what)).arg(width).arg(height));
-}
-
-bool TransparentGraphicSizeAllowed(std::int64_t width, std::int64_t height) {
-    return GraphicSizeAllowed(width, height, 4 + 3);
-}
-
-QImage OpaqueForm(QImage image) {
-    if (image.isNull() || image.format() == QImage::Format_BGR888)
-        return image;
-    QImage converted = image.convertToFormat(QImage::Format_BGR888);
-    if (converted.isNull())
-        throw EOutOfMemory(QStringLiteral("Out of memory for a picture of %1 x %2").arg(image.width()).arg(image.height()));
-    return converted;
 }

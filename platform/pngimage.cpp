@@ -1,6 +1,5 @@
 #include "platform/pngimage.h"
 #include "platform/errors.h"
-#include "platform/picturecopies.h"
 #include "platform/pixelmemory.h"
 
 #include <QPainter>
@@ -172,45 +171,14 @@ bool PngHeadFits(const QByteArray& head) {
     return true;
 }
 
-bool ImageHasTransparency(const QImage& image) {
-    if (!image.hasAlphaChannel())
-        return false;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return true;
-    }
-    return false;
-}
-
-void TPNGObject::LoadFromStream(const QByteArray& bytes) {
-    QImage image = DecodePng(bytes);
-    const bool transparent = ImageHasTransparency(image);
-    image_ = transparent ? std::move(image) : OpaqueForm(std::move(image));
-    transparent_ = transparent;
-    data_ = bytes;
-}
+QImage TPNGObject::Decode(const QByteArray& bytes) const { return DecodePng(bytes); }
 
 QByteArray TPNGObject::SaveToStream() const {
-    if (!data_.isEmpty())
-        return data_;
-    return EncodePng(image_);
-}
-
-void TPNGObject::Draw(QPainter& painter, const QRect& rect) const {
-    if (!image_.isNull())
-        painter.drawImage(rect, image_);
-}
-
-QImage TPNGObject::ToImage() const {
-    // An opaque picture is held in its opaque form already.
-    return image_;
+    if (!Bytes().isEmpty())
+        return Bytes();
+    return EncodePng(Image());
 }
 
 void TPNGObject::Assign(const QImage& image) {
-    data_.clear();
-    QImage argb = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
-    transparent_ = !argb.isNull() && ImageHasTransparency(argb);
-    image_ = transparent_ ? std::move(argb) : OpaqueForm(std::move(argb));
+    Hold(image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32), QByteArray());
 }

@@ -5,30 +5,18 @@
 // The file's bytes are kept, so saving writes the file exactly as loaded; a picture
 // assigned from a bitmap is encoded anew.
 
-#include "platform/graphic.h"
+#include "platform/heldpicture.h"
 
-class TPNGObject : public TGraphic {
+class TPNGObject : public THeldPicture {
 public:
-    void LoadFromStream(const QByteArray& bytes) override;
     QByteArray SaveToStream() const override;
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
-    void Draw(QPainter& painter, const QRect& rect) const override;
-    QImage ToImage() const override;
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TPNGObject>(*this); }
 
     // The picture held as a bitmap (kept with its alpha when it has one).
     void Assign(const QImage& image);
-    // Format_ARGB32 (not premultiplied) when it has transparent parts, else
-    // Format_BGR888 (shared with what ToImage gives); null when empty.
-    const QImage& Image() const { return image_; }
-    // True when some pixel is not fully opaque.
-    bool HasTransparency() const { return transparent_; }
 
-private:
-    QImage image_;
-    QByteArray data_;
-    bool transparent_ = false;
+protected:
+    QImage Decode(const QByteArray& bytes) const override;
 };
 
 // Decodes PNG bytes into Format_ARGB32 (not premultiplied), or Format_BGR888 for a file
@@ -39,6 +27,3 @@ QByteArray EncodePng(const QImage& image);
 // Whether a file beginning with head (its first bytes) starts as a PNG must: the
 // signature and then the IHDR chunk.
 bool PngHeadFits(const QByteArray& head);
-// True when some pixel of an ARGB32 picture has alpha below 255 (never for a picture
-// without alpha).
-bool ImageHasTransparency(const QImage& argb32);
