@@ -180,10 +180,10 @@ void LoadOther(TBigBitmap& bmp, const QString& fileName) {
     picture->LoadFromFile(fileName);
     if (picture->Empty())
         throw EInvalidGraphic(QStringLiteral("empty picture"));
-    // Drawn as it is: these pictures are opaque, or bring their own background.
-    bmp.SetSize(picture->Width(), picture->Height());
-    QPainter painter(&bmp.View());
-    picture->Draw(painter, QRect(0, 0, picture->Width(), picture->Height()));
+    // Taken as it is, without a white fill: these pictures are opaque 24-bit ones, and
+    // the bitmap shares their pixels (until either is changed) instead of holding a
+    // second copy.
+    bmp.Assign(picture->ToImage());
 }
 
 } // namespace
@@ -282,23 +282,23 @@ QImage LoadImageFileAsBitmap(const QString& fileName) {
         png.LoadFromFile(fileName);
         return To24BitOverWhite(png.ToImage());
     }
-    case TReaderKind::Ico:
+    case TReaderKind::Ico: {
+        TIcon icon;
+        icon.LoadFromFile(fileName);
+        return To24BitOverWhite(icon.ToImage());
+    }
     case TReaderKind::Wmf:
     case TReaderKind::Emf: {
-        std::unique_ptr<TGraphic> picture;
-        if (kind == TReaderKind::Ico)
-            picture = std::make_unique<TIcon>();
-        else
-            picture = std::make_unique<TMetafile>();
-        picture->LoadFromFile(fileName);
-        if (picture->Empty())
+        TMetafile picture;
+        picture.LoadFromFile(fileName);
+        if (picture.Empty())
             throw EInvalidGraphic(QStringLiteral("empty picture"));
-        QImage out(picture->Width(), picture->Height(), QImage::Format_BGR888);
+        QImage out(picture.Width(), picture.Height(), QImage::Format_BGR888);
         if (out.isNull())
             throw EOutOfMemory(QStringLiteral("picture"));
         out.fill(Qt::white);
         QPainter painter(&out);
-        picture->Draw(painter, out.rect());
+        picture.Draw(painter, out.rect());
         return out;
     }
     default: {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,11 @@ std::optional<TDibLayout> CheckPluginDib(SpiHandle info, SpiHandle bits) {
     }
     layout.HeaderSize = BitmapInfoHeaderSize + 4 * std::int64_t(layout.Colours);
     layout.ImageSize = (std::int64_t(layout.BitCount) * layout.Width + 31) / 32 * 4 * rows;
+    // Rows of fewer than 24 bits are held beside the 24-bit picture read from them: both
+    // count against the picture limit. Wider rows become the picture in their own block.
+    const std::int64_t picture = (3 * std::int64_t(layout.Width) + 3) / 4 * 4 * rows;
+    if (layout.BitCount < 24 && layout.ImageSize > MaxGraphicPixelBytes - picture)
+        return std::nullopt;
     if (std::uint64_t(layout.HeaderSize) > infoSize || std::uint64_t(layout.ImageSize) > bitsSize)
         return std::nullopt;
     return layout;
@@ -127,6 +133,14 @@ void TInSPIAbleData::AdoptPicture(SpiHandle info, SpiHandle bits) {
         throw EInvalidGraphic(CouldNotDecode);
     }
     layout_ = *layout;
+}
+
+SpiHandle TInSPIAbleData::TakeBits() {
+    SpiLocalUnlock(hBits_);
+    const SpiHandle bits = hBits_;
+    hBits_ = nullptr;
+    FreePicture();
+    return bits;
 }
 
 const std::uint8_t* TInSPIAbleData::BitmapInfo() const {
@@ -428,6 +442,53 @@ std::unique_ptr<TGraphic> TSPIGraphic::ConvertTo(const TGraphicFactory& graphicC
     return graphic;
 }
 
+namespace {
+void FreeBitsBlock(void* handle) { SpiLocalFree(handle); }
+} // namespace
+
+QImage TSPIGraphic::TakeImage() {
+    if (Empty())
+        return QImage();
+    const TDibLayout layout = source_->Layout();
+    if (layout.BitCount != 24 && layout.BitCount != 32) {
+        const std::unique_ptr<TGraphic> bitmap = ConvertTo([] { return std::make_unique<TBitmapGraphic>(); });
+        return bitmap->ToImage();
+    }
+    const SpiHandle block = source_->TakeBits();
+    ClearPicture();
+    auto* bits = static_cast<std::uint8_t*>(SpiLocalLock(block));
+    const std::int32_t width = layout.Width;
+    const std::int32_t height = std::abs(layout.Height);
+    const std::size_t in = std::size_t(layout.ImageSize / height);
+    const std::size_t out = (3 * std::size_t(width) + 3) / 4 * 4;
+    // 32-bit rows (blue, green, red, unused) close up to 24 bits: each byte moves to
+    // where it or one before it was, so going forward never overwrites what is still to be read.
+    if (layout.BitCount == 32)
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* from = bits + std::size_t(y) * in;
+            std::uint8_t* to = bits + std::size_t(y) * out;
+            for (std::int32_t x = 0; x < width; ++x)
+                std::memmove(to + 3 * std::size_t(x), from + 4 * std::size_t(x), 3);
+        }
+    // Rows stored from the bottom up are turned over.
+    if (layout.Height > 0) {
+        std::vector<std::uint8_t> row(out);
+        for (std::int32_t y = 0; y < height / 2; ++y) {
+            std::uint8_t* top = bits + std::size_t(y) * out;
+            std::uint8_t* bottom = bits + std::size_t(height - 1 - y) * out;
+            std::memcpy(row.data(), top, out);
+            std::memcpy(top, bottom, out);
+            std::memcpy(bottom, row.data(), out);
+        }
+    }
+    QImage image(bits, width, height, qsizetype(out), QImage::Format_BGR888, &FreeBitsBlock, block);
+    if (image.isNull()) {
+        SpiLocalFree(block);
+        throw EOutOfMemory(QStringLiteral("plug-in picture"));
+    }
+    return image;
+}
+
 // ---------------------------------------------------------------------------------------
 // TSPIBitmap
 
@@ -505,9 +566,7 @@ void TSPIBitmap::AssignFromGraphic(std::unique_ptr<TGraphic> graphic) {
         throw EInvalidGraphic(CouldNotDecode);
     if (auto* spi = dynamic_cast<TSPIGraphic*>(graphic.get())) {
         QList<QRgb> palette = spi->FourBit() ? spi->Palette() : QList<QRgb>();
-        const std::unique_ptr<TGraphic> bitmap =
-            spi->ConvertTo([] { return std::make_unique<TBitmapGraphic>(); });
-        TBitmapGraphic::Assign(bitmap->ToImage());
+        TBitmapGraphic::Assign(spi->TakeImage());
         palette_ = std::move(palette);
     } else {
         TBitmapGraphic::Assign(graphic->ToImage());

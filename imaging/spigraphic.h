@@ -46,8 +46,9 @@ struct TDibLayout {
 // Checks a decoded picture before anything of it is read: an uncompressed DIB with a
 // 40-byte header, a positive width, a height other than 0, 1 to 32 bits per pixel, at
 // most 2^bits colours (256 for 8 bits when biClrUsed is 0), a size the picture classes
-// accept, and blocks at least as long as the header, the colour table and the rows
-// need. nullopt when anything is amiss.
+// accept (rows of fewer than 24 bits together with the 24-bit picture read from them),
+// and blocks at least as long as the header, the colour table and the rows need.
+// nullopt when anything is amiss.
 std::optional<TDibLayout> CheckPluginDib(SpiHandle info, SpiHandle bits);
 
 class TSPIGraphic;
@@ -68,6 +69,8 @@ public:
     void FreePicture();
     // Takes over two blocks made with SpiLocalAlloc (a copy of another picture).
     void AdoptPicture(SpiHandle info, SpiHandle bits);
+    // Hands the bits block over to the caller, who frees it; the picture is gone.
+    SpiHandle TakeBits();
 
     // The checked picture; valid while NoPicture() is false.
     const TDibLayout& Layout() const { return layout_; }
@@ -177,6 +180,10 @@ public:
     // A new picture of the class made by graphicClass, read from the BMP file of this
     // one; this picture's data is released first.
     std::unique_ptr<TGraphic> ConvertTo(const TGraphicFactory& graphicClass);
+    // The picture as a 24-bit one (Format_BGR888); this graphic is empty afterwards. Rows
+    // of 24 or 32 bits become it in the plug-in's own block, so the picture is held once;
+    // fewer bits are read into a picture of their own (CheckPluginDib counts both).
+    QImage TakeImage();
 
     const TInSPIAbleData* Source() const { return source_.get(); }
     TProgressEvent OnProgress;

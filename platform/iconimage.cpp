@@ -45,61 +45,81 @@ QImage DecodeDib(const QByteArray& dib) {
     const std::int64_t masks = (compression == 3 && headerSize == 40) ? 12 : 0;
     const std::int64_t colourOffset = headerSize + masks + std::int64_t(colours) * 4;
 
+    // Where the image's transparency comes from, found in the file's bytes before any
+    // pixel is decoded: 32-bit images carry their own alpha (when every alpha byte is 0
+    // the image was written for the mask alone, as before Windows XP); the others have
+    // their AND mask after the colour rows (some writers leave it out, and an image
+    // packed by run lengths is read without it). Either makes the image transparent only
+    // where it says so.
+    const auto row = [&](qsizetype offset, qsizetype bytes, std::int32_t y) {
+        return reinterpret_cast<const uchar*>(dib.constData()) + offset + bytes * (height - 1 - y);
+    };
+    const bool packed = compression == 1 || compression == 2;
+    const qsizetype alphaRow = RowBytes(width, 32);
+    const bool alphaInFile = bits == 32 && !packed && colourOffset + alphaRow * height <= dib.size();
+    const auto anyAlpha = [&](const auto& test) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            const uchar* src = row(colourOffset, alphaRow, y);
+            for (std::int32_t x = 0; x < width; ++x)
+                if (test(src[x * 4 + 3]))
+                    return true;
+        }
+        return false;
+    };
+    const bool alphaUsed = alphaInFile && anyAlpha([](uchar a) { return a != 0; });
+    const qsizetype maskOffset = colourOffset + RowBytes(width, bits) * height;
+    const qsizetype maskRow = RowBytes(width, 1);
+    const bool maskUsed = !alphaUsed && (compression == 0 || compression == 3) && maskOffset + maskRow * height <= dib.size();
+    const auto masked = [&](const uchar* src, std::int32_t x) { return (src[x >> 3] & (0x80 >> (x & 7))) != 0; };
+    bool transparent = false;
+    if (alphaUsed) {
+        transparent = anyAlpha([](uchar a) { return a != 255; });
+    } else if (maskUsed) {
+        for (std::int32_t y = 0; y < height && !transparent; ++y)
+            for (std::int32_t x = 0; x < width && !transparent; ++x)
+                transparent = masked(row(maskOffset, maskRow, y), x);
+    }
+    // A transparent image is held as it is and drawn over white: both copies must fit.
+    if (transparent && !TransparentGraphicSizeAllowed(width, height))
+        throw EInvalidGraphic(QStringLiteral("Icon: picture size %1 x %2 not supported").arg(width).arg(height));
+
     // Hand the colour part to the BMP reader as a file of its own: a file header in
     // front and the height halved, so that the mask rows are not read as colour.
-    QByteArray file(14, '\0');
+    QByteArray file;
+    file.reserve(14 + dib.size());
+    file.append(14, '\0');
     file[0] = 'B';
     file[1] = 'M';
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + dib.size()), file.data() + 2);
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(14 + colourOffset), file.data() + 10);
-    QByteArray header = dib;
-    qToLittleEndian<std::int32_t>(height, header.data() + 8);
+    file.append(dib);
+    qToLittleEndian<std::int32_t>(height, file.data() + 14 + 8);
     if (compression == 0)
-        qToLittleEndian<std::uint32_t>(0, header.data() + 20); // image size: let the reader compute it
-    file += header;
-    const QImage colour = ReadBmp(file);
+        qToLittleEndian<std::uint32_t>(0, file.data() + 14 + 20); // image size: let the reader compute it
+    QImage colour = ReadBmp(file);
+    file = QByteArray();
     if (colour.width() != width || colour.height() != height)
         Invalid("bad image");
+    // An opaque image is the colour rows as they are: one copy, in 24 bits.
+    if (!transparent)
+        return colour;
 
     QImage image = colour.convertToFormat(QImage::Format_ARGB32);
+    colour = QImage();
     if (image.isNull())
         throw EOutOfMemory(QStringLiteral("Icon: out of memory"));
-
-    // 32-bit images carry their own alpha; when every alpha byte is 0 the image was
-    // written for the mask alone (as before Windows XP).
-    bool alphaUsed = false;
-    if (bits == 32 && compression != 1 && compression != 2) {
-        const qsizetype row = RowBytes(width, 32);
-        if (colourOffset + row * height <= dib.size()) {
-            for (int y = 0; y < height && !alphaUsed; ++y) {
-                const char* src = dib.constData() + colourOffset + row * (height - 1 - y);
-                for (int x = 0; x < width; ++x)
-                    if (static_cast<uchar>(src[x * 4 + 3]) != 0) {
-                        alphaUsed = true;
-                        break;
-                    }
-            }
-            if (alphaUsed)
-                for (int y = 0; y < height; ++y) {
-                    const char* src = dib.constData() + colourOffset + row * (height - 1 - y);
-                    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-                    for (int x = 0; x < width; ++x)
-                        out[x] = (out[x] & 0x00FFFFFFu) | (QRgb(static_cast<uchar>(src[x * 4 + 3])) << 24);
-                }
+    for (std::int32_t y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (alphaUsed) {
+            const uchar* src = row(colourOffset, alphaRow, y);
+            for (std::int32_t x = 0; x < width; ++x)
+                out[x] = (out[x] & 0x00FFFFFFu) | (QRgb(src[x * 4 + 3]) << 24);
+        } else {
+            const uchar* src = row(maskOffset, maskRow, y);
+            for (std::int32_t x = 0; x < width; ++x)
+                if (masked(src, x))
+                    out[x] = qRgba(0, 0, 0, 0);
         }
-    }
-    if (!alphaUsed && (compression == 0 || compression == 3)) {
-        const qsizetype maskOffset = colourOffset + RowBytes(width, bits) * height;
-        const qsizetype maskRow = RowBytes(width, 1);
-        // A missing mask (some writers leave it out) leaves the image opaque.
-        if (maskOffset + maskRow * height <= dib.size())
-            for (int y = 0; y < height; ++y) {
-                const auto* src = reinterpret_cast<const uchar*>(dib.constData() + maskOffset + maskRow * (height - 1 - y));
-                auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < width; ++x)
-                    if (src[x >> 3] & (0x80 >> (x & 7)))
-                        out[x] = qRgba(0, 0, 0, 0);
-            }
     }
     return image;
 }
@@ -136,32 +156,18 @@ QImage DecodeIcon(const QByteArray& bytes) {
     const std::uint32_t offset = U32(bytes, e + 12);
     if (offset >= static_cast<std::uint64_t>(bytes.size()) || size == 0)
         Invalid("image outside the file");
-    const QByteArray data = bytes.mid(offset, std::min<qsizetype>(size, bytes.size() - offset));
+    // The image's bytes within the file's, not a copy of them.
+    const QByteArray data = QByteArray::fromRawData(bytes.constData() + offset,
+                                                    std::min<qsizetype>(size, bytes.size() - offset));
     if (data.startsWith("\x89PNG\r\n\x1a\n"))
         return DecodePng(data);
     return DecodeDib(data);
 }
 
-void TIcon::LoadFromStream(const QByteArray& bytes) {
-    QImage image = DecodeIcon(bytes);
-    transparent_ = ImageHasTransparency(image);
-    image_ = std::move(image);
-    data_ = bytes;
-}
+QImage TIcon::Decode(const QByteArray& bytes) const { return DecodeIcon(bytes); }
 
 QByteArray TIcon::SaveToStream() const {
-    if (data_.isEmpty())
+    if (Bytes().isEmpty())
         throw EInvalidGraphic(QStringLiteral("Icon: no picture to save"));
-    return data_;
-}
-
-void TIcon::Draw(QPainter& painter, const QRect& rect) const {
-    if (!image_.isNull())
-        painter.drawImage(rect, image_);
-}
-
-QImage TIcon::ToImage() const {
-    if (image_.isNull())
-        return {};
-    return transparent_ ? image_ : image_.convertToFormat(QImage::Format_BGR888);
+    return Bytes();
 }

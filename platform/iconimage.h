@@ -2,28 +2,20 @@
 // TIcon: an ICO file shown by its largest image (most pixels, then most colours).
 // The images may be device-independent bitmaps of any depth with their AND mask, or
 // 32-bit ones with alpha, or PNG files (as Windows Vista and later write the 256 x 256
-// image). The file's bytes are kept and saved as loaded.
+// image). The file's bytes are kept and saved as loaded. An opaque image (every one
+// packed by run lengths, which has no mask) is held in 24 bits, once.
 
-#include "platform/graphic.h"
+#include "platform/heldpicture.h"
 
-class TIcon : public TGraphic {
+class TIcon : public THeldPicture {
 public:
-    void LoadFromStream(const QByteArray& bytes) override;
     QByteArray SaveToStream() const override;
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
-    void Draw(QPainter& painter, const QRect& rect) const override;
-    QImage ToImage() const override;
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TIcon>(*this); }
 
-    // The largest image, Format_ARGB32 (not premultiplied).
-    const QImage& Image() const { return image_; }
-
-private:
-    QImage image_;
-    QByteArray data_;
-    bool transparent_ = false;
+protected:
+    QImage Decode(const QByteArray& bytes) const override;
 };
 
-// Decodes the largest image of ICO bytes; raises EInvalidGraphic.
+// Decodes the largest image of ICO bytes: Format_BGR888 when it is opaque, else
+// Format_ARGB32 (not premultiplied); raises EInvalidGraphic.
 QImage DecodeIcon(const QByteArray& bytes);

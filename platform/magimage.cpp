@@ -1,8 +1,11 @@
 #include "platform/magimage.h"
 #include "platform/errors.h"
+#include "platform/pixelmemory.h"
 
 #include <QPainter>
 #include <QtEndian>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -82,8 +85,16 @@ QImage DecodeMag(const QByteArray& bytes) {
     };
     Stream a = section(flagA, flagABytes), b = section(flagB, flagBSize), pix = section(pixels, pixelSize);
 
+    // Flags copy from at most 16 lines above: the lines decoded are kept in a ring of
+    // 17, and each is written into the picture once it is complete, so the picture is
+    // the one large buffer decoding holds.
+    constexpr int KeptLines = 17;
+    static_assert(KeptLines > *std::max_element(std::begin(CopyUp), std::end(CopyUp)));
+    QImage image = NewBgrImage(width, height, TPixelPages::OnFirstTouch);
     std::vector<uchar> flags(static_cast<std::size_t>(flagBytes), 0);
-    std::vector<uchar> buffer(static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(height), 0);
+    std::vector<uchar> lines(static_cast<std::size_t>(lineBytes) * KeptLines, 0);
+    const auto lineAt = [&](int y) { return lines.data() + std::size_t(y % KeptLines) * std::size_t(lineBytes); };
+    const int skip = startX - left;
     uchar bitsA = 0;
     int bitsLeft = 0;
     for (int y = 0; y < height; ++y) {
@@ -96,7 +107,7 @@ QImage DecodeMag(const QByteArray& bytes) {
             if (bitsA & (1 << bitsLeft))
                 flags[static_cast<std::size_t>(i)] ^= b.Next();
         }
-        uchar* line = buffer.data() + std::size_t(y) * std::size_t(lineBytes);
+        uchar* line = lineAt(y);
         int x = 0;
         for (int i = 0; i < flagBytes; ++i) {
             for (int half = 0; half < 2; ++half, x += 2) {
@@ -114,27 +125,18 @@ QImage DecodeMag(const QByteArray& bytes) {
                     line[x] = line[x + 1] = 0;
                     continue;
                 }
-                const uchar* src = buffer.data() + std::size_t(sy) * std::size_t(lineBytes) + std::size_t(sx);
+                const uchar* src = lineAt(sy) + std::size_t(sx);
                 line[x] = src[0];
                 line[x + 1] = src[1];
             }
         }
-    }
-
-    QImage image(width, height, QImage::Format_BGR888);
-    if (image.isNull())
-        throw EOutOfMemory(QStringLiteral("MAG: out of memory"));
-    const int skip = startX - left;
-    for (int y = 0; y < height; ++y) {
-        const uchar* line = buffer.data() + std::size_t(y) * std::size_t(lineBytes);
         uchar* out = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const int px = skip + x;
+        for (int px = skip; px < skip + width; ++px, out += 3) {
             const int index = colours256 ? line[px] : (px & 1) ? line[px / 2] & 15 : line[px / 2] >> 4;
             const QRgb c = palette[index];
-            out[x * 3 + 0] = static_cast<uchar>(qBlue(c));
-            out[x * 3 + 1] = static_cast<uchar>(qGreen(c));
-            out[x * 3 + 2] = static_cast<uchar>(qRed(c));
+            out[0] = static_cast<uchar>(qBlue(c));
+            out[1] = static_cast<uchar>(qGreen(c));
+            out[2] = static_cast<uchar>(qRed(c));
         }
     }
     return image;

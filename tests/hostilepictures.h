@@ -515,14 +515,110 @@ inline QByteArray Rle8BmpFile(int width, int height) {
     return out;
 }
 
+// An icon file holding one image (a device-independent bitmap, or a PNG file), its
+// directory entry saying 256 x 256 as it does for any image that large or larger.
+inline QByteArray IconFile(const QByteArray& image) {
+    QByteArray out;
+    Put16Le(out, 0);
+    Put16Le(out, 1); // an icon
+    Put16Le(out, 1); // one image
+    out += QByteArray(4, '\0'); // 256 x 256, no colour count, reserved
+    Put16Le(out, 1);            // planes
+    Put16Le(out, 32);           // bits a pixel
+    Put32Le(out, static_cast<std::uint32_t>(image.size()));
+    Put32Le(out, 6 + 16);
+    return out + image;
+}
+
+// An icon's image of width x height packed by run lengths (8 bits): the end of the
+// picture and nothing else, so every pixel is colour 0. Such an image has no mask.
+inline QByteArray PackedIcon(int width, int height) {
+    QByteArray image = Rle8BmpFile(width, height).mid(14);
+    qToLittleEndian<std::int32_t>(2 * height, image.data() + 8); // colour and mask rows
+    return IconFile(image);
+}
+
+// An icon's image of width x height at 1 bit a pixel, black, with its AND mask: every
+// pixel masked out (transparent) when `masked`, none when not.
+inline QByteArray MaskedIcon(int width, int height, bool masked) {
+    QByteArray image;
+    Put32Le(image, 40);
+    Put32Le(image, static_cast<std::uint32_t>(width));
+    Put32Le(image, static_cast<std::uint32_t>(2 * height));
+    Put16Le(image, 1);
+    Put16Le(image, 1);
+    image += QByteArray(24, '\0'); // not packed; sizes, densities and colour counts left to the reader
+    Put32Le(image, 0);              // black
+    Put32Le(image, 0x00FFFFFF);     // white
+    const qsizetype row = (qsizetype(width) + 31) / 32 * 4;
+    image += QByteArray(row * height, '\0');
+    image += QByteArray(row * height, masked ? '\xff' : '\0');
+    return IconFile(image);
+}
+
+// An icon's image of width x height at 32 bits a pixel, mid grey at alpha 128, with an
+// empty mask.
+inline QByteArray AlphaIcon(int width, int height) {
+    QByteArray image;
+    Put32Le(image, 40);
+    Put32Le(image, static_cast<std::uint32_t>(width));
+    Put32Le(image, static_cast<std::uint32_t>(2 * height));
+    Put16Le(image, 1);
+    Put16Le(image, 32);
+    image += QByteArray(24, '\0');
+    for (qsizetype i = 0; i < qsizetype(width) * height; ++i)
+        image += QByteArray("\x80\x80\x80\x80", 4);
+    image += QByteArray((qsizetype(width) + 31) / 32 * 4 * height, '\0');
+    return IconFile(image);
+}
+
+// A 16-colour MAG picture of width x height whose flags are all 0 (every pair of pixels
+// from the pixel data) and which holds no pixel data: a file of width x height / 64 bytes
+// of flags, every pixel colour 0 (the palette's first colour, dark blue).
+inline QByteArray MagFile(int width, int height) {
+    QByteArray out("MAKI02  ");
+    out += "PC98";
+    out += QByteArray(18, ' '); // user name
+    out += '\x1a';
+    const int right = ((width - 1) / 8 + 1) * 8;
+    const std::uint32_t flagBytes = static_cast<std::uint32_t>(right / 2 / 4);
+    const std::uint32_t flagA = 32 + 16 * 3;
+    const std::uint32_t flagASize = (flagBytes * static_cast<std::uint32_t>(height) + 7) / 8;
+    const std::uint32_t end = flagA + flagASize;
+    out += QByteArray(4, '\0'); // header start, machine, flags, 16-colour screen
+    Put16Le(out, 0);
+    Put16Le(out, 0);
+    Put16Le(out, static_cast<std::uint16_t>(width - 1));
+    Put16Le(out, static_cast<std::uint16_t>(height - 1));
+    Put32Le(out, flagA);
+    Put32Le(out, end); // flag B: none
+    Put32Le(out, 0);
+    Put32Le(out, end); // pixels: none
+    Put32Le(out, 0);
+    out += QByteArray("\x00\x00\x80", 3); // colour 0: green, red, blue
+    out += QByteArray(15 * 3, '\xff');
+    out += QByteArray(static_cast<qsizetype>(flagASize), '\0');
+    return out;
+}
+
+// MAG pictures whose flags take each pair of pixels from the pixel data, which the file
+// leaves out: 4096 x 4000 (48 MB of picture in 256 KB) and 16 x 16.
+inline std::vector<std::pair<QString, QByteArray>> MagPicturesHeldOnce() {
+    return {
+        {QStringLiteral("flat-4096.mag"), MagFile(4096, 4000)},
+        {QStringLiteral("flat-16.mag"), MagFile(16, 16)},
+    };
+}
+
 // Files of a few bytes that declare pictures near the picture limit: a GIF whose screen
-// (transparent around its one pixel) is 16000 x 16000, a 1-bit PNG of 16384 x 16384 and
-// an RLE BMP of 18000 x 18000.
+// (transparent around its one pixel) is 16000 x 16000, a 1-bit PNG of 16384 x 16384, an
+// RLE BMP of 18000 x 18000 and an icon whose RLE image is 16300 x 16300.
 inline std::vector<std::pair<QString, QByteArray>> LargePicturesOfFewBytes() {
     return {
         {QStringLiteral("screen-16000.gif"), GifFile(16000, 16000, 1, 1)},
         {QStringLiteral("bilevel-16384.png"), BilevelPng(16384, 16384)},
         {QStringLiteral("rle8-18000.bmp"), Rle8BmpFile(18000, 18000)},
+        {QStringLiteral("packed-16300.ico"), PackedIcon(16300, 16300)},
     };
 }
 

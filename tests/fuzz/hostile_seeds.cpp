@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     if (!WriteAll(root + QStringLiteral("/png"), hostile::PngsWithGreedyTextChunks()) ||
         !WriteAll(root + QStringLiteral("/metafile"), metafiles) ||
         !WriteAll(root + QStringLiteral("/jpeg"), jpegs) || !WriteLarge(root) ||
+        !WriteAll(root + QStringLiteral("/mag"), hostile::MagPicturesHeldOnce()) ||
         !WriteAll(root + QStringLiteral("/storage_reader"), compound) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), editData) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(hostile::LayerTablesOfNoUse()))) {

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/graphicformats.h"
 #include "hostilepictures.h"
+#include "peakmemory.h"
 #include "testfiles.h"
 
 #include <QFile>
@@ -178,6 +179,39 @@ TEST_F(ImageFilesTest, AnOpaquePictureIsHeldOnce) {
         bmp.GetScanline(0)[0] = 0xFF;
         EXPECT_NE(bmp.View().constBits(), held.constBits());
         EXPECT_EQ(qBlue(held.pixel(0, 0)), path == rgb ? 30 : 0);
+    }
+}
+
+// Opening a picture holds it once at its peak too: an icon packed by run lengths (which
+// has no mask) and a MAG picture are opaque, the bitmap shares their 24-bit pixels, and
+// decoding keeps no second picture-sized buffer beside them (a 32-bit form of the icon,
+// the MAG's whole picture of colour indices). The process's peak memory grows by about
+// one 24-bit picture. Each case is more than half as large again as the one before, so
+// that no buffer let go of by one serves the next.
+TEST_F(ImageFilesTest, OpeningAPictureHoldsItOnce) {
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QSize size;
+        QRgb pixel;
+    } cases[] = {
+        {"flat.mag", hostile::MagFile(4096, 4000), {4096, 4000}, qRgb(0, 0, 0x80)},
+        {"packed.ico", hostile::PackedIcon(5000, 5000), {5000, 5000}, qRgb(0x33, 0x66, 0x99)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = write(c.name, c.bytes);
+        TBigBitmap bmp;
+        bool opened = false;
+        const std::int64_t growth =
+            peakmemory::PeakGrowth([&] { opened = LoadImageFile(&bmp, nullptr, nullptr, nullptr, nullptr, path, report); });
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(QSize(bmp.Width(), bmp.Height()), c.size);
+        EXPECT_EQ(bmp.View().pixel(c.size.width() - 1, c.size.height() - 1), c.pixel);
+        if (growth < 0)
+            GTEST_SKIP() << "the kernel does not tell the peak memory";
+        const std::int64_t picture = bmp.BytesPerLine() * bmp.Height();
+        EXPECT_LT(growth, picture + picture / 10 + c.bytes.size()) << growth << " bytes at the peak";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/bitmapgraphic.h"
 #include "platform/bmpcodec.h"
 #include "platform/errors.h"
+#include "peakmemory.h"
 #include "testfiles.h"
 
 #include <QPainter>
@@ -283,6 +284,35 @@ TEST_F(SPIGraphicTest, BrokenPluginResultsAreRefused) {
     const SpiHandle text = g.Source()->PictureInfo().hInfo; // a packed field
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(g.Width(), 7);
+}
+
+// A plug-in's picture in rows of 24 or 32 bits becomes the 24-bit picture in the
+// plug-in's own block (closed up, turned over when stored bottom-up): reading it holds
+// the picture once, not the block and copies of it beside each other, and the bitmap an
+// open makes shares it.
+TEST_F(SPIGraphicTest, APictureOf24Or32BitsIsHeldOnceInThePluginsBlock) {
+    const QImage source = colours24(2400, 1600);
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+    } cases[] = {{"bottom-up", 0}, {"top-down", 9}, {"32-bit rows", 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = Kwpx24(source, c.mode);
+        TSPIBitmap bitmap;
+        const std::int64_t growth = peakmemory::PeakGrowth([&] { bitmap.LoadFromStreamWithName(bytes, "p.kwp"); });
+        ASSERT_EQ(bitmap.Image().size(), source.size());
+        EXPECT_EQ(Rgb(bitmap.Image()), source);
+        if (growth >= 0) {
+            // The plug-in's block: 32-bit rows keep their length after closing up.
+            const std::int64_t block = c.mode == 11 ? 4 * source.width() * source.height() : bitmap.Image().sizeInBytes();
+            EXPECT_LT(growth, block + block / 10) << growth << " bytes at the peak";
+        }
+    }
+    TBigBitmap big;
+    ASSERT_TRUE(LoadImageFile(&big, nullptr, nullptr, nullptr, nullptr, write("p.kwp", Kwpx24(colours24(5, 3))),
+                              [](const QString&) {}));
+    EXPECT_EQ(Rgb(big.View()), colours24(5, 3));
 }
 
 // A .bmp name goes to the BMP reader first, any other name to the plug-ins first; each

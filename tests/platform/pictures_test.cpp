@@ -207,6 +207,41 @@ TEST(Pictures, IconMaskMakesTransparentPixels) {
     EXPECT_EQ(icon.Image().pixel(1, 1), qRgb(255, 0, 0));
 }
 
+// An icon is held in 32 bits only where its alpha or its mask makes some of it
+// transparent; an opaque one (every image packed by run lengths) is held in 24 bits, the
+// one copy opening it keeps. A transparent one is held twice (as it is and over white),
+// so both copies must fit the picture limit: one that would not is refused, while the
+// largest image an icon's directory can name (256 x 256) opens.
+TEST(Pictures, IconsAreHeldIn32BitsOnlyWhereTheyAreTransparent) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+        QImage::Format format;
+        QRgb pixel;
+    } cases[] = {
+        {"packed", hostile::PackedIcon(300, 200), true, QImage::Format_BGR888, qRgb(0x33, 0x66, 0x99)},
+        {"mask empty", hostile::MaskedIcon(256, 256, false), true, QImage::Format_BGR888, qRgb(0, 0, 0)},
+        {"mask full", hostile::MaskedIcon(256, 256, true), true, QImage::Format_ARGB32, qRgba(0, 0, 0, 0)},
+        {"alpha", hostile::AlphaIcon(256, 256), true, QImage::Format_ARGB32, qRgba(128, 128, 128, 128)},
+        {"mask full, both copies beyond the limit", hostile::MaskedIcon(12400, 12400, true), false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIcon icon;
+        if (!c.opens) {
+            EXPECT_THROW(icon.LoadFromStream(c.bytes), EInvalidGraphic);
+            EXPECT_TRUE(icon.Empty());
+            continue;
+        }
+        icon.LoadFromStream(c.bytes);
+        EXPECT_EQ(icon.Image().format(), c.format);
+        EXPECT_EQ(icon.HasTransparency(), c.format == QImage::Format_ARGB32);
+        EXPECT_EQ(icon.Image().pixel(icon.Width() - 1, 0), c.pixel);
+        EXPECT_EQ(icon.ToImage().constBits(), icon.Image().constBits());
+    }
+}
+
 TEST(Pictures, MagFilesDecodeToTheExpectedPictures) {
     for (const char* name : {"grad16", "rose16", "rose256", "big256"}) {
         SCOPED_TRACE(name);

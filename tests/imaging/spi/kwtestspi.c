@@ -19,6 +19,7 @@
  *   4 negative width                   9 a valid top-down DIB (negative height)
  *   5 GetPicture fails after handing out handles it has freed again
  *  10 the bits in a block not made with SpiLocalAlloc
+ *  11 a 24-bit picture handed out in 32-bit rows (blue, green, red, 0), as some do
  */
 #include "imaging/susieplugin.h"
 
@@ -204,7 +205,8 @@ static int Decode(const char* buf, intptr_t len, unsigned int flag, SpiHandle* h
     if (result != SPI_SUCCESS)
         return result;
     const int w = (p.width + step - 1) / step, h = (p.height + step - 1) / step;
-    const size_t dibRow = (((size_t)p.bits * (size_t)w + 31) / 32) * 4;
+    const int dibBits = p.mode == 11 && p.bits == 24 ? 32 : p.bits;
+    const size_t dibRow = (((size_t)dibBits * (size_t)w + 31) / 32) * 4;
     const size_t imageSize = dibRow * (size_t)h;
     const int tableEntries = p.mode == 6 ? 300 : p.colours;
     const size_t infoSize = p.mode == 7 ? 40 + 4 * 16 : 40 + 4 * (size_t)tableEntries;
@@ -228,7 +230,7 @@ static int Decode(const char* buf, intptr_t len, unsigned int flag, SpiHandle* h
     bih->biWidth = w;
     bih->biHeight = p.mode == 9 ? -h : h;
     bih->biPlanes = 1;
-    bih->biBitCount = (uint16_t)p.bits;
+    bih->biBitCount = (uint16_t)dibBits;
     bih->biClrUsed = p.mode == 6 ? 300 : 0;
     if (p.mode == 1)
         bih->biWidth = bih->biHeight = 0x40000000;
@@ -258,9 +260,10 @@ static int Decode(const char* buf, intptr_t len, unsigned int flag, SpiHandle* h
                 const int sx = x * step, sy = y * step;
                 if (p.bits == 24) {
                     const unsigned char* q = p.pixels + (size_t)sy * p.rowBytes + 3 * (size_t)sx;
-                    row[3 * x + 0] = q[2];
-                    row[3 * x + 1] = q[1];
-                    row[3 * x + 2] = q[0];
+                    unsigned char* o = row + (size_t)(dibBits / 8) * (size_t)x;
+                    o[0] = q[2];
+                    o[1] = q[1];
+                    o[2] = q[0];
                 } else if (p.bits == 8) {
                     row[x] = (unsigned char)IndexAt(&p, sx, sy);
                 } else {
