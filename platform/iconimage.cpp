@@ -75,9 +75,11 @@ QImage DecodeDib(const QByteArray& dib) {
     if (alphaUsed) {
         transparent = anyAlpha([](uchar a) { return a != 255; });
     } else if (maskUsed) {
-        for (std::int32_t y = 0; y < height && !transparent; ++y)
+        for (std::int32_t y = 0; y < height && !transparent; ++y) {
+            const uchar* src = row(maskOffset, maskRow, y);
             for (std::int32_t x = 0; x < width && !transparent; ++x)
-                transparent = masked(row(maskOffset, maskRow, y), x);
+                transparent = masked(src, x);
+        }
     }
     // A transparent image is held as it is and drawn over white: both copies must fit.
     if (transparent && !TransparentGraphicSizeAllowed(width, height))
