@@ -34,7 +34,9 @@ void LoadLayerSource(TDocument& doc, const QString& workFolder, bool smoothZoom,
     sourceSize = jpegSource ? QSize(jpeg->Width(), jpeg->Height()) : QSize(bmp->Width(), bmp->Height());
 
     if (width == -1) {
-        bitmap = jpegSource ? jpeg->Bitmap().copy() : bmp->ToImage();
+        // The source itself, shared until one side writes: a picture near the limit is
+        // not held twice.
+        bitmap = jpegSource ? jpeg->Bitmap() : bmp->View();
         return;
     }
     if (width < -1) {

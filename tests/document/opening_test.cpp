@@ -568,6 +568,8 @@ TEST_F(OpeningTest, LayerSourceAtAReducedSize) {
     EXPECT_EQ(bitmap.pixelColor(100, 100), QColor(Qt::red));
     LoadLayerSource(doc, ui.settings.WorkFolder, true, bitmap, 0, -1, 0, source, report);
     EXPECT_EQ(bitmap.size(), QSize(200, 100));
+    // At its full size the source is the picture itself, not a second copy of it.
+    EXPECT_EQ(bitmap.constBits(), doc.WorkingImage.Bmp.View().constBits());
 
     // At preview scale: 397 x 300 page pixels on a 110 x 137 preview of an A4 page.
     CacheLayerPreview(doc, ui.settings.WorkFolder, true, 1, 397, 300, QSize(110, 137), QSize(794, 1123), report);
