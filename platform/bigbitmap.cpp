@@ -1,10 +1,14 @@
 #include "platform/bigbitmap.h"
 
 #include "platform/bmpcodec.h"
+#include "platform/filereplace.h"
 #include "platform/pixelmemory.h"
+#include "platform/systemerror.h"
 
+#include <QBuffer>
 #include <QPen>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -74,7 +78,7 @@ void TBigBitmap::SetPixelFormat(int format) {
 
 void TBigBitmap::rebuild(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0)
-        throw EInvalidGraphicOperation(QStringLiteral("Invalid bitmap size %1 x %2").arg(width).arg(height));
+        throw EInvalidGraphicOperation(PictureSizeText(width, height));
     // The old buffer goes first, so that a page-sized bitmap is never held twice.
     image_ = QImage();
     width_ = 0;
@@ -116,7 +120,7 @@ QImage TBigBitmap::ToImage() const {
         return QImage();
     QImage copy = image_.copy();
     if (copy.isNull())
-        throw EOutOfMemory(QStringLiteral("Out of memory for a copy of a %1 x %2 bitmap").arg(width_).arg(height_));
+        throw EOutOfMemory(PictureMemoryText(width_, height_));
     return copy;
 }
 
@@ -138,7 +142,7 @@ void TBigBitmap::Assign(const QImage& graphic) {
     // bitmap (scanlines, painters on View) detaches it first, so the scanlines handed out
     // are always the pixels this bitmap draws on.
     if (converted.isNull() || converted.constBits() == nullptr)
-        throw EOutOfMemory(QStringLiteral("Out of memory for a bitmap of %1 x %2 pixels").arg(graphic.width()).arg(graphic.height()));
+        throw EOutOfMemory(PictureMemoryText(graphic.width(), graphic.height()));
     image_ = std::move(converted);
     width_ = image_.width();
     height_ = image_.height();
@@ -160,7 +164,7 @@ void TBigBitmap::LoadFromFile(const QString& fileName) {
     if (image.format() != QImage::Format_BGR888)
         image = image.convertToFormat(QImage::Format_BGR888);
     if (image.isNull() || image.bits() == nullptr)
-        throw EOutOfMemory(QStringLiteral("Out of memory reading \"%1\"").arg(fileName));
+        throw EOutOfMemory(QStringLiteral("%1 を読み込むメモリが足りません。").arg(fileName));
     image_ = std::move(image);
     width_ = image_.width();
     height_ = image_.height();
@@ -173,19 +177,35 @@ auto RowsOf(const QImage& image) {
     return [&image](std::int32_t y) { return image.constBits() + std::int64_t(y) * image.bytesPerLine(); };
 }
 
-void CheckSaved(bool saved, const QString& fileName) {
-    if (!saved)
-        throw Exception(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+const QString NotSavedMessage = QStringLiteral("%1 を保存できません。\r%2");
+
+void CheckHeld(const QImage& image, const QString& fileName) {
+    if (image.isNull())
+        throw Exception(NotSavedMessage.arg(fileName, QStringLiteral("画像がありません。")));
 }
 
 } // namespace
 
 void TBigBitmap::SaveToFile(const QString& fileName) const {
-    CheckSaved(!image_.isNull() && WriteBmp24File(fileName, width_, height_, RowsOf(image_)), fileName);
+    CheckHeld(image_, fileName);
+    // A file of the user's: written whole beside the name and only then put in its place,
+    // which must hold a regular file or nothing (platform/filereplace.h).
+    QByteArray bytes;
+    bytes.reserve(qsizetype(54 + (std::int64_t(width_) * 3 + 3) / 4 * 4 * height_));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!WriteBmp24(buffer, width_, height_, RowsOf(image_)))
+        throw EOutOfMemory(NotSavedMessage.arg(fileName, SystemErrorText(ENOMEM)));
+    QString cause;
+    if (!ReplaceWithBytes(fileName, bytes, cause))
+        throw Exception(NotSavedMessage.arg(fileName, cause));
 }
 
 void TBigBitmap::SaveToScratchFile(const QString& fileName) const {
-    CheckSaved(!image_.isNull() && WriteBmp24CacheFile(fileName, width_, height_, RowsOf(image_)), fileName);
+    CheckHeld(image_, fileName);
+    int failure = 0;
+    if (!WriteBmp24CacheFile(fileName, width_, height_, RowsOf(image_), &failure))
+        throw Exception(NotSavedMessage.arg(fileName, SystemErrorText(failure != 0 ? failure : EIO)));
 }
 
 void TBigBitmap::StretchDrawTo(QPainter& painter, const QRect& target) const {
@@ -343,7 +363,7 @@ void TBigCanvas::CopyRect(const QRect& destRect, const TBigBitmap& source, const
                         scale(src.y() + src.height(), normalSource.y(), normalSource.height(), normalDest.y(), normalDest.height()) - 1));
     QImage piece = source.View().copy(src);
     if (piece.isNull())
-        throw EOutOfMemory(QStringLiteral("Out of memory copying a %1 x %2 rectangle").arg(src.width()).arg(src.height()));
+        throw EOutOfMemory(PictureMemoryText(src.width(), src.height()));
     if (mirrored) {
         const bool h = (destRect.width() < 0) != (sourceRect.width() < 0);
         const bool v = (destRect.height() < 0) != (sourceRect.height() < 0);

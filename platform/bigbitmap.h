@@ -125,11 +125,13 @@ public:
 
     // Windows BMP files of every kind the BMP reader knows (EInvalidGraphic otherwise).
     void LoadFromFile(const QString& fileName);
-    // A 24-bit bottom-up file, written row by row from the buffer (no second copy of the
-    // picture); the target is replaced only once the whole file is written. Throws
-    // Exception when the file cannot be written.
+    // A 24-bit bottom-up file of the user's, encoded in memory and replacing the target
+    // only once the whole file is written and synced, as ReplaceWithBytes does (a link
+    // stays, only a regular file is replaced). Throws Exception, its message in
+    // Japanese with the cause, when the file cannot be written.
     void SaveToFile(const QString& fileName) const;
-    // The same for a file of the work folder, which is not synced (platform/filereplace.h).
+    // A file of the work folder, written row by row from the buffer (no second copy of
+    // the picture) and not synced (platform/filereplace.h); failures as SaveToFile's.
     void SaveToScratchFile(const QString& fileName) const;
 
     TBigCanvas& Canvas() { return canvas_; }

@@ -449,10 +449,22 @@ bool WriteBmp24File(const QString& fileName, std::int32_t width, std::int32_t he
     return file.commit();
 }
 
-bool WriteBmp24CacheFile(const QString& fileName, std::int32_t width, std::int32_t height,
-                         const std::function<const std::uint8_t*(std::int32_t y)>& row) {
+namespace {
+
+// The scratch file written by write, its failure told as WriteBmp24CacheFile tells it.
+bool WriteScratchBmp(const QString& fileName, int* failure, const std::function<bool(QIODevice&)>& write) {
     TScratchFile file(fileName);
-    return file.Open() && WriteBmp24(file, width, height, row) && file.Commit();
+    const bool written = file.Open() && write(file) && file.Commit();
+    if (!written && failure)
+        *failure = file.Failure();
+    return written;
+}
+
+} // namespace
+
+bool WriteBmp24CacheFile(const QString& fileName, std::int32_t width, std::int32_t height,
+                         const std::function<const std::uint8_t*(std::int32_t y)>& row, int* failure) {
+    return WriteScratchBmp(fileName, failure, [&](QIODevice& out) { return WriteBmp24(out, width, height, row); });
 }
 
 bool WriteBmp24(QIODevice& out, const QImage& image) {
@@ -462,9 +474,8 @@ bool WriteBmp24(QIODevice& out, const QImage& image) {
     return WriteBmp24(out, bgr.width(), bgr.height(), [&](std::int32_t y) { return bgr.constScanLine(y); });
 }
 
-bool WriteBmp24CacheFile(const QString& fileName, const QImage& image) {
-    TScratchFile file(fileName);
-    return file.Open() && WriteBmp24(file, image) && file.Commit();
+bool WriteBmp24CacheFile(const QString& fileName, const QImage& image, int* failure) {
+    return WriteScratchBmp(fileName, failure, [&](QIODevice& out) { return WriteBmp24(out, image); });
 }
 
 bool WriteBmp24File(const QString& fileName, const QImage& image) {

@@ -62,6 +62,8 @@ bool WriteBmp24File(const QString& fileName, const QImage& image);
 // The same for a scratch file (a cache made again from its source whenever it is
 // missing, any file of the work folder): written under a temporary name and renamed
 // over the old file, but not synced to disk, which would cost more than writing it.
+// failure, when given, holds the system's error number when the file could not be
+// written (0 when the picture itself could not be had).
 bool WriteBmp24CacheFile(const QString& fileName, std::int32_t width, std::int32_t height,
-                         const std::function<const std::uint8_t*(std::int32_t y)>& row);
-bool WriteBmp24CacheFile(const QString& fileName, const QImage& image);
+                         const std::function<const std::uint8_t*(std::int32_t y)>& row, int* failure = nullptr);
+bool WriteBmp24CacheFile(const QString& fileName, const QImage& image, int* failure = nullptr);

@@ -27,16 +27,41 @@ TScratchFile::~TScratchFile() {
     remove();
 }
 
-bool TScratchFile::Open() { return open(QIODevice::WriteOnly | QIODevice::Truncate); }
+// Read at once after the call that failed, before any other call of the system.
+void TScratchFile::NoteFailure() {
+    if (failure_ == 0)
+        failure_ = errno != 0 ? errno : EIO;
+}
+
+qint64 TScratchFile::writeData(const char* data, qint64 length) {
+    errno = 0;
+    const qint64 written = QFile::writeData(data, length);
+    if (written < length)
+        NoteFailure();
+    return written;
+}
+
+bool TScratchFile::Open() {
+    errno = 0;
+    const bool opened = open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!opened)
+        NoteFailure();
+    return opened;
+}
 
 bool TScratchFile::Commit() { return Finish() && Place(); }
 
 bool TScratchFile::Finish() {
     if (!isOpen())
         return false;
+    errno = 0;
     const bool written = flush() && error() == QFileDevice::NoError;
+    if (!written)
+        NoteFailure();
+    errno = 0;
     close();
     if (!written || error() != QFileDevice::NoError) {
+        NoteFailure();
         remove();
         return false;
     }
@@ -47,6 +72,7 @@ bool TScratchFile::Place() {
     if (isOpen() || committed_)
         return false;
     if (std::rename(QFile::encodeName(fileName()).constData(), QFile::encodeName(target_).constData()) != 0) {
+        NoteFailure();
         remove();
         return false;
     }
@@ -54,9 +80,12 @@ bool TScratchFile::Place() {
     return true;
 }
 
-bool WriteScratchFile(const QString& fileName, const QByteArray& bytes) {
+bool WriteScratchFile(const QString& fileName, const QByteArray& bytes, int* failure) {
     TScratchFile file(fileName);
-    return file.Open() && file.write(bytes) == bytes.size() && file.Commit();
+    const bool written = file.Open() && file.write(bytes) == bytes.size() && file.Commit();
+    if (!written && failure)
+        *failure = file.Failure() != 0 ? file.Failure() : EIO;
+    return written;
 }
 
 TScratchCopy::TScratchCopy(const QString& provisionalName, const QByteArray& bytes) {
@@ -224,12 +253,54 @@ bool CopyFileData(int in, int out) {
     return true;
 }
 
-// Tells failure (an errno value) through error and, where asked for, errorCode; false.
-bool Failed(int failure, QString& error, int* errorCode) {
+// Ends a replacement that failed: its cause (an errno value) told through error and,
+// where asked for, errorCode. Always false, the result the replacement returns.
+bool FailWithCause(int failure, QString& error, int* errorCode) {
     error = SystemErrorText(failure);
     if (errorCode)
         *errorCode = failure;
     return false;
+}
+
+// Why what holds the name target (native) must not be replaced, with the nearest error
+// number in code; empty when it may be: a regular file or a link to one, or nothing yet
+// (a name that cannot even be looked at is left to the calls that follow). A rename
+// would put a regular file in place of anything: a FIFO, a device (as root, /dev/null
+// itself) or a socket.
+QString RefusalOf(const QByteArray& target, int& code) {
+    struct stat st {};
+    if (::lstat(target.constData(), &st) != 0)
+        return {};
+    // A link that leads nowhere (or round in a loop) is replaced itself, as it was before.
+    if (S_ISLNK(st.st_mode) && ::stat(target.constData(), &st) != 0)
+        return {};
+    if (S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode)) {
+        code = EISDIR;
+        return SystemErrorText(code);
+    }
+    code = EEXIST;
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("名前付きパイプ(FIFO)で、通常のファイルではありません。");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("デバイスで、通常のファイルではありません。");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("ソケットで、通常のファイルではありません。");
+    return QStringLiteral("通常のファイルではありません。");
+}
+
+// Ends a replacement before anything is written when target must stay as it is: true
+// (error and errorCode told) when it must.
+bool RefusedTarget(const QByteArray& target, QString& error, int* errorCode = nullptr) {
+    int code = 0;
+    const QString refusal = RefusalOf(target, code);
+    if (refusal.isEmpty())
+        return false;
+    error = refusal;
+    if (errorCode)
+        *errorCode = code;
+    return true;
 }
 
 // fd (open on written) checked to hold size bytes, synced and renamed over target, then
@@ -239,18 +310,24 @@ bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, 
                    int* errorCode = nullptr) {
     struct stat st {};
     int failure = 0;
+    bool refused = false;
     if (::fstat(fd, &st) != 0)
         failure = errno;
     else if (st.st_size != size)
         failure = EIO; // short of what was written: the rest never reached the file
     else if (::fsync(fd) != 0)
         failure = errno;
+    else if (RefusedTarget(target, error, errorCode)) // looked at again: the name may have changed hands
+        refused = true;
     else if (::rename(written.constData(), target.constData()) != 0)
         failure = errno;
-    if (failure != 0)
+    const bool placed = failure == 0 && !refused;
+    if (!placed)
         ::unlink(written.constData());
     ::close(fd);
-    return failure == 0 || Failed(failure, error, errorCode);
+    if (placed || refused) // a refusal has told its cause already
+        return placed;
+    return FailWithCause(failure, error, errorCode);
 }
 
 off_t SizeOf(int fd) {
@@ -269,6 +346,11 @@ void TakeTargetMode(int fd, const QByteArray& target) {
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
+}
+
+QString ReplacementRefusal(const QString& target) {
+    int code = 0;
+    return RefusalOf(QFile::encodeName(target), code);
 }
 
 QString ReplacementTarget(const QString& name) {
@@ -323,16 +405,18 @@ void RemoveStaleFilesBeside(const QString& target) {
 
 bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode) {
     const QByteArray targetName = QFile::encodeName(ReplacementTarget(target));
+    if (RefusedTarget(targetName, error, errorCode))
+        return false;
     RemoveStaleFilesBeside(QFile::decodeName(targetName));
     QByteArray temp;
     const int fd = CreateBeside(targetName, temp);
     if (fd < 0)
-        return Failed(errno, error, errorCode);
+        return FailWithCause(errno, error, errorCode);
     if (!WriteAll(fd, bytes.constData(), std::size_t(bytes.size()))) {
         const int failure = errno;
         ::unlink(temp.constData());
         ::close(fd);
-        return Failed(failure, error, errorCode);
+        return FailWithCause(failure, error, errorCode);
     }
     TakeTargetMode(fd, targetName);
     return SyncAndRename(fd, temp, targetName, off_t(bytes.size()), error, errorCode);
@@ -341,18 +425,18 @@ bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& e
 bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error,
                          TCopiedSource after) {
     const QByteArray targetName = QFile::encodeName(ReplacementTarget(target));
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = SystemErrorText(errno);
+    if (RefusedTarget(targetName, error))
         return false;
-    }
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return FailWithCause(errno, error, nullptr);
     RemoveStaleFilesBeside(QFile::decodeName(targetName));
     QByteArray temp;
     const int out = CreateBeside(targetName, temp);
     if (out < 0) {
-        error = SystemErrorText(errno);
+        const int failure = errno;
         ::close(in);
-        return false;
+        return FailWithCause(failure, error, nullptr);
     }
     const off_t size = SizeOf(in);
     // A scratch source that goes anyway is moved beside the target where both lie on one
@@ -375,8 +459,7 @@ bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& 
     if (!copied) {
         ::unlink(temp.constData());
         ::close(out);
-        error = SystemErrorText(copyError);
-        return false;
+        return FailWithCause(copyError, error, nullptr);
     }
     TakeTargetMode(out, targetName);
     return SyncAndRename(out, temp, targetName, size, error);
@@ -387,9 +470,9 @@ bool CommitFileBeside(const QString& written, const QString& target, QString& er
     const QByteArray targetName = QFile::encodeName(target);
     const int fd = ::open(writtenName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = SystemErrorText(errno);
+        const int failure = errno;
         ::unlink(writtenName.constData());
-        return false;
+        return FailWithCause(failure, error, nullptr);
     }
     TakeTargetMode(fd, targetName);
     return SyncAndRename(fd, writtenName, targetName, SizeOf(fd), error);

@@ -11,7 +11,9 @@
 //   the whole new one.
 //
 // A user's file that is a symbolic link is replaced where the link points, beside that
-// file, and the link stays. The file written beside it is named "<name>.TovrenKW-
+// file, and the link stays. Only a regular file is replaced (or a name that holds
+// nothing yet): a FIFO, a device, a socket or a folder of that name stays as it is, and
+// the replacement fails saying what holds the name. The file written beside it is named "<name>.TovrenKW-
 // XXXXXX.tmp" and locked while it is written: one that a killed process left is known
 // by its name and its missing lock, and goes at the next replacement of the same file.
 
@@ -41,14 +43,23 @@ public:
     bool Finish();
     bool Place();
     const QString& Target() const { return target_; }
+    // Why the file failed (the system's error number of the first open, write, flush,
+    // close or rename that did); 0 while nothing has.
+    int Failure() const { return failure_; }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override;
 
 private:
+    void NoteFailure();
     QString target_;
     bool committed_ = false;
+    int failure_ = 0;
 };
 
-// The bytes as a scratch file.
-bool WriteScratchFile(const QString& fileName, const QByteArray& bytes);
+// The bytes as a scratch file; failure, when given, holds the system's error number
+// when it could not be written.
+bool WriteScratchFile(const QString& fileName, const QByteArray& bytes, int* failure = nullptr);
 
 // A scratch file written now under a name of its own and given its name later, by the
 // thread that knows it: written whole (as WriteScratchFile) when made; Place renames it
@@ -84,6 +95,11 @@ bool WriteScratchFilesTogether(const std::vector<QString>& fileNames,
 // The file that replacing name replaces: name itself, or the file that a symbolic link
 // of that name finally points to (a link pointing nowhere yet names the file to make).
 QString ReplacementTarget(const QString& name);
+
+// Why the replacements below would refuse target: what holds the name, or what a link
+// of that name leads to, in Japanese, when that is not a regular file; empty when it may
+// be replaced.
+QString ReplacementRefusal(const QString& target);
 
 // Removes what a replacement of target that was killed left beside it: files of the
 // name the replacements write beside target that no process holds.

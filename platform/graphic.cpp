@@ -1,10 +1,11 @@
 #include "platform/graphic.h"
 #include "platform/errors.h"
 
+#include "platform/filereplace.h"
 #include "platform/regularfile.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 
 QByteArray ReadGraphicFile(const QString& fileName) {
@@ -27,9 +28,9 @@ void TGraphic::LoadFromFile(const QString& fileName) { LoadFromStream(ReadGraphi
 void TGraphic::SaveToFile(const QString& fileName) const {
     // Encode first: a picture that cannot be written must not leave an empty file.
     const QByteArray bytes = SaveToStream();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    QString cause;
+    if (!ReplaceWithBytes(fileName, bytes, cause))
+        throw Exception(QStringLiteral("%1 を保存できません。\r%2").arg(fileName, cause));
 }
 
 bool GraphicSizeAllowed(std::int64_t width, std::int64_t height, int bytesPerPixel) {

@@ -33,8 +33,8 @@ public:
     virtual void LoadFromStream(const QByteArray& bytes) = 0;
     // The bytes SaveToFile writes: the file as loaded where the class keeps it.
     virtual QByteArray SaveToStream() const = 0;
-    // Writes the picture; the file is replaced only once everything is written.
-    // Raises Exception when the file cannot be written.
+    // Writes the picture as a file of the user's, replaced as ReplaceWithBytes does.
+    // Raises Exception (in Japanese, with the cause) when the file cannot be written.
     void SaveToFile(const QString& fileName) const;
 
     virtual int Width() const = 0;

@@ -1,5 +1,6 @@
 #include "platform/heldpicture.h"
 #include "platform/errors.h"
+#include "platform/systemerror.h"
 
 #include <QPainter>
 
@@ -26,7 +27,7 @@ QImage OpaqueForm(QImage image) {
         return image;
     QImage converted = image.convertToFormat(QImage::Format_BGR888);
     if (converted.isNull())
-        throw EOutOfMemory(QStringLiteral("Out of memory for a picture of %1 x %2").arg(image.width()).arg(image.height()));
+        throw EOutOfMemory(PictureMemoryText(image.width(), image.height()));
     return converted;
 }
 

@@ -304,6 +304,10 @@ void TNkPrinter::BeginDoc(const QString& title) {
     if (IsPdfPrinter()) {
         // Written under a name of its own beside the target; renamed when the job ends.
         jobTarget_ = pdfTarget();
+        // A name that holds no regular file is refused before the page is drawn; the
+        // file is checked again when it takes the name.
+        if (const QString refusal = ReplacementRefusal(jobTarget_); !refusal.isEmpty())
+            throw ENkPrinter(QStringLiteral("%1 を作成できません。\r%2").arg(jobTarget_, refusal));
         QTemporaryFile temp(jobTarget_ + QStringLiteral(".XXXXXX"));
         temp.setAutoRemove(false);
         if (!temp.open()) {

@@ -29,7 +29,7 @@ Real roundHalfEven(Real value) {
 }
 
 [[noreturn]] void invalid(Real value) {
-    throw EInvalidOp(QStringLiteral("Invalid floating point operation (%1)")
+    throw EInvalidOp(QStringLiteral("数値の計算でエラーが発生しました(%1)。")
                          .arg(static_cast<double>(value)));
 }
 

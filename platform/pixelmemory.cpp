@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/pagepopulate.h"
+#include "platform/systemerror.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -100,7 +101,7 @@ TPixelMemory AllocatePixelMemory(std::size_t bytes, TPixelPages pages) {
     if (bytes < kMappedFrom) {
         auto* p = static_cast<std::uint8_t*>(std::malloc(bytes));
         if (!p)
-            throw EOutOfMemory(QStringLiteral("Out of memory for %1 bytes of pixels").arg(bytes));
+            throw EOutOfMemory(PixelMemoryText(bytes));
         if (pages == TPixelPages::AtOnce && bytes >= kPopulatedFrom)
             PopulatePages(p, bytes);
         return TPixelMemory(p, TPixelMemoryRelease{bytes});
@@ -109,7 +110,7 @@ TPixelMemory AllocatePixelMemory(std::size_t bytes, TPixelPages pages) {
         return TPixelMemory(static_cast<std::uint8_t*>(kept), TPixelMemoryRelease{size});
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
-        throw EOutOfMemory(QStringLiteral("Out of memory for %1 bytes of pixels").arg(bytes));
+        throw EOutOfMemory(PixelMemoryText(bytes));
 #ifdef MADV_HUGEPAGE
     madvise(p, bytes, MADV_HUGEPAGE);  // advice only: refused advice changes nothing
 #endif
@@ -124,14 +125,14 @@ QImage NewBgrImage(std::int32_t width, std::int32_t height, TPixelPages pages) {
         return QImage();
     const std::int64_t stride = (3 * static_cast<std::int64_t>(width) + 3) & ~std::int64_t{3};
     if (stride > INT32_MAX)
-        throw EOutOfMemory(QStringLiteral("A bitmap of %1 x %2 pixels is too wide").arg(width).arg(height));
+        throw EOutOfMemory(QStringLiteral("%1 x %2 ピクセルの画像は幅が大きすぎて扱えません。").arg(width).arg(height));
     const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     auto buffer = std::make_unique<ImageBuffer>();
     buffer->memory = AllocatePixelMemory(bytes, pages);
     QImage image(buffer->memory.get(), width, height, static_cast<qsizetype>(stride), QImage::Format_BGR888,
                  &ReleaseImageBuffer, buffer.get());
     if (image.isNull())
-        throw EOutOfMemory(QStringLiteral("Out of memory for a %1 x %2 bitmap").arg(width).arg(height));
+        throw EOutOfMemory(PictureMemoryText(width, height));
     buffer.release();  // the image owns it now
     return image;
 }

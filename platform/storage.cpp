@@ -3,6 +3,7 @@
 #include "platform/compoundfilecheck.h"
 #include "platform/filereplace.h"
 #include "platform/gsfcalls.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -379,11 +380,38 @@ HRESULT Document::WriteFile(bool sync) {
 
 // ---------------------------------------------------------------------------------------
 
-EOleSysError::EOleSysError(HRESULT code)
-    : Exception(QStringLiteral("OLE error %1")
-                    .arg(std::uint32_t(code), 8, 16, QLatin1Char('0'))
-                    .toUpper()),
-      code_(code) {}
+int ErrnoOfResult(HRESULT code) {
+    switch (code) {
+    case STG_E_MEDIUMFULL:
+        return ENOSPC;
+    case STG_E_ACCESSDENIED:
+        return EACCES;
+    case STG_E_INSUFFICIENTMEMORY:
+        return ENOMEM;
+    case STG_E_WRITEFAULT:
+    case STG_E_READFAULT:
+        return EIO;
+    case STG_E_FILENOTFOUND:
+    case STG_E_PATHNOTFOUND:
+        return ENOENT;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+QString OleErrorMessage(HRESULT code) {
+    QString message = QStringLiteral("複合ファイルの読み書きでエラーが発生しました(エラーコード %1)。")
+                          .arg(QString::number(std::uint32_t(code), 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    if (const int error = ErrnoOfResult(code); error != 0)
+        message += QLatin1Char('\r') + SystemErrorText(error);
+    return message;
+}
+
+} // namespace
+
+EOleSysError::EOleSysError(HRESULT code) : Exception(OleErrorMessage(code)), code_(code) {}
 
 void OleCheck(HRESULT hr) {
     if (Failed(hr))

@@ -84,7 +84,12 @@ struct STATSTG {
     CLSID clsid{};
 };
 
-// A platform result code that signals failure, as the result check raises it.
+// The system's error number that a failure code stands for (a full disk, no access, too
+// little memory, a failing disk, a missing file); 0 when it stands for none of them.
+int ErrnoOfResult(HRESULT code);
+
+// A platform result code that signals failure, as the result check raises it. Its
+// message is the program's own, in Japanese, with the cause where the code gives one.
 class EOleSysError : public Exception {
 public:
     explicit EOleSysError(HRESULT code);

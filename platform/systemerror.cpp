@@ -23,7 +23,27 @@ QString SystemErrorText(int error) {
         return QStringLiteral("ファイルまたはフォルダが見つかりません。");
     case EFBIG:
         return QStringLiteral("ファイルが大きすぎます。");
+    case EISDIR:
+        return QStringLiteral("同じ名前のフォルダがあります。");
+    case ENOTDIR:
+        return QStringLiteral("パスの途中にフォルダではないものがあります。");
+    case ELOOP:
+        return QStringLiteral("シンボリックリンクが多すぎるか、循環しています。");
+    case ENOMEM:
+        return QStringLiteral("メモリが足りません。");
     default:
         return QStringLiteral("システムエラー %1 (%2)").arg(error).arg(qt_error_string(error));
     }
+}
+
+QString PictureMemoryText(std::int64_t width, std::int64_t height) {
+    return QStringLiteral("%1 x %2 ピクセルの画像に使うメモリが足りません。").arg(width).arg(height);
+}
+
+QString PixelMemoryText(std::uint64_t bytes) {
+    return QStringLiteral("画像に使うメモリ(%1 バイト)が足りません。").arg(bytes);
+}
+
+QString PictureSizeText(std::int64_t width, std::int64_t height) {
+    return QStringLiteral("%1 x %2 ピクセルの大きさの画像は扱えません。").arg(width).arg(height);
 }

@@ -1,6 +1,7 @@
 #include "platform/bigbitmap.h"
 #include "platform/bmpcodec.h"
 #include "platform/pixelmemory.h"
+#include "fullfilesystem.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,8 @@
 
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,6 +130,36 @@ TEST(BigBitmap, BmpFilesRoundTripAsWindowsWritesThem) {
     EXPECT_EQ(back.Width(), 5); // a failed load leaves the picture as it was
     EXPECT_THROW(bmp.SaveToFile(dir.filePath("no/such/folder/x.bmp")), Exception);
     EXPECT_THROW(TBigBitmap().SaveToFile(dir.filePath("empty.bmp")), Exception);
+}
+
+// A file that cannot be written says so in Japanese, with the system's cause: a full disk
+// (an undo step, a page picture), a name that holds no regular file (a copy of the user's).
+TEST(BigBitmap, AFileThatCannotBeWrittenSaysWhyInJapanese) {
+    TBigBitmap bmp(300, 200);
+    QTemporaryDir dir;
+    TFullDisk full(dir.path());
+    const QString step = full.FilePath("1.bmp");
+    full.Fill(1000);
+    try {
+        bmp.SaveToScratchFile(step);
+        ADD_FAILURE() << "written on a full disk";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), step + QStringLiteral(" を保存できません。\r") + full.Cause());
+    }
+    full.Release();
+    EXPECT_FALSE(QFile::exists(step));
+
+    const QString fifo = dir.filePath("copy.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    try {
+        bmp.SaveToFile(fifo);
+        ADD_FAILURE() << "a FIFO replaced";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), fifo + QStringLiteral(" を保存できません。\r名前付きパイプ(FIFO)で、通常のファイルではありません。"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(BigBitmap, AssignBothWaysWithQImage) {

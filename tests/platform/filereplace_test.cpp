@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +153,59 @@ TEST(FileReplace, ALinkStaysALinkAndItsFileIsReplaced) {
     ASSERT_TRUE(ReplaceWithBytes(relative, "new", error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(relative).isSymLink());
     EXPECT_EQ(ReadAll(real), QByteArray("new"));
+}
+
+// Only a regular file, or a link to one, is replaced: a FIFO, a device (as root a link to
+// /dev/null would replace it), a folder, or a link to one of them keeps its name, nothing is
+// left beside it, and every way of replacing says in Japanese what holds the name.
+TEST(FileReplace, WhatIsNoRegularFileStaysAsItWas) {
+    QTemporaryDir dir;
+    const auto native = [&](const QString& name) { return QFile::encodeName(dir.filePath(name)); };
+    const QString fifo = QStringLiteral("名前付きパイプ(FIFO)で、通常のファイルではありません。");
+    const QString device = QStringLiteral("デバイスで、通常のファイルではありません。");
+    struct Case {
+        QString name;
+        QString cause;
+        mode_t type;
+    };
+    std::vector<Case> cases{{"fifo.kwd", fifo, S_IFIFO},
+                            {"tofifo.kwd", fifo, S_IFLNK},
+                            {"folder.kwd", QStringLiteral("同じ名前のフォルダがあります。"), S_IFDIR}};
+    ASSERT_EQ(::mkfifo(native("fifo.kwd").constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link("fifo.kwd", dir.filePath("tofifo.kwd")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.kwd"));
+    // Only root makes a device: a null device of the test's own, never the system's.
+    if (::mknod(native("null.kwd").constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        ASSERT_TRUE(QFile::link(dir.filePath("null.kwd"), dir.filePath("tonull.kwd")));
+        cases.push_back({"null.kwd", device, S_IFCHR});
+        cases.push_back({"tonull.kwd", device, S_IFLNK});
+    }
+    const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    WriteFile(dir.filePath("Save.dat"), "new");
+    const QStringList before = QDir(dir.path()).entryList(all, QDir::Name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString target = dir.filePath(c.name);
+        EXPECT_EQ(ReplacementRefusal(target), c.cause);
+        QString error;
+        EXPECT_FALSE(ReplaceWithBytes(target, "new", error));
+        EXPECT_EQ(error, c.cause);
+        error.clear();
+        EXPECT_FALSE(ReplaceWithFileCopy(dir.filePath("Save.dat"), target, error));
+        EXPECT_EQ(error, c.cause);
+        // A file someone else wrote beside the name (the PDF writer's) does not take it, and goes.
+        const QString written = dir.filePath("written.tmp");
+        WriteFile(written, "new");
+        error.clear();
+        EXPECT_FALSE(CommitFileBeside(written, target, error));
+        EXPECT_EQ(error, c.cause);
+        struct stat st {};
+        ASSERT_EQ(::lstat(native(c.name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(QDir(dir.path()).entryList(all, QDir::Name), before);
+    }
+    EXPECT_EQ(ReplacementRefusal(dir.filePath("Save.dat")), QString());
+    EXPECT_EQ(ReplacementRefusal(dir.filePath("new.kwd")), QString());
 }
 
 // What a killed save leaves beside its target has a name that says whose it is, and the

@@ -270,6 +270,12 @@ TEST(Storage, OleCheckRaisesOnlyForFailures) {
         EXPECT_EQ(e.ErrorCode(), STG_E_FILENOTFOUND);
         EXPECT_TRUE(e.Message().contains("80030002"));
     }
+    // What reaches the user is in Japanese, with the cause where the code gives one.
+    EXPECT_EQ(EOleSysError(STG_E_MEDIUMFULL).Message(),
+              QStringLiteral("複合ファイルの読み書きでエラーが発生しました(エラーコード 80030070)。\r"
+                             "ディスクの空き容量が足りません。"));
+    EXPECT_EQ(EOleSysError(STG_E_INVALIDHEADER).Message(),
+              QStringLiteral("複合ファイルの読み書きでエラーが発生しました(エラーコード 800300FB)。"));
 }
 
 // ---------------------------------------------------------------------------------------

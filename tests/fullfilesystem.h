@@ -73,3 +73,32 @@ private:
     QTemporaryDir dir_;
     bool mounted_ = false;
 };
+
+// A full disk for a test that checks what the program says of it: a full tmpfs of its own
+// as root (the system says ENOSPC), elsewhere a bound on file sizes (EFBIG) over a folder
+// the test gives.
+class TFullDisk {
+public:
+    explicit TFullDisk(const QString& elsewhere) : tmpfs_(TFullTmpfs::Make()), elsewhere_(elsewhere) {}
+    QString FilePath(const QString& name) const {
+        return tmpfs_ ? tmpfs_->FilePath(name) : elsewhere_ + QLatin1Char('/') + name;
+    }
+    // From now on a file grows no more: the tmpfs is filled, or no file may pass bound bytes.
+    void Fill(rlim_t bound) {
+        if (tmpfs_)
+            tmpfs_->Fill();
+        else
+            limit_ = std::make_unique<TFileSizeLimit>(bound);
+    }
+    // Files may grow again (on the tmpfs they stay full).
+    void Release() { limit_.reset(); }
+    // The cause the program gives, in its own words.
+    QString Cause() const {
+        return tmpfs_ ? QStringLiteral("ディスクの空き容量が足りません。") : QStringLiteral("ファイルが大きすぎます。");
+    }
+
+private:
+    std::unique_ptr<TFullTmpfs> tmpfs_;
+    QString elsewhere_;
+    std::unique_ptr<TFileSizeLimit> limit_;
+};
