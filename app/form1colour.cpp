@@ -10,6 +10,7 @@
 #include "document/workfiles.h"
 #include "imaging/colourpreview.h"
 #include "imaging/formcl.h"
+#include "imaging/imagefiles.h"
 #include "platform/bmpcodec.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
@@ -192,6 +193,10 @@ void TForm1::RunColourWindow(int kind) {
         TFormCL form(colourParams_);
         form.SetUpColourWindow(kind, document_.WorkBitmap);
         result = ExecColourDialog(form);
+    } catch (const EInvalidGraphic&) {
+        // The held JPEG stopped decoding: told as a picture that cannot be opened.
+        ShowError(CannotOpenMessage(working.FileNameL));
+        return;
     } catch (const Exception& e) {
         ShowError(e.Message());
         return;

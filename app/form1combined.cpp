@@ -48,6 +48,8 @@ void TForm1::V3Click() {
     try {
         RenderPageToFile(document_, PageRenderInput(), float(page_.ViewScale));
         picture = LoadImageFileAsBitmap(sample);
+    } catch (const EInvalidGraphic&) {
+        // The page picture cannot be read back: told as any picture that cannot be opened.
     } catch (const Exception& e) {
         failure = e.Message();
     } catch (const std::exception& e) {

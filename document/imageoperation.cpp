@@ -4,7 +4,9 @@
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
 #include "platform/bigbitmap.h"
+#include "platform/systemerror.h"
 
+#include <cerrno>
 #include <new>
 
 namespace {
@@ -97,10 +99,13 @@ bool ApplyImageOperation(TDocument& doc, TElementUi& ui, TImageOperation op, con
                 RotateWorkingImage(target, op == ioRotate90 ? 90 : 270);
             else
                 ApplyColourOperation(BgrViewOf(target), op, params);
+        } catch (const EInvalidGraphic&) {
+            // The held JPEG stopped decoding: told as a picture that cannot be opened.
+            failure = CannotOpenMessage(working.FileNameL);
         } catch (const Exception& e) {
             failure = e.Message();
         } catch (const std::bad_alloc&) {
-            failure = QStringLiteral("Out of memory");
+            failure = SystemErrorText(ENOMEM);
         }
         if (failure.isEmpty()) {
             const TElementSettings settings = ui.Settings();

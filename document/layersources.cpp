@@ -6,6 +6,7 @@
 #include "platform/gifimage.h"
 #include "platform/metafile.h"
 #include "platform/pngimage.h"
+#include "platform/systemerror.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ namespace {
 
 void CheckSize(int width, int height) {
     if (width < 1 || height < 1)
-        throw EInvalidDrawSize(QStringLiteral("Cannot draw a layer at %1 x %2 pixels").arg(width).arg(height));
+        throw EInvalidDrawSize(PictureSizeText(width, height));
 }
 
 template <class TKind>

@@ -1,5 +1,7 @@
 #include "document/layertable.h"
 
+#include "platform/systemerror.h"
+
 #include <cstring>
 
 TDocument::TDocument() : WorkBitmap(WhiteBitmap(40, 40)) {}
@@ -7,7 +9,7 @@ TDocument::TDocument() : WorkBitmap(WhiteBitmap(40, 40)) {}
 QImage WhiteBitmap(int width, int height) {
     QImage image(width, height, QImage::Format_BGR888);
     if (image.isNull() && width > 0 && height > 0)
-        throw EOutOfMemory(QStringLiteral("Out of memory for a bitmap of %1 x %2 pixels").arg(width).arg(height));
+        throw EOutOfMemory(PictureMemoryText(width, height));
     if (!image.isNull())
         std::memset(image.bits(), 0xFF, size_t(image.sizeInBytes()));
     return image;

@@ -3,6 +3,7 @@
 #include "document/layertable.h"
 #include "platform/canvasrules.h"
 #include "platform/pixelmemory.h"
+#include "platform/systemerror.h"
 
 #include <QPainter>
 
@@ -76,7 +77,7 @@ void copyRect(const Rows24& dst, std::int64_t dstX, std::int64_t dstY, std::int6
 
 QImage NewPageBitmap(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0)
-        throw EInvalidGraphicOperation(QStringLiteral("Invalid bitmap size %1 x %2").arg(width).arg(height));
+        throw EInvalidGraphicOperation(PictureSizeText(width, height));
     if (width == 0 || height == 0)
         return QImage();
     QImage image = NewBgrImage(width, height);
@@ -97,7 +98,7 @@ void FillWhite(QImage& bitmap) {
 
 QImage NewPageBitmapUnfilled(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0)
-        throw EInvalidGraphicOperation(QStringLiteral("Invalid bitmap size %1 x %2").arg(width).arg(height));
+        throw EInvalidGraphicOperation(PictureSizeText(width, height));
     if (width == 0 || height == 0)
         return QImage();
     return NewBgrImage(width, height);

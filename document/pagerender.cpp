@@ -7,10 +7,12 @@
 #include "document/recompose.h"
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -106,7 +108,9 @@ QImage RenderPage(TDocument& doc, const TPageRenderInput& input, float scale) {
 
 void RenderPageToFile(TDocument& doc, const TPageRenderInput& input, float scale) {
     const QImage page = RenderPage(doc, input, scale);
-    if (!WriteBmp24CacheFile(PageSampleFileName(input.WorkFolder), page))
-        throw Exception(
-            QStringLiteral("%1 cannot be written.").arg(PageSampleFileName(input.WorkFolder)));
+    const QString fileName = PageSampleFileName(input.WorkFolder);
+    int failure = 0;
+    if (!WriteBmp24CacheFile(fileName, page, &failure))
+        throw Exception(QStringLiteral("%1 を保存できません。\r%2")
+                            .arg(fileName, SystemErrorText(failure != 0 ? failure : ENOMEM)));
 }

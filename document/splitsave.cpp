@@ -1,34 +1,40 @@
 #include "document/splitsave.h"
 
 #include "document/workfiles.h"
+#include "platform/filereplace.h"
 #include "platform/paths.h"
+#include "platform/systemerror.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace {
 
 bool targetTaken(const QString& target) { return QFileInfo::exists(target) || QFileInfo(target).isSymLink(); }
 
-bool copyFile(const QString& source, const QString& target, bool overwrite) {
-    if (!overwrite)
-        return !targetTaken(target) && QFile::copy(source, target);
-    // The target is replaced only once every byte is written, so a failed copy leaves the
-    // user's file as it was.
-    QFile in(source);
-    return in.open(QIODevice::ReadOnly) && WriteWorkFile(target, in.readAll());
+QString notSaved(const QString& target, const QString& cause) {
+    return QStringLiteral("%1 を保存できません。\r%2").arg(target, cause);
+}
+
+// The copies are files of the user's: each replaces its target only once every byte is
+// written, so a failed copy leaves the user's file as it was, and only a regular file is
+// replaced (platform/filereplace.h). Empty when the copy was made, else the message that
+// says why not.
+QString copyFile(const QString& source, const QString& target) {
+    QString cause;
+    return ReplaceWithFileCopy(source, target, cause) ? QString() : notSaved(target, cause);
 }
 
 // The working picture as it now is, once it was changed (see SplitAndSave).
-bool saveWorkingBitmap(const TDocument& doc, const QString& target, bool overwrite) {
-    if (!overwrite && targetTaken(target))
-        return false;
+QString saveWorkingBitmap(const TDocument& doc, const QString& target) {
     try {
         doc.WorkingImage.Bmp.SaveToFile(target);
+    } catch (const Exception& e) {
+        return e.Message();
     } catch (const std::exception&) {
-        return false;
+        return notSaved(target, SystemErrorText(ENOMEM));
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -81,17 +87,23 @@ QStringList SplitAndSave(const TDocument& doc, const QString& workFolder, const 
             ui.ShowError(source + QStringLiteral("が存在しません"));
             continue;
         }
-        auto copy = [&](bool overwrite) {
-            return fromBitmap ? saveWorkingBitmap(doc, *target, overwrite) : copyFile(source, *target, overwrite);
-        };
-        bool made = copy(false);
-        if (!made) {
+        if (targetTaken(*target)) {
+            // What is not a regular file (a folder, a FIFO, a device) is never replaced,
+            // so the user is not asked.
+            if (const QString refusal = ReplacementRefusal(*target); !refusal.isEmpty()) {
+                ui.ShowError(notSaved(*target, refusal));
+                continue;
+            }
             const QString question = ExtractFileName(*target) + QStringLiteral("が重複しています。\r上書きしますか？");
-            if (ui.AskOverwrite(question))
-                made = copy(true);
+            if (!ui.AskOverwrite(question))
+                continue;
         }
-        if (made)
-            copied[k] = element.FileNameL;
+        const QString failure = fromBitmap ? saveWorkingBitmap(doc, *target) : copyFile(source, *target);
+        if (!failure.isEmpty()) {
+            ui.ShowError(failure);
+            continue;
+        }
+        copied[k] = element.FileNameL;
     }
     QStringList names;
     for (const QString& name : copied)

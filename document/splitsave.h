@@ -1,7 +1,9 @@
 #pragma once
 // Copying the source of every image element out to a folder of the user's, each under
 // its own display name with the extension of its kind. Each display name is copied once;
-// a file already in the folder is replaced only when the user agrees.
+// a file already in the folder is replaced only when the user agrees, and a name that
+// holds no regular file (a folder, a FIFO, a device) never. A copy that cannot be made
+// is told in the error box with its cause.
 
 #include "document/layertable.h"
 

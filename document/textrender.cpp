@@ -3,6 +3,7 @@
 #include "settings/appsettings.h"
 #include "imaging/resample.h"
 #include "platform/numeric.h"
+#include "platform/systemerror.h"
 #include "platform/textout.h"
 
 #include <QPainter>
@@ -97,7 +98,7 @@ TTextLayerPlan PlanTextLayer(const TDocument& doc, const TTextRenderContext& con
 void RenderTextLayer(const TDocument& doc, const TTextRenderContext& context, QImage& target,
                      const QImage* background, int w, int h, int slot, bool withFrame, int mode) {
     if (w < 1 || h < 1)
-        throw EInvalidDrawSize(QStringLiteral("Cannot render a text at %1 x %2 pixels").arg(w).arg(h));
+        throw EInvalidDrawSize(PictureSizeText(w, h));
     const TTextLayerPlan plan = PlanTextLayer(doc, context, background, w, h, slot, mode);
     target = QImage(w, h, QImage::Format_BGR888);
     if (background != nullptr && !background->isNull()) {

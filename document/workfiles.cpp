@@ -96,8 +96,8 @@ bool counted(bool written) {
 
 int WorkFileWriteFailures() { return writeFailures; }
 
-bool WriteWorkFile(const QString& fileName, const QByteArray& bytes) {
-    return counted(WriteScratchFile(fileName, bytes));
+bool WriteWorkFile(const QString& fileName, const QByteArray& bytes, int* failure) {
+    return counted(WriteScratchFile(fileName, bytes, failure));
 }
 
 QString AheadCopyName(const QString& workFolder) {

@@ -63,7 +63,8 @@ void DeleteWorkFile(const QString& fileName);
 // Writes bytes to a work file, replacing it once everything is written; the copy is a
 // plain file the user may write (no read-only or hidden state comes with it). Work files
 // are rebuilt or thrown away at the next start, so none of them is synced to disk.
-bool WriteWorkFile(const QString& fileName, const QByteArray& bytes);
+// failure, when given, holds the system's error number when the file was not written.
+bool WriteWorkFile(const QString& fileName, const QByteArray& bytes, int* failure = nullptr);
 // A name in the work folder for a copy written ahead of its turn (see TScratchCopy),
 // different at each call.
 QString AheadCopyName(const QString& workFolder);

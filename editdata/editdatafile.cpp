@@ -472,18 +472,23 @@ bool TEditDataFile::Create(const QString& fileName) {
 
 void TEditDataFile::WriteMember(const QString& memberName, const QByteArray& file) {
     const QByteArray content = TPackedStream::Pack(memberName, file);
+    const QString notWritten = QStringLiteral("%1 を編集データに書き込めません。").arg(memberName);
     if (!StgManager1->OpenStream(memberName))
-        throw EEditDataError(QStringLiteral("The member %1 cannot be created.").arg(memberName));
+        throw EEditDataError(notWritten);
     TStrmObject* stream = StgManager1->CurrentStream;
     stream->SetPosition(0);
     if (stream->WriteBytes(content) != content.size())
-        throw EEditDataError(QStringLiteral("The member %1 cannot be written.").arg(memberName));
+        throw EEditDataError(notWritten);
 }
 
-bool TEditDataFile::Close() {
+bool TEditDataFile::Close(int* failure) {
     // The file is written to the page cache only: it is a work file, and the save that
     // puts it in place syncs it there.
-    return StgManager1->CloseRoot(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE);
+    HRESULT result = S_OK;
+    const bool written = StgManager1->CloseRoot(STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE, &result);
+    if (failure)
+        *failure = written ? 0 : ErrnoOfResult(result);
+    return written;
 }
 
 bool TEditDataFile::OpenForReading(const QString& fileName) {

@@ -133,9 +133,10 @@ public:
     bool Create(const QString& fileName);
     // Writes one member from its file's bytes.
     void WriteMember(const QString& memberName, const QByteArray& file);
-    // Writes the file and closes it; false when it could not be written. The file is
-    // not synced: the program writes only Save.dat, a work file, this way.
-    bool Close();
+    // Writes the file and closes it; false when it could not be written, with failure,
+    // when given, holding the system's error number where one is known (else 0). The
+    // file is not synced: the program writes only Save.dat, a work file, this way.
+    bool Close(int* failure = nullptr);
 
     // An existing file for reading; false when it is no compound file.
     bool OpenForReading(const QString& fileName);

@@ -8,6 +8,7 @@
 #include "platform/jpegimage.h"
 #include "platform/numeric.h"
 #include "platform/paths.h"
+#include "platform/systemerror.h"
 #include "printing/paper.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
@@ -67,9 +68,10 @@ TEditDataElement StoredElement(const TLayer& layer, const QRect& bounds, Real vi
 }
 
 void WriteFile(const QString& fileName, const QByteArray& bytes) {
-    if (!WriteWorkFile(fileName, bytes))
-        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) +
-                                                QStringLiteral(" を書き込めません。")));
+    int failure = 0;
+    if (!WriteWorkFile(fileName, bytes, &failure))
+        throw ESaveFailed(SaveFailedMessage.arg(ExtractFileName(fileName) + QStringLiteral(" を書き込めません。\r") +
+                                                SystemErrorText(failure)));
 }
 
 // The page's layer table, with each text's lines written to its Text<n>.txt.
@@ -139,13 +141,16 @@ QByteArray ReadWholeFile(const QString& fileName) {
     return bytes;
 }
 
+ESaveFailed TargetNotWritten(const QString& target, const QString& cause) {
+    return ESaveFailed(SaveFailedMessage.arg(target + QStringLiteral(" に書き込めません。\r") + cause));
+}
+
 // The target replaced by a copy of source only once the copy is complete and on disk; the
 // source is a scratch file, gone once copied.
 void ReplaceWithCopy(const QString& source, const QString& target) {
     QString cause;
     if (!ReplaceWithFileCopy(source, target, cause, TCopiedSource::Removed))
-        throw ESaveFailed(
-            SaveFailedMessage.arg(target + QStringLiteral(" に書き込めません。\r") + cause));
+        throw TargetNotWritten(target, cause);
 }
 
 } // namespace
@@ -245,6 +250,10 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     };
 
     try {
+        // A name that holds no regular file (a FIFO, a device, a folder) is refused before
+        // any work; the replacement looks again when it puts the file in place.
+        if (const QString refusal = ReplacementRefusal(target); !refusal.isEmpty())
+            throw TargetNotWritten(target, refusal);
         // What an earlier attempt left behind must not become part of this file.
         cleanUp();
         RenderPageToFile(doc, edit.PageRenderInput(), pageScale);
@@ -271,9 +280,11 @@ bool SaveEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
                 file.WriteMember(members[i].Name, ReadWholeFile(members[i].File));
                 edit.ProcessEvents();
             }
-            if (!file.Close())
-                throw ESaveFailed(
-                    SaveFailedMessage.arg(saveDat + QStringLiteral(" に書き込めません。")));
+            int failure = 0;
+            if (!file.Close(&failure))
+                throw ESaveFailed(SaveFailedMessage.arg(
+                    saveDat + QStringLiteral(" に書き込めません。") +
+                    (failure != 0 ? QLatin1Char('\r') + SystemErrorText(failure) : QString())));
         }
         ui.SetWindowCaption(caption);
         cursor.End();

@@ -1,9 +1,12 @@
 #include "editdata/packedstream.h"
 
+#include "platform/systemerror.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <limits>
 #include <memory>
@@ -176,14 +179,14 @@ QByteArray TPackedStream::PackBytes(const QByteArray& file) {
         compress2(reinterpret_cast<Bytef*>(packed.data() + PackedHeaderSize), &bound,
                   reinterpret_cast<const Bytef*>(file.constData()), uLong(file.size()), 1);
     if (result != Z_OK)
-        throw EOutOfMemory(QStringLiteral("The file cannot be compressed."));
+        throw EOutOfMemory(QStringLiteral("ファイルを圧縮できません。\r%1").arg(SystemErrorText(ENOMEM)));
     packed.truncate(PackedHeaderSize + qsizetype(bound));
     return packed;
 }
 
 QByteArray TPackedStream::Pack(const QString& memberName, const QByteArray& file) {
     if (file.size() > std::numeric_limits<std::int32_t>::max())
-        throw EEditDataError(QStringLiteral("A file of 2 GB or more cannot be stored."));
+        throw EEditDataError(QStringLiteral("%1 は 2GB 以上あるため、編集データに保存できません。").arg(memberName));
     return IsRawMember(memberName) ? file : PackBytes(file);
 }
 

@@ -204,11 +204,13 @@ bool TStgManager::Open(const QString& fileName, bool readOnly) {
     }
 }
 
-bool TStgManager::CloseRoot(std::uint32_t commitFlags) {
+bool TStgManager::CloseRoot(std::uint32_t commitFlags, HRESULT* result) {
     if (Root == nullptr)
         return true;
     const QString name = FileName;
     const HRESULT hr = Root->Storage->Commit(commitFlags);
+    if (result)
+        *result = hr;
     FreeTree();
     Fire(OnCloseRoot, name);
     return Succeeded(hr);

@@ -150,8 +150,8 @@ public:
     bool OpenRootReadOnly(const QString& fileName);
     // Writes the tree back, as IStorage::Commit with commitFlags does, and closes the file.
     // False when the changes could not be written (the file then keeps its earlier
-    // contents); the manager is closed either way.
-    bool CloseRoot(std::uint32_t commitFlags = STGC_DEFAULT);
+    // contents, and result, when given, the failure code); the manager is closed either way.
+    bool CloseRoot(std::uint32_t commitFlags = STGC_DEFAULT, HRESULT* result = nullptr);
 
     bool OpenStream(const QString& path);
     // As OpenStream, but a missing stream or storage on the way makes it fail instead of

@@ -7,6 +7,7 @@
 #include "platform/bigbitmap.h"
 #include "platform/canvasrules.h"
 #include "platform/jpegimage.h"
+#include "platform/systemerror.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,7 @@ QImage CopyWorkingImageToFit(const TBigBitmap& bitmap, TJPEGImage* jpeg, QSize a
         return {};
     QImage fit(tw, th, QImage::Format_BGR888);
     if (fit.isNull())
-        throw EOutOfMemory(QStringLiteral("Out of memory for a picture of %1 x %2 pixels").arg(tw).arg(th));
+        throw EOutOfMemory(PictureMemoryText(tw, th));
     fit.fill(Qt::white);
     if (jpeg)
         StretchJpeg(fit, 0, 0, tw, th, *jpeg, rop::SRCCOPY, true, smoothZoom);

@@ -7,6 +7,7 @@
 #include "platform/jpegimage.h"
 #include "platform/numeric.h"
 #include "platform/pixelmemory.h"
+#include "platform/systemerror.h"
 
 #include <QPainter>
 
@@ -18,7 +19,7 @@ QImage AsBgr(const QImage& image) {
 
 void RefuseEmpty(std::int32_t width, std::int32_t height) {
     if (width < 1 || height < 1)
-        throw EInvalidDrawSize(QStringLiteral("Cannot draw at %1 x %2 pixels").arg(width).arg(height));
+        throw EInvalidDrawSize(PictureSizeText(width, height));
 }
 
 // A Format_BGR888 source drawn smooth at w x h, through the pre-reduction for a large one.

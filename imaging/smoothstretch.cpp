@@ -5,6 +5,7 @@
 #include "platform/bigbitmap.h"
 #include "platform/numeric.h"
 #include "platform/pixelmemory.h"
+#include "platform/systemerror.h"
 
 #include <QElapsedTimer>
 
@@ -558,9 +559,9 @@ std::array<std::int32_t, 4> ComputeCubicWeights(std::int32_t scale, long double 
 
 void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, const TStretchProgress& progress) {
     if (target.Width < 1 || target.Height < 1)
-        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(target.Width).arg(target.Height));
+        throw EStretchSize(PictureSizeText(target.Width, target.Height));
     if (source.Width < 1 || source.Height < 1)
-        throw EStretchSize(QStringLiteral("Stretch source of %1 x %2 pixels").arg(source.Width).arg(source.Height));
+        throw EStretchSize(PictureSizeText(source.Width, source.Height));
     ProgressClock clock(progress);
     const bool widthChanges = source.Width != target.Width;
     const bool heightChanges = source.Height != target.Height;
@@ -586,9 +587,9 @@ void SmoothStretchView(const TBgrConstView& source, const TBgrView& target, cons
 void SmoothStretchBand(const TBgrConstView& source, std::int32_t targetWidth, std::int32_t targetHeight,
                        std::int32_t firstRow, const TBgrView& band) {
     if (targetWidth < 1 || targetHeight < 1)
-        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(targetWidth).arg(targetHeight));
+        throw EStretchSize(PictureSizeText(targetWidth, targetHeight));
     if (source.Width < 1 || source.Height < 1)
-        throw EStretchSize(QStringLiteral("Stretch source of %1 x %2 pixels").arg(source.Width).arg(source.Height));
+        throw EStretchSize(PictureSizeText(source.Width, source.Height));
     if (band.Width != targetWidth || band.Height < 1 || firstRow < 0 ||
         std::int64_t(firstRow) + band.Height > targetHeight)
         throw EStretchSize(QStringLiteral("Stretch band of %1 rows from row %2").arg(band.Height).arg(firstRow));
@@ -650,13 +651,13 @@ void SmoothStretchWithProgress(QImage& bitmap, std::int32_t newWidth, std::int32
     if (bitmap.format() != QImage::Format_BGR888) {
         QImage converted = bitmap.convertToFormat(QImage::Format_BGR888);
         if (converted.isNull())
-            throw EOutOfMemory(QStringLiteral("Out of memory converting a %1 x %2 bitmap").arg(bitmap.width()).arg(bitmap.height()));
+            throw EOutOfMemory(PictureMemoryText(bitmap.width(), bitmap.height()));
         bitmap = std::move(converted);
     }
     if (bitmap.width() == newWidth && bitmap.height() == newHeight)
         return;
     if (newWidth < 1 || newHeight < 1)
-        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(newWidth).arg(newHeight));
+        throw EStretchSize(PictureSizeText(newWidth, newHeight));
     QImage result = NewBgrImage(newWidth, newHeight);
     const QImage& source = bitmap;
     SmoothStretchView(BgrViewOf(source), BgrViewOf(result), progress);
@@ -676,7 +677,7 @@ void SmoothStretchWithProgress(TBigBitmap& bitmap, std::int32_t newWidth, std::i
     if (bitmap.Width() == newWidth && bitmap.Height() == newHeight)
         return;
     if (newWidth < 1 || newHeight < 1)
-        throw EStretchSize(QStringLiteral("Stretch target of %1 x %2 pixels").arg(newWidth).arg(newHeight));
+        throw EStretchSize(PictureSizeText(newWidth, newHeight));
     TBigBitmap result(newWidth, newHeight);
     const TBigBitmap& source = bitmap;
     SmoothStretchView(TBgrConstView(source.GetScanline(0), source.Width(), source.Height(), source.BytesPerLine()),

@@ -3,6 +3,7 @@
 #include "document/putdown.h"
 #include "document/undohistory.h"
 #include "document/workfiles.h"
+#include "fullfilesystem.h"
 #include "workfolder_fixture.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
@@ -160,7 +161,7 @@ TEST_F(ColourUndoTest, AJpegThatCannotBeDecodedLeavesTheElementAsItWas) {
     doc.WorkingImage.Jpeg.LoadFromStream(whole.left(whole.size() / 2));
     ui.captions.clear();
     EXPECT_FALSE(ApplyImageOperation(doc, ui, ioGrayscale));
-    EXPECT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(ui.errors, QStringList{QStringLiteral("whole.jpgは開けません。")});
     EXPECT_EQ(doc.Layers[0].CgType, fkJpeg);
     EXPECT_TRUE(InWork("Img0.jpg"));
     EXPECT_FALSE(doc.WorkingImage.Jpeg.Empty());
@@ -312,6 +313,21 @@ TEST_F(ColourUndoTest, AStepThatCannotBeWrittenLeavesTheHistory) {
     EXPECT_EQ(Row().Position, 1);
     EXPECT_EQ(Row().Entries[2].FileNo, 2); // the redo step is still there
     EXPECT_EQ(doc.NextUndoNumber, 3);
+}
+
+// On a full disk the step's picture cannot be written: the error box names the file and
+// the cause in Japanese, and the correction stays applied without a step.
+TEST_F(ColourUndoTest, AStepOnAFullDiskSaysWhyInJapanese) {
+    Open(Bmp());
+    TFullDisk full(work.path());
+    ui.settings.UndoFolder = full.FilePath("Undo") + "/";
+    ASSERT_TRUE(QDir().mkpath(ui.settings.UndoFolder));
+    full.Fill(10);
+    ASSERT_TRUE(ApplyImageOperation(doc, ui, ioInvert));
+    EXPECT_FALSE(AddUndoStep(doc, ui, ukInvert));
+    full.Release();
+    EXPECT_EQ(ui.errors, QStringList{ui.settings.UndoFolder + QStringLiteral("1.bmp を保存できません。\r") + full.Cause()});
+    EXPECT_EQ(Row().Position, -1);
 }
 
 // The history belongs to the element: it goes down with it as a layer, its files stay,

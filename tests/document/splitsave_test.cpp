@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,6 +136,45 @@ TEST_F(SplitSaveRun, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(run(), (QStringList{"photo.jpg", "leaf.png"}));
     EXPECT_EQ(questions.size(), 2); // leaf.png exists now too
     EXPECT_EQ(ReadFile(target("photo.jpg")), "NEW");
+}
+
+// A name in the folder that holds no regular file (a FIFO, a folder, or a link to one) is
+// never replaced and the user is not asked: the error box says why in Japanese, and the
+// name is left out of the result. So is a copy that cannot be made.
+TEST_F(SplitSaveRun, WhatIsNoRegularFileIsNeverReplaced) {
+    const auto isFifo = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    element(0, "photo.jpg", "jpg", "JPG0");
+    element(1, "leaf.png", "png", "PNG1");
+    element(2, "tree.gif", "gif", "GIF2");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(target("photo.jpg")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(target("photo.jpg"), target("leaf.png")));
+    ASSERT_TRUE(QDir(out.path()).mkdir("tree.gif"));
+    answer = true;
+    EXPECT_EQ(run(), QStringList{});
+    const QString fifo = QStringLiteral(" を保存できません。\r名前付きパイプ(FIFO)で、通常のファイルではありません。");
+    EXPECT_EQ(errors, (QStringList{target("photo.jpg") + fifo, target("leaf.png") + fifo,
+                                   target("tree.gif") + QStringLiteral(" を保存できません。\r同じ名前のフォルダがあります。")}));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(isFifo(target("photo.jpg")));
+    EXPECT_TRUE(QFileInfo(target("leaf.png")).isSymLink());
+    EXPECT_TRUE(QFileInfo(target("tree.gif")).isDir());
+
+    // The working picture as it now is, the same way.
+    doc.Layers[1].Existence = doc.Layers[2].Existence = 0;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(target("photo.bmp")).constData(), 0644), 0);
+    doc.Layers[0].CgType = fkJpegChanged;
+    QImage changed(8, 6, QImage::Format_BGR888);
+    changed.fill(Qt::yellow);
+    doc.WorkingImage.Bmp.Assign(changed);
+    doc.ImageModified = 1;
+    errors.clear();
+    EXPECT_EQ(run(), QStringList{});
+    EXPECT_EQ(errors, QStringList{target("photo.bmp") + fifo});
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(isFifo(target("photo.bmp")));
 }
 
 // The working picture's changes exist only in its bitmap: a changed JPEG has no Img0.bmp

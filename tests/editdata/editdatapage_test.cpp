@@ -20,6 +20,7 @@
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
 #include "settings/appsettings.h"
+#include "fullfilesystem.h"
 #include "testapp.h"
 #include "testfiles.h"
 #include "testpictures.h"
@@ -37,6 +38,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -311,6 +314,41 @@ TEST_F(EditDataPageTest, LeftoversAndFailuresCostNothing) {
     EXPECT_FALSE(save(file("no/such/folder/page.kwd")));
     EXPECT_EQ(ui.errors.size(), 1);
     EXPECT_EQ(doc.Layers[1].CgType, fkJpegChanged);
+}
+
+// A save that cannot write says why in the program's own words: a target that holds no
+// regular file is refused before any work and stays as it was; a full disk is named as
+// the cause; and a compound file that cannot be written tells its cause too.
+TEST_F(EditDataPageTest, ASaveThatCannotWriteSaysWhyInJapanese) {
+    const QString notSaved = QStringLiteral("編集データを保存できませんでした。\r");
+    ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("a.bmp", 30, 30)}));
+    const QString fifo = file("page.kwd");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    EXPECT_FALSE(save(fifo));
+    EXPECT_EQ(ui.errors, QStringList{notSaved + fifo +
+                                     QStringLiteral(" に書き込めません。\r名前付きパイプ(FIFO)で、通常のファイルではありません。")});
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(doc.EditDataFileName, QString());
+
+    // The work folder's disk full (a disk of its own as root, a bound on file sizes
+    // elsewhere), with a compound file open there that has yet to be written.
+    TFullDisk full(files.path());
+    TEditDataFile compound;
+    ASSERT_TRUE(compound.Create(full.FilePath("Save2.dat")));
+    compound.WriteMember("Img1.jpg", QByteArray(300000, 'x'));
+    work = full.FilePath("Temp") + "/";
+    ASSERT_TRUE(QDir().mkpath(work));
+    AppFolders().WorkFolder = ui.settings.WorkFolder = work;
+    full.Fill(100000);
+    ui.errors.clear();
+    EXPECT_FALSE(save(file("full.kwd")));
+    EXPECT_EQ(ui.errors, QStringList{notSaved + PageSampleFileName(work) + QStringLiteral(" を保存できません。\r") + full.Cause()});
+    EXPECT_FALSE(QFile::exists(file("full.kwd")));
+    int failure = 0;
+    EXPECT_FALSE(compound.Close(&failure));
+    EXPECT_EQ(failure, ENOSPC);
 }
 
 // Small files that ask for far more than a load can write: layers at the largest size,
