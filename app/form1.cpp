@@ -72,7 +72,7 @@ Real screenPixelsPerInch() {
 
 } // namespace
 
-QRect PlaceOnScreens(const QRect& window) {
+QRect PlaceOnScreens(const TWindowPlace& window) {
     QRect primaryArea;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         primaryArea = screen->availableGeometry();
@@ -262,7 +262,7 @@ void TForm1::FormCreate() {
     const int left = ReadStartupInteger(ini, "WindowLeft");
     const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
     const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
-    normalGeometry_ = PlaceOnScreens(QRect(left, top, width, height));
+    normalGeometry_ = PlaceOnScreens({left, top, width, height});
     move(normalGeometry_.topLeft());
     resize(normalGeometry_.size());
     if (ReadStartupInteger(ini, "WindowMaximized") == 1)

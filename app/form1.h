@@ -5,6 +5,7 @@
 
 #include "app/editmodemenus.h"
 #include "app/handover.h"
+#include "app/mainstate.h"
 #include "document/elementui.h"
 #include "document/layertable.h"
 #include "document/pagemouse.h"
@@ -601,7 +602,7 @@ void UpdateHiddenLayerMenus();
 
 // Where a top-level window stored as `window` (its frame's position, its client size)
 // is shown on this session's screens (PlaceWindowOnScreens over their available areas).
-QRect PlaceOnScreens(const QRect& window);
+QRect PlaceOnScreens(const TWindowPlace& window);
 
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.

@@ -5,6 +5,7 @@
 #include "settings/sizetext.h"
 
 #include <algorithm>
+#include <limits>
 
 QString DocumentCaptionText(const QString& name, const QString& editDataFileName, bool putTitleKwdName,
                             bool bringingUpLayers, const QString& reducedSuffix) {
@@ -75,39 +76,73 @@ QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale) {
 
 namespace {
 
-// Squared distance from a point to the nearest point of a rectangle; 0 inside it.
-std::int64_t DistanceSquared(QPoint p, const QRect& r) {
-    const std::int64_t dx = p.x() < r.left() ? r.left() - p.x() : p.x() > r.right() ? p.x() - r.right() : 0;
-    const std::int64_t dy = p.y() < r.top() ? r.top() - p.y() : p.y() > r.bottom() ? p.y() - r.bottom() : 0;
+// A rectangle's sides in 64 bits, right and bottom excluded: no sum of 32-bit values
+// wraps.
+struct TSpan {
+    std::int64_t Left, Top, Right, Bottom;
+};
+
+TSpan spanOf(const QRect& r) {
+    return {r.left(), r.top(), std::int64_t(r.left()) + r.width(), std::int64_t(r.top()) + r.height()};
+}
+
+std::int64_t overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
+    return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+// Squared distance from a point to the nearest point of a rectangle; 0 inside it. In
+// long double: the distance of a point at the far end of the 32-bit range squares past
+// 64 bits.
+long double distanceSquared(long double x, long double y, const TSpan& r) {
+    const long double dx = x < r.Left ? r.Left - x : x > r.Right - 1 ? x - (r.Right - 1) : 0;
+    const long double dy = y < r.Top ? r.Top - y : y > r.Bottom - 1 ? y - (r.Bottom - 1) : 0;
     return dx * dx + dy * dy;
 }
 
 } // namespace
 
-QRect PlaceWindowOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary) {
-    const std::int64_t area = std::int64_t(window.width()) * window.height();
+QRect PlaceWindowOnScreens(const TWindowPlace& window, const QList<QRect>& screens, const QRect& primary) {
+    const std::int64_t width = std::max<std::int32_t>(window.Width, 1);
+    const std::int64_t height = std::max<std::int32_t>(window.Height, 1);
+    const TSpan w{window.Left, window.Top, window.Left + width, window.Top + height};
+    // At most (2^31 - 1)^2: no product below wraps.
+    const std::int64_t area = width * height;
+    // A window that ends past the 32-bit range cannot be shown where it is.
+    const bool representable =
+        w.Right - 1 <= std::numeric_limits<int>::max() && w.Bottom - 1 <= std::numeric_limits<int>::max();
     for (const QRect& screen : screens) {
-        const QRect shown = screen.intersected(window);
-        if (!shown.isEmpty() && 2 * std::int64_t(shown.width()) * shown.height() >= area)
-            return window;
+        if (!representable || screen.isEmpty())
+            continue;
+        const TSpan s = spanOf(screen);
+        const std::int64_t shown = overlap(w.Left, w.Right, s.Left, s.Right) * overlap(w.Top, w.Bottom, s.Top, s.Bottom);
+        if (shown > 0 && shown >= area - shown)
+            return QRect(window.Left, window.Top, int(width), int(height));
     }
     // The screen nearest the window's middle takes it, moved only as far as it must go
     // to lie wholly inside, so that it stays by the edge it had left by.
     QRect target = primary;
-    std::int64_t nearest = -1;
+    const long double middleX = (w.Left + w.Right - 1) / 2.0L, middleY = (w.Top + w.Bottom - 1) / 2.0L;
+    long double nearest = -1;
     for (const QRect& screen : screens) {
         if (screen.isEmpty())
             continue;
-        const std::int64_t d = DistanceSquared(window.center(), screen);
+        const long double d = distanceSquared(middleX, middleY, spanOf(screen));
         if (nearest < 0 || d < nearest) {
             nearest = d;
             target = screen;
         }
     }
-    if (target.isEmpty())
-        return window;
-    const QSize size = window.size().boundedTo(target.size());
-    const int x = std::clamp(window.x(), target.left(), target.left() + target.width() - size.width());
-    const int y = std::clamp(window.y(), target.top(), target.top() + target.height() - size.height());
-    return QRect(QPoint(x, y), size);
+    if (target.isEmpty()) {
+        // No screen to go by: where it was, cut where the 32-bit range ends.
+        const auto fitting = [](std::int64_t start, std::int64_t length) {
+            return int(std::min<std::int64_t>(length, std::int64_t(std::numeric_limits<int>::max()) - start + 1));
+        };
+        return QRect(window.Left, window.Top, fitting(window.Left, width), fitting(window.Top, height));
+    }
+    const TSpan t = spanOf(target);
+    const std::int64_t shownWidth = std::min<std::int64_t>(width, target.width());
+    const std::int64_t shownHeight = std::min<std::int64_t>(height, target.height());
+    const std::int64_t x = std::clamp<std::int64_t>(w.Left, t.Left, t.Right - shownWidth);
+    const std::int64_t y = std::clamp<std::int64_t>(w.Top, t.Top, t.Bottom - shownHeight);
+    return QRect(int(x), int(y), int(shownWidth), int(shownHeight));
 }

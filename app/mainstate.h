@@ -27,11 +27,22 @@ QString DocumentCaptionText(const QString& name, const QString& editDataFileName
 // page's right edge, never left of 0.
 QPoint LayerToolbarPosition(const QRect& anchor, QSize toolbar, QSize page);
 
-// Where a window stored as `window` (its frame's rectangle) is shown: where it was,
-// unless less than half of it would lie on any of the screens (their available areas);
-// then just inside the nearest edge of the screen nearest its middle (the primary when
-// no screen is listed), at its own size unless that screen is smaller.
-QRect PlaceWindowOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primary);
+// A window's place as the settings file keeps it: its frame's left and top and its
+// size, any 32-bit values (a hand-edited or damaged file may hold the extremes).
+struct TWindowPlace {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
+// Where a window stored as `window` is shown: where it was, unless less than half of it
+// would lie on any of the screens (their available areas); then just inside the
+// nearest edge of the screen nearest its middle (the primary when no screen is
+// listed), at its own size unless that screen is smaller. A size below 1 counts as 1.
+// Computed in 64 bits: the extremes of 32-bit places and sizes neither wrap nor keep a
+// window larger than every screen.
+QRect PlaceWindowOnScreens(const TWindowPlace& window, const QList<QRect>& screens, const QRect& primary);
 
 struct TStartupPaper {
     QStringList Entries;  // the paper combo's items

@@ -2,6 +2,10 @@
 
 #include "appsettings.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 TAppOptions& AppOptions() {
     static TAppOptions options;
     return options;
@@ -36,6 +40,13 @@ void ReadStartupDebugOptions(IniFile& ini, TAppOptions& o) {
 void ReadStartupPreviewGeometry(IniFile& ini, TAppOptions& o, const QRect& w, QSize screen) {
     o.PreviewWidth = ReadStartupInteger(ini, "PreviewWidth");
     o.PreviewHeight = ReadStartupInteger(ini, "PreviewHeight");
-    o.PreviewTop = ReadStartupInteger(ini, "PreviewTop", w.top() + 80, screen.height());
-    o.PreviewLeft = ReadStartupInteger(ini, "PreviewLeft", w.left() + w.width() - o.PreviewWidth - 30, screen.width());
+    // The defaults in 64 bits, brought back into range: a stored width at either end of
+    // the 32-bit range must not wrap the left that follows from it.
+    const auto within32 = [](std::int64_t value) {
+        return std::int32_t(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
+    };
+    o.PreviewTop = ReadStartupInteger(ini, "PreviewTop", within32(std::int64_t(w.top()) + 80), screen.height());
+    o.PreviewLeft = ReadStartupInteger(
+        ini, "PreviewLeft", within32(std::int64_t(w.left()) + w.width() - o.PreviewWidth - 30), screen.width());
 }

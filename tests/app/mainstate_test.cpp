@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 TEST(Caption, ShowsTheElementTheFileAndTheMode) {
     struct Case {
         QString name, editData;
@@ -172,26 +175,40 @@ TEST(EditModeMenus, ModesShowHideAndEnableTheirItems) {
 
 TEST(WindowPlacement, AWindowMostlyOffEveryScreenComesBackInsideTheNearestEdge) {
     const QRect left(0, 0, 1600, 1000), right(1600, 0, 1280, 1024);
-    struct Case { QRect stored, placed; };
+    constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    struct Case { TWindowPlace stored; QRect placed; };
     const Case cases[] = {
-        {QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
+        {{100, 50, 800, 600}, QRect(100, 50, 800, 600)},
         // More than half on the second screen: stays, across the seam too.
-        {QRect(1400, 100, 800, 600), QRect(1400, 100, 800, 600)},
-        {QRect(1900, 100, 800, 600), QRect(1900, 100, 800, 600)},
+        {{1400, 100, 800, 600}, QRect(1400, 100, 800, 600)},
+        {{1900, 100, 800, 600}, QRect(1900, 100, 800, 600)},
         // Mostly below or left of every screen: up or right just far enough, the other
         // coordinate kept.
-        {QRect(100, 900, 800, 600), QRect(100, 400, 800, 600)},
-        {QRect(-700, 100, 800, 600), QRect(0, 100, 800, 600)},
-        {QRect(-700, -500, 800, 600), QRect(0, 0, 800, 600)},
+        {{100, 900, 800, 600}, QRect(100, 400, 800, 600)},
+        {{-700, 100, 800, 600}, QRect(0, 100, 800, 600)},
+        {{-700, -500, 800, 600}, QRect(0, 0, 800, 600)},
         // Off the far corner of the second screen: into that screen's corner.
-        {QRect(5000, 5000, 800, 600), QRect(2080, 424, 800, 600)},
+        {{5000, 5000, 800, 600}, QRect(2080, 424, 800, 600)},
         // Mostly past the right edge of the second screen, title bar still on it.
-        {QRect(2800, 300, 162, 157), QRect(2718, 300, 162, 157)},
+        {{2800, 300, 162, 157}, QRect(2718, 300, 162, 157)},
         // Larger than the screen it comes back to: brought down to its size.
-        {QRect(-5000, 0, 3000, 2000), QRect(0, 0, 1600, 1000)},
+        {{-5000, 0, 3000, 2000}, QRect(0, 0, 1600, 1000)},
+        // The ends of the 32-bit range, whose sums wrap in 32 bits: whole on the screen
+        // nearest their middle, at most its size.
+        {{low, low, high, high}, QRect(0, 0, 1600, 1000)},
+        {{0, 0, high, high}, QRect(1600, 0, 1280, 1024)},
+        {{100, 100, high, high}, QRect(1600, 0, 1280, 1024)},
+        {{high, high, high, high}, QRect(1600, 0, 1280, 1024)},
+        {{low, 100, 800, 600}, QRect(0, 100, 800, 600)},
+        {{300, high, 800, 600}, QRect(1600, 424, 800, 600)},
+        // No size: the least there is.
+        {{100, 50, 0, low}, QRect(100, 50, 1, 1)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PlaceWindowOnScreens(c.stored, {left, right}, left), c.placed) << c.stored.x() << "," << c.stored.y();
+        EXPECT_EQ(PlaceWindowOnScreens(c.stored, {left, right}, left), c.placed)
+            << c.stored.Left << "," << c.stored.Top << " " << c.stored.Width << "x" << c.stored.Height;
     // No screen listed: the primary's area.
-    EXPECT_EQ(PlaceWindowOnScreens(QRect(-700, 100, 800, 600), {}, left), QRect(0, 100, 800, 600));
+    EXPECT_EQ(PlaceWindowOnScreens({-700, 100, 800, 600}, {}, left), QRect(0, 100, 800, 600));
+    EXPECT_EQ(PlaceWindowOnScreens({low, low, high, high}, {}, left), QRect(0, 0, 1600, 1000));
 }

@@ -3,12 +3,16 @@
 #include "app/fontsubstitutes.h"
 #include "app/form1.h"
 #include "app/handover.h"
+#include "app/previewwindow.h"
+#include "document/forms/formpv.h"
 #include "settings/modeflags.h"
 #include "app/programmain.h"
 #include "app/toolicons.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
+#include "platform/messagetext.h"
+#include "platform/namedmutex.h"
 #include "platform/registry.h"
 #include "ui_mainwindow.h"
 #include "errorboxes.h"
@@ -27,10 +31,13 @@
 #include <QTemporaryDir>
 #include "platform/richedit.h"
 #include <gtest/gtest.h>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +163,46 @@ TEST_F(MainWindowTest, WindowStateAndPlaceSurviveARestart) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_GE(screen.height(), 70 + form->height());
     EXPECT_EQ(form->pos(), QPoint(screen.left(), 70));
+}
+
+// Places and sizes at the ends of the 32-bit range, as a damaged or hand-edited settings
+// file may hold them: the main window and the preview are placed whole on the screen, no
+// larger than it, come up so and are stored so. (The offscreen platform fits a window
+// that has its native window to the screen by itself, so the places asked for are
+// looked at too.)
+TEST_F(MainWindowTest, PlacesAtTheEndsOfTheRangeComeUpWholeOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    for (const std::int32_t place : {low, 100, high}) {
+        const QRect placed = PlaceOnScreens({place, place, high, high});
+        EXPECT_TRUE(screen.contains(placed)) << place << ": " << placed.x() << "," << placed.y() << " "
+                                             << placed.width() << "x" << placed.height();
+    }
+    // As the settings keep a window: its frame's place, its client size.
+    const auto kept = [](const QWidget* w) { return QRect(w->pos(), w->size()); };
+    const auto storedRect = [this](const char* left, const char* top, const char* width, const char* height) {
+        return QRect(stored(left).toInt(), stored(top).toInt(), stored(width).toInt(), stored(height).toInt());
+    };
+    for (const char* place : {"-2147483648", "2147483647", "100"}) {
+        SCOPED_TRACE(place);
+        IniFile ini = settings();
+        for (const char* key : {"WindowLeft", "WindowTop", "PreviewLeft", "PreviewTop"})
+            ini.WriteString(SettingsSection, key, place);
+        for (const char* key : {"WindowWidth", "WindowHeight", "PreviewWidth", "PreviewHeight"})
+            ini.WriteString(SettingsSection, key, "2147483647");
+        auto form = std::make_unique<TForm1>(QStringList{});
+        form->show();
+        ShowPreviewWindow();
+        QCoreApplication::processEvents();
+        for (const QWidget* window : {static_cast<const QWidget*>(form.get()), static_cast<const QWidget*>(form->PreviewWindow())})
+            EXPECT_TRUE(screen.contains(kept(window))) << window->objectName().toStdString() << " " << window->x() << ","
+                                                       << window->y() << " " << window->width() << "x" << window->height();
+        form->close();
+        form.reset();
+        EXPECT_TRUE(screen.contains(storedRect("WindowLeft", "WindowTop", "WindowWidth", "WindowHeight")));
+        EXPECT_TRUE(screen.contains(storedRect("PreviewLeft", "PreviewTop", "PreviewWidth", "PreviewHeight")));
+    }
 }
 
 TEST_F(MainWindowTest, WithoutStoredGeometryTheSizeFollowsTheScreen) {
