@@ -24,8 +24,10 @@ NamedMutex::NamedMutex(const QString& name) : fileName_(NamedMutexFileName(name)
     // inherit the lock and keep the next start a "second instance" after we end.
     const int fd =
         ::open(QFile::encodeName(fileName_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        openError_ = errno;
         return;
+    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -27,11 +27,14 @@ public:
     // guarded by nothing.
     bool Held() const { return fd_ >= 0; }
     const QString& FileName() const { return fileName_; }
+    // The system's error number when the lock file could not be opened; else 0.
+    int OpenError() const { return openError_; }
 
 private:
     QString fileName_;
     int fd_ = -1;
     bool alreadyExists_ = false;
+    int openError_ = 0;
 };
 
 // The lock file's name for a mutex name (also where the tests look); empty when there

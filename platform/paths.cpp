@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <sys/stat.h>
@@ -50,10 +51,25 @@ bool isUsersOwnFolder(const QString& folder, bool followLink, bool privateToUser
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & closed) == 0;
 }
 
+// Closes a folder of the user's own (not a link) to everyone else. Through a descriptor
+// of the folder itself: the name cannot be swapped for a link between check and change.
+void makePrivate(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0700);
+    ::close(fd);
+}
+
 // The folder, made mode 0700 when missing, when it is a private folder of the user's;
-// else empty, with one warning per folder.
-QString privateFolder(const QString& folder) {
+// else empty, with one warning per folder. repair: a folder of the user's own that is
+// open to others is made private first.
+QString privateFolder(const QString& folder, bool repair) {
     ::mkdir(QFile::encodeName(folder).constData(), 0700); // EEXIST is checked below like any other
+    if (repair)
+        makePrivate(folder);
     if (isUsersOwnFolder(folder, false, true))
         return folder;
     static QStringList warned;
@@ -73,16 +89,35 @@ QString SessionRuntimeFolderPath() {
 }
 
 QString PrivateTempFolderPath() {
+    // In the shared temporary folder, a folder of ours that is open to others may hold
+    // what they put there: it is not taken, nor made private.
     return privateFolder(withoutTrailingSlash(QDir::tempPath()) + QStringLiteral("/TovrenKW-") +
-                         QString::number(::getuid()));
+                             QString::number(::getuid()),
+                         false);
 }
 
 QString SettingsRuntimeFolderPath() {
     // The settings folder is the user's own, below the home folder; its creation here
     // is the one start-up makes anyway (the configuration folder above it included),
     // done a little earlier.
+    // A "Run" of the user's own that lost its mode (restored from an archive, copied
+    // under another umask) is only closed again: nobody else could write below the
+    // user's settings folder.
     CreateDirPath(SettingsFolderPath());
-    return privateFolder(SettingsFolderPath() + QStringLiteral("Run"));
+    return privateFolder(SettingsRuntimeFolderName(), true);
+}
+
+QString SettingsRuntimeFolderName() { return SettingsFolderPath() + QStringLiteral("Run"); }
+
+TFolderRefusal PrivateFolderRefusal(const QString& folder) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return TFolderRefusal::Missing;
+    if (!S_ISDIR(st.st_mode))
+        return TFolderRefusal::NotAFolder;
+    if (st.st_uid != ::getuid())
+        return TFolderRefusal::OthersOwn;
+    return (st.st_mode & 077) != 0 ? TFolderRefusal::OpenToOthers : TFolderRefusal::None;
 }
 
 QString RuntimeFolderPath() {

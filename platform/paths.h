@@ -32,7 +32,20 @@ QString PrivateTempFolderPath();
 // the user controls: the single-instance lock and the message socket's address lie
 // there. Made (with the settings folder and the folders above it when missing) and
 // checked as described above; empty when it is not safe to use.
+// A "Run" of the user's own that is open to others is made private again (mode 0700).
 QString SettingsRuntimeFolderPath();
+// That folder's name, whatever it is: <SettingsFolderPath>Run, without a trailing "/".
+QString SettingsRuntimeFolderName();
+
+// What keeps a folder from being a private folder of the user's.
+enum class TFolderRefusal {
+    None,         // it is one
+    Missing,      // nothing of that name (or it cannot be looked at)
+    NotAFolder,   // a file or a link lies there
+    OthersOwn,    // a folder of another user's
+    OpenToOthers, // the user's own, but open to others (its mode could not be changed)
+};
+TFolderRefusal PrivateFolderRefusal(const QString& folder);
 
 QString IncludeTrailingPathDelimiter(const QString& path);
 // Everything up to and including the last "/"; empty when there is none.

@@ -273,3 +273,19 @@ TEST_F(InstancesTest, StartsOnOneSettingsFolderMeetWhateverTheirEnvironment) {
     QStringList ownLog;
     EXPECT_TRUE(waitUntilListening(own, ownLog)) << own->readAllStandardError().toStdString();
 }
+
+// A settings folder whose "Run" lost its private mode (restored from an archive, copied
+// under another umask): the program starts all the same, and "Run" is private again.
+TEST_F(InstancesTest, ARunFolderOpenToOthersDoesNotStopTheStart) {
+    const QString run = appData.path() + "/Tovren/Run";
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), 0755), 0);
+    const QString a = file("A.jpg");
+    QProcess* first = start({a});
+    QStringList log;
+    ASSERT_TRUE(waitUntilListening(first, log)) << first->readAllStandardError().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(run).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QFileInfo::exists(run + "/MyAppUniqueTovrenKW.lock"));
+}

@@ -94,3 +94,22 @@ TEST(NamedMutex, WithoutAPrivateRunFolder) {
     EXPECT_FALSE(unguarded.AlreadyExists());
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
+
+// A "Run" of the user's own that others may enter (restored from an archive, made under
+// another umask) is made private again and holds the lock.
+TEST(NamedMutex, ARunFolderOpenToOthersIsMadePrivate) {
+    QTemporaryDir appData, runtime;
+    const EnvironmentVariable settings("APPDATA", appData.path());
+    const EnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path());
+    const QString run = appData.path() + "/Tovren/Run";
+    ASSERT_TRUE(QDir().mkpath(run));
+    for (const mode_t mode : {0755, 0777, 0070}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), mode), 0);
+        const NamedMutex mutex("KwTestMutex");
+        EXPECT_TRUE(mutex.Held()) << std::oct << mode;
+        EXPECT_EQ(mutex.FileName(), run + "/KwTestMutex.lock");
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(run).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << std::oct << mode;
+    }
+}
