@@ -604,6 +604,18 @@ void TForm1::DispatchPendingMessages() {
     dispatchingMessages_ = false;
 }
 
+QStringList TForm1::NamesLeftWaiting() const {
+    QList<THandoverOpen> opens;
+    for (qsizetype i = 0; i < pendingMessages_.Size(); ++i) {
+        const TPendingHandover& item = pendingMessages_.At(i);
+        if (item.Message.Msg == WM_COPYDATA)
+            opens.append(ReadHandoverData(item.Message.Data, item.Message.DwData, FileExists));
+        else if (item.Message.Msg == WM_USER)
+            opens.append({false, item.SendFile, {}});
+    }
+    return NewStartArguments(opens);
+}
+
 void TForm1::fxCommRX1CommReceived(const QString& sMessage) {
     ReceiveHandover(SplitHandoverText(sMessage, FileExists));
 }

@@ -69,6 +69,10 @@ public:
     void WMDropFiles(const QStringList& fileNames);
     // Opens what SendFile holds now.
     void WMUser();
+    // The names of the hand-overs and WM_USER messages taken and not yet opened (the
+    // window closed while they waited), as the command line of a new start that opens
+    // them (NewStartArguments); empty when none waits.
+    QStringList NamesLeftWaiting() const;
 
     // Start-up and shut-down.
     void FormClose();

@@ -89,6 +89,17 @@ THandoverOpen CommandLineOpenList(const QStringList& arguments, const TFileExist
     return result;
 }
 
+QStringList NewStartArguments(const QList<THandoverOpen>& opens) {
+    QStringList arguments;
+    for (const THandoverOpen& open : opens) {
+        const QStringList names = open.Several ? open.Items : QStringList{open.Name};
+        for (auto name = names.crbegin(); name != names.crend(); ++name)
+            if (!name->isEmpty())
+                arguments.append(*name);
+    }
+    return arguments;
+}
+
 qsizetype THandoverQueue::costOf(const TPendingHandover& item) {
     // The bytes held, and a little for the entry itself, so that empty messages count too.
     return item.Message.Data.size() + item.SendFile.size() * qsizetype(sizeof(QChar)) + 64;

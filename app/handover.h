@@ -57,6 +57,12 @@ THandoverOpen SplitHandoverText(const QString& text, const TFileExists& fileExis
 // argument is no file, all arguments joined by blanks are one name.
 THandoverOpen CommandLineOpenList(const QStringList& arguments, const TFileExists& fileExists);
 
+// The command line of a new start that opens, in one go, what these openings (in their
+// order) would have opened one after the other: the last one's first name as the
+// working element, every other name a layer (CommandLineOpenList reads the arguments
+// from the last). Empty names are left out.
+QStringList NewStartArguments(const QList<THandoverOpen>& opens);
+
 // A message taken from another instance and not yet handled; for WM_USER, the name
 // SendFile held when it came (another program may write the next one before we open
 // this one).

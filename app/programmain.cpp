@@ -12,15 +12,18 @@
 #include "platform/paths.h"
 #include "platform/pixelmemory.h"
 #include "platform/registry.h"
+#include "platform/systemerror.h"
 #include "platform/systemlocale.h"
 #include "platform/textcodec.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -86,19 +89,52 @@ int HandOverToRunningInstance(const QStringList& arguments, int startupWaitMs) {
     return 0;
 }
 
+QString UnguardedStartMessage(const NamedMutex& mutex) {
+    const QString head = QStringLiteral("TovrenKWを起動できません。二重起動を防ぐためのフォルダが使えません。\r%1\r");
+    if (!mutex.FileName().isEmpty())
+        return QStringLiteral("TovrenKWを起動できません。二重起動を防ぐためのファイルを作成できません。\r%1\r%2")
+            .arg(mutex.FileName(), SystemErrorText(mutex.OpenError()));
+    if (!DirectoryExists(SettingsFolderPath()))
+        return head.arg(RuntimeFolderPath().isEmpty() ? SettingsFolderPath() : RuntimeFolderPath()) +
+               QStringLiteral("フォルダを作成できません。");
+    const QString folder = SettingsRuntimeFolderName();
+    switch (PrivateFolderRefusal(folder)) {
+    case TFolderRefusal::NotAFolder:
+        return head.arg(folder) + QStringLiteral("フォルダの代わりにファイルがあります。移動するか削除してください。");
+    case TFolderRefusal::OthersOwn:
+        return head.arg(folder) + QStringLiteral("ほかのユーザーのフォルダです。");
+    case TFolderRefusal::OpenToOthers:
+        return head.arg(folder) +
+               QStringLiteral("ほかのユーザーが使えないようにアクセス権を変更できません。");
+    case TFolderRefusal::Missing:
+    case TFolderRefusal::None:
+        break;
+    }
+    return head.arg(folder) + QStringLiteral("フォルダを作成できません。");
+}
+
+int RefuseUnguardedStart(const NamedMutex& mutex) {
+    ShowError(UnguardedStartMessage(mutex));
+    return 1;
+}
+
 int ProgramMainBlock(int argc, char** argv) {
     KeepHeapForPictures();
     UseJapaneseSystemLocale();
     // Held from here to the end of the process.
-    const NamedMutex mutex(SingleInstanceMutexName);
-    if (mutex.AlreadyExists()) {
+    std::optional<NamedMutex> mutex(std::in_place, SingleInstanceMutexName);
+    if (mutex->AlreadyExists()) {
         const QCoreApplication app(argc, argv);
         return HandOverToRunningInstance(QCoreApplication::arguments().mid(1));
     }
     // A second instance that runs unguarded would empty the work folder of the first.
-    if (!mutex.Held()) {
+    if (!mutex->Held()) {
         std::fprintf(stderr, "TovrenKW: no private folder for the single-instance lock; not started\n");
-        return 1;
+        TApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("TovrenKW"));
+        InstallJapaneseTranslations(app);
+        InstallJapaneseFontSubstitutes();
+        return RefuseUnguardedStart(*mutex);
     }
 
     const TFontConfigWarmUp fonts;
@@ -120,5 +156,16 @@ int ProgramMainBlock(int argc, char** argv) {
         ShowPreviewWindow();
     form->activateWindow();
     form->FocusPage();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+
+    // Names another start handed over were answered as taken; those that had not opened
+    // when the window closed (it closed under the save question, say) open in a new
+    // start, once this one has let go of the work folders, the channel and the lock.
+    const QStringList waiting = form->NamesLeftWaiting();
+    form.reset();
+    mutex.reset();
+    if (!waiting.isEmpty() && !QProcess::startDetached(ProgramFilePath(), waiting))
+        std::fprintf(stderr, "TovrenKW: the program could not be started again; not opened: %s\n",
+                     qPrintable(JoinHandoverArguments(waiting).left(1000)));
+    return result;
 }

@@ -8,7 +8,17 @@
 inline const QString KwRegistryKey = QStringLiteral("Software\\Brenholt\\TovrenKW");
 inline const QString SingleInstanceMutexName = QStringLiteral("MyAppUniqueTovrenKW");
 
+class NamedMutex;
+
 int ProgramMainBlock(int argc, char** argv);
+
+// A first start that could take the single-instance lock nowhere (neither held nor held
+// by another): why, in the words of the program's messages. The settings folder's
+// "Run" is the usual place; a file or another user's folder there, or a folder whose
+// mode cannot be closed, keeps the program from starting.
+QString UnguardedStartMessage(const NamedMutex& mutex);
+// Says so in the error box before the program ends; the exit code, 1.
+int RefuseUnguardedStart(const NamedMutex& mutex);
 
 // How long a second start waits for the running instance to listen (it may still be
 // starting, or KwNo may still name the instance before it).

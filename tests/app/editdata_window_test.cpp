@@ -916,6 +916,32 @@ TEST_F(ClosingWindowTest, AFileHandedOverDuringTheQuestionWaitsForIt) {
     }
 }
 
+// Files handed over, and a name another program sent, while the close question shows:
+// Cancel keeps the window and they open in it; No closes it and they are left for a new
+// start, in the order they would have opened, none dropped.
+TEST_F(ClosingWindowTest, FilesHandedOverWhileClosingAreNotDropped) {
+    const QString a = jpeg("a.jpg", Qt::red), b = jpeg("b c.jpg", Qt::blue), c = jpeg("c.jpg", Qt::green),
+                  sent = jpeg("sent.jpg", Qt::yellow);
+    settings().WriteString(SettingsSection, "SendFile", sent);
+    TForm1 form({a});
+    TDocument& doc = form.Document();
+    QList<std::optional<std::int32_t>> answered;
+    whileAsking = [&] {
+        answered << HandOver(form.ApplicationHandle(), {b, c}) << SendToWindow(form.ApplicationHandle(), {WM_USER, 0, {}});
+        QCoreApplication::processEvents();
+    };
+    EXPECT_FALSE(closeAnswering(form, {QMessageBox::Cancel}));
+    EXPECT_TRUE(ServeUntil([&] { return doc.Layers[0].FileName == sent; }));
+    EXPECT_TRUE(form.NamesLeftWaiting().isEmpty());
+
+    EXPECT_TRUE(closeAnswering(form, {QMessageBox::No}));
+    whileAsking = nullptr;
+    EXPECT_EQ(answered.size(), 4);
+    EXPECT_EQ(answered.value(2), 1) << "the hand-over was taken";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.NamesLeftWaiting(), (QStringList{c, b, sent}));
+}
+
 // The buttons are Qt's own, in Japanese with the mnemonics Y and N.
 TEST_F(ClosingWindowTest, TheButtonsSpeakJapanese) {
     QTranslator translator;

@@ -60,6 +60,33 @@ TEST(Handover, FirstStartOpensTheLastArgumentAsTheWorkingElement) {
 
 // Names holding blanks arrive whole in the list form; a sender of the joined text alone
 // (or of a list that does not match its text) is read by the splitting rule.
+// What waited when the window closed opens in a new start as it would have opened here:
+// the last opening's first name as the working element, the names after it in their
+// order, then those of earlier openings; a name with blanks stays whole.
+TEST(Handover, ANewStartOpensWhatWaited) {
+    const auto exists = filesAre({"/p/A.jpg", "/p/B.jpg", "/p/c d.jpg", "/p/E.jpg"});
+    const THandoverOpen list{true, {}, {"/p/A.jpg", "/p/B.jpg"}};
+    const THandoverOpen spaced{false, "/p/c d.jpg", {}};
+    const THandoverOpen sent{false, "/p/E.jpg", {}};
+    struct Case {
+        QList<THandoverOpen> waiting;
+        QStringList opened; // the working element first
+    };
+    const Case cases[] = {
+        {{list}, {"/p/A.jpg", "/p/B.jpg"}},
+        {{spaced}, {"/p/c d.jpg"}},
+        {{list, spaced, sent}, {"/p/E.jpg", "/p/c d.jpg", "/p/A.jpg", "/p/B.jpg"}},
+        {{sent, list}, {"/p/A.jpg", "/p/B.jpg", "/p/E.jpg"}},
+    };
+    for (const Case& c : cases) {
+        const THandoverOpen open = CommandLineOpenList(NewStartArguments(c.waiting), exists);
+        EXPECT_EQ(open.Several ? open.Items : QStringList{open.Name}, c.opened) << c.opened.join(',').toStdString();
+    }
+    // A WM_USER whose SendFile was empty adds nothing; nothing waiting, no new start.
+    EXPECT_EQ(NewStartArguments({sent, THandoverOpen{false, "", {}}}), QStringList{"/p/E.jpg"});
+    EXPECT_TRUE(NewStartArguments({}).isEmpty());
+}
+
 TEST(Handover, NamesArriveWholeAndTheJoinedFormStillCounts) {
     const QStringList names{"/p/a b.jpg", "/p/c.jpg", "/p/日本 語.png"};
     const auto exists = filesAre({"/p/a b.jpg", "/p/c.jpg", "/p/日本 語.png", "/p/one two.jpg"});

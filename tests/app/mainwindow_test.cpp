@@ -480,6 +480,48 @@ TEST_F(MainWindowTest, StaleHandleIsWaitedOnForABoundedTime) {
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
+// A settings folder whose "Run" cannot be the lock's private folder (a file or a link in
+// its place, another user's folder) stops the start with a box that says why, before
+// anything of the window is made.
+TEST_F(MainWindowTest, AStartWithoutAPrivateRunFolderSaysWhy) {
+    const QString run = appData.path() + "/Tovren/Run";
+    QTemporaryDir elsewhere;
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a file", [&] { return QFile(run).open(QIODevice::WriteOnly); }, "フォルダの代わりにファイルがあります。移動するか削除してください。"},
+        {"a link", [&] { return QFile::link(elsewhere.path(), run); }, "フォルダの代わりにファイルがあります。移動するか削除してください。"},
+        {"another user's folder",
+         [&] { return ::geteuid() == 0 && QDir().mkdir(run) && ::chown(QFile::encodeName(run).constData(), 4242, 4242) == 0; },
+         "ほかのユーザーのフォルダです。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(run);
+        QDir(run).removeRecursively();
+        if (!c.make()) {
+            ASSERT_STREQ(c.what, "another user's folder") << "only root can give a folder away";
+            continue;
+        }
+        const NamedMutex mutex(SingleInstanceMutexName);
+        ASSERT_FALSE(mutex.Held());
+        ASSERT_FALSE(mutex.AlreadyExists());
+        TErrorBoxes boxes;
+        EXPECT_EQ(RefuseUnguardedStart(mutex), 1);
+        ASSERT_EQ(boxes.Texts.size(), 1);
+        EXPECT_EQ(boxes.Texts[0].toStdString(),
+                  MessageText("TovrenKWを起動できません。二重起動を防ぐためのフォルダが使えません。\r" + run + "\r" +
+                              QString::fromUtf8(c.why))
+                      .toStdString());
+        EXPECT_EQ(Form1, nullptr);
+    }
+    QFile::remove(run);
+    QDir(run).removeRecursively();
+}
+
 TEST_F(MainWindowTest, LayerToolbarFollowsTheWorkingElement) {
     TForm1 form({});
     const Ui::TForm1& ui = form.Controls();
