@@ -72,6 +72,65 @@ Real screenPixelsPerInch() {
 
 } // namespace
 
+namespace {
+
+// Fits a window's frame into the available area of its screen once the window manager
+// has framed it (until then its frame is its client area), then goes. The place of a
+// window brought onto a screen is its frame's, but its size is the client area's: at the
+// screen's own size its title bar and borders would push its foot, with the status bar,
+// past the screen's edge.
+class TFrameFitter : public QObject {
+public:
+    explicit TFrameFitter(QWidget& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == &window_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
+            QMetaObject::invokeMethod(this, &TFrameFitter::fit, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void fit() {
+        if (done_ || !window_.isVisible() || window_.windowState() != Qt::WindowNoState || !window_.screen())
+            return;
+        const QRect frame = window_.frameGeometry();
+        const QRect client = window_.geometry();
+        if (frame == client)
+            return;
+        done_ = true;
+        const QRect area = window_.screen()->availableGeometry();
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        const QSize size = client.size().boundedTo(area.size().shrunkBy(margins)).expandedTo(QSize(1, 1));
+        const QSize outer = size.grownBy(margins);
+        const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.left() + area.width() - outer.width()));
+        const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.top() + area.height() - outer.height()));
+        if (size != client.size())
+            window_.resize(size);
+        if (QPoint(x, y) != frame.topLeft())
+            window_.move(x, y);
+        deleteLater();
+    }
+
+    QWidget& window_;
+    bool done_ = false;
+};
+
+} // namespace
+
+QRect PlaceWindow(QWidget& window, const TWindowPlace& stored) {
+    const QRect placed = PlaceOnScreens(stored);
+    window.move(placed.topLeft());
+    window.resize(placed.size());
+    // Only a window that had to be brought onto a screen: one the user left partly off
+    // its screen stays where it was.
+    if (placed.x() != stored.Left || placed.y() != stored.Top || placed.width() != std::max(stored.Width, 1) ||
+        placed.height() != std::max(stored.Height, 1))
+        new TFrameFitter(window);
+    return placed;
+}
+
 QRect PlaceOnScreens(const TWindowPlace& window) {
     QRect primaryArea;
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -262,9 +321,7 @@ void TForm1::FormCreate() {
     const int left = ReadStartupInteger(ini, "WindowLeft");
     const int width = ReadStartupInteger(ini, "WindowWidth", defaultSize.width());
     const int height = ReadStartupInteger(ini, "WindowHeight", defaultSize.height());
-    normalGeometry_ = PlaceOnScreens({left, top, width, height});
-    move(normalGeometry_.topLeft());
-    resize(normalGeometry_.size());
+    normalGeometry_ = PlaceWindow(*this, {left, top, width, height});
     if (ReadStartupInteger(ini, "WindowMaximized") == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
 

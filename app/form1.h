@@ -607,6 +607,10 @@ void UpdateHiddenLayerMenus();
 // Where a top-level window stored as `window` (its frame's position, its client size)
 // is shown on this session's screens (PlaceWindowOnScreens over their available areas).
 QRect PlaceOnScreens(const TWindowPlace& window);
+// Gives a top-level window the place PlaceOnScreens finds for it (before it is shown);
+// when that is not where it was stored, its frame is fitted into its screen as well once
+// the window manager has framed it. The place given.
+QRect PlaceWindow(QWidget& window, const TWindowPlace& stored);
 
 // The error box: the application brought to the front, then a modal box titled
 // "Tovren Layzel" with the error icon and an OK button.

@@ -120,11 +120,9 @@ void TForm1::PlacePreviewWindow() {
     if (!FormPv)
         return;
     const TAppOptions& options = AppOptions();
-    const QRect placed = PlaceOnScreens({options.PreviewLeft, options.PreviewTop,
-                                         options.PreviewWidth != 0 ? options.PreviewWidth : FormPv->width(),
-                                         options.PreviewHeight != 0 ? options.PreviewHeight : FormPv->height()});
-    FormPv->move(placed.topLeft());
-    FormPv->resize(placed.size());
+    PlaceWindow(*FormPv, {options.PreviewLeft, options.PreviewTop,
+                          options.PreviewWidth != 0 ? options.PreviewWidth : FormPv->width(),
+                          options.PreviewHeight != 0 ? options.PreviewHeight : FormPv->height()});
 }
 
 void TForm1::PvFormResize() {

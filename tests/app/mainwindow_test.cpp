@@ -167,9 +167,7 @@ TEST_F(MainWindowTest, WindowStateAndPlaceSurviveARestart) {
 
 // Places and sizes at the ends of the 32-bit range, as a damaged or hand-edited settings
 // file may hold them: the main window and the preview are placed whole on the screen, no
-// larger than it, come up so and are stored so. (The offscreen platform fits a window
-// that has its native window to the screen by itself, so the places asked for are
-// looked at too.)
+// larger than it, come up so, frame and all, and are stored so.
 TEST_F(MainWindowTest, PlacesAtTheEndsOfTheRangeComeUpWholeOnTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min();
@@ -179,8 +177,6 @@ TEST_F(MainWindowTest, PlacesAtTheEndsOfTheRangeComeUpWholeOnTheScreen) {
         EXPECT_TRUE(screen.contains(placed)) << place << ": " << placed.x() << "," << placed.y() << " "
                                              << placed.width() << "x" << placed.height();
     }
-    // As the settings keep a window: its frame's place, its client size.
-    const auto kept = [](const QWidget* w) { return QRect(w->pos(), w->size()); };
     const auto storedRect = [this](const char* left, const char* top, const char* width, const char* height) {
         return QRect(stored(left).toInt(), stored(top).toInt(), stored(width).toInt(), stored(height).toInt());
     };
@@ -195,9 +191,14 @@ TEST_F(MainWindowTest, PlacesAtTheEndsOfTheRangeComeUpWholeOnTheScreen) {
         form->show();
         ShowPreviewWindow();
         QCoreApplication::processEvents();
-        for (const QWidget* window : {static_cast<const QWidget*>(form.get()), static_cast<const QWidget*>(form->PreviewWindow())})
-            EXPECT_TRUE(screen.contains(kept(window))) << window->objectName().toStdString() << " " << window->x() << ","
-                                                       << window->y() << " " << window->width() << "x" << window->height();
+        // Frame and all, once the window has its frame.
+        for (const QWidget* window : {static_cast<const QWidget*>(form.get()), static_cast<const QWidget*>(form->PreviewWindow())}) {
+            EXPECT_TRUE(ServeUntil([&] { return screen.contains(window->frameGeometry()); }))
+                << window->objectName().toStdString() << " " << window->frameGeometry().x() << ","
+                << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
+                << window->frameGeometry().height();
+            EXPECT_NE(window->frameGeometry(), window->geometry()) << "the platform draws no frame";
+        }
         form->close();
         form.reset();
         EXPECT_TRUE(screen.contains(storedRect("WindowLeft", "WindowTop", "WindowWidth", "WindowHeight")));

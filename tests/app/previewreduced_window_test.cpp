@@ -8,6 +8,7 @@
 #include "settings/appfolders.h"
 #include "settings/appsettings.h"
 #include "ui_mainwindow.h"
+#include "handoversender.h"
 #include "testfiles.h"
 #include "testpictures.h"
 #include "windowtest.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <memory>
 
@@ -252,18 +254,26 @@ TEST_F(PreviewReducedTest, ThePreviewKeepsItsPlaceOverRestarts) {
     quit(form);
 
     // Off the screen, or mostly off it with its title bar still showing: back just inside
-    // the nearest edge, at its own size, not over the main window's menu in the corner.
+    // the nearest edge, frame and all, at its own size, not over the main window's menu in
+    // the corner.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = storedPreviewGeometry(ini).size();
-    struct Case { QPoint stored, placed; };
-    for (const Case& c : {Case{{-4000, 260}, {screen.left(), 260}},
-                          Case{{300, screen.bottom() - 40}, {300, screen.bottom() + 1 - size.height()}},
-                          Case{{screen.right() - 50, 200}, {screen.right() + 1 - size.width(), 200}}}) {
+    struct Case { QPoint stored; std::function<QPoint(QSize frame)> placed; };
+    const Case cases[] = {
+        {{-4000, 260}, [&](QSize) { return QPoint(screen.left(), 260); }},
+        {{300, screen.bottom() - 40}, [&](QSize frame) { return QPoint(300, screen.bottom() + 1 - frame.height()); }},
+        {{screen.right() - 50, 200}, [&](QSize frame) { return QPoint(screen.right() + 1 - frame.width(), 200); }},
+    };
+    for (const Case& c : cases) {
         ini.WriteInteger(SettingsSection, "PreviewLeft", c.stored.x());
         ini.WriteInteger(SettingsSection, "PreviewTop", c.stored.y());
         form = start();
-        EXPECT_EQ(form->PreviewWindow()->frameGeometry().topLeft(), c.placed) << c.stored.x() << "," << c.stored.y();
-        EXPECT_EQ(form->PreviewWindow()->size(), size);
+        const QWidget* preview = form->PreviewWindow();
+        const QPoint placed = c.placed(preview->frameGeometry().size());
+        EXPECT_TRUE(ServeUntil([&] { return preview->frameGeometry().topLeft() == placed; }))
+            << c.stored.x() << "," << c.stored.y() << ": " << preview->frameGeometry().x() << ","
+            << preview->frameGeometry().y();
+        EXPECT_EQ(preview->size(), size);
         quit(form);
     }
 }
