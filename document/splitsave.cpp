@@ -54,7 +54,7 @@ QString SplitSaveExtension(const TLayer& element) {
 
 std::optional<QString> SplitSaveTarget(const QString& folder, const QString& nameL, const QString& extension) {
     QString name = nameL;
-    // Names from files written on Windows separate folders with "\".
+    // Names read from a page's file may separate folders with "\" too.
     name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return std::nullopt;

@@ -2,7 +2,7 @@
 // Smooth resampling of 24-bit pictures: enlargement by 4-point cubic (Lagrange)
 // interpolation, reduction by exact area averaging, both in fixed-point integer
 // arithmetic, the width always before the height. The results are fixed to the byte:
-// pictures saved by earlier versions and the page picture must come out the same, so
+// pictures already saved in pages and the page picture made now must come out the same, so
 // every weight and rounding term below is part of the contract, not a tuning choice.
 //
 // The core works on plain pixel views (blue, green, red bytes; any row stride), so it

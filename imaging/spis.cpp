@@ -264,7 +264,7 @@ void TSPIs::SearchPlugins(const QString& mask) {
     if (SearchOptions.testFlag(spsCurrentDir))
         SearchPluginFolder(AddTrailingBackslash(QDir::currentPath()), mask);
     // spsSystemDir and spsWindowsDir name Windows' own folders, which do not exist here:
-    // skipped, as the original skips a folder it cannot read.
+    // skipped, as any folder that cannot be read is.
 }
 
 void TSPIs::SearchPluginFolder(const QString& folder, const QString& mask) {

@@ -44,7 +44,7 @@ struct Lines {
 
 // How a file is read: to look a value up (an undecodable byte shows as U+FFFD), or to
 // be rewritten (it is left out: a U+FFFD has no CP932 form and would turn the whole
-// file into UTF-8, which the Windows program that shares it misreads).
+// file into UTF-8, which a profile reader that takes every byte as CP932 misreads).
 enum class TLoadFor { Reading, Rewriting };
 
 // Calls take(line) for each line of text, a line ending at CR LF, CR or LF; true when

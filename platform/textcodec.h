@@ -5,10 +5,10 @@
 // Reading: a UTF-8 byte-order mark, or bytes that are valid UTF-8, mean UTF-8.
 // Otherwise the bytes are read both ways and the reading with fewer invalid sequences
 // wins (CP932 on a tie): one stray byte in a UTF-8 file must not turn every Japanese
-// value into mojibake, nor one in a Windows file every value into replacement marks.
-// Writing: CP932 when every character has a CP932 form, so files move to and from
-// the Windows program unchanged; otherwise UTF-8 with a byte-order mark, so that
-// nothing is lost.
+// value into mojibake, nor one in a CP932 file every value into replacement marks.
+// Writing: CP932 when every character has a CP932 form, so every reader of these
+// formats, which expects CP932, takes the file unchanged; otherwise UTF-8 with a
+// byte-order mark, so that nothing is lost.
 
 #include <QByteArray>
 #include <QString>
@@ -41,9 +41,9 @@ bool KeepCopyBeforeRewrite(const QString& fileName);
 // Encodes a whole text file's contents by the writing rule above.
 QByteArray EncodeText(const QString& text);
 
-// For the profile files the Windows program shares (settings, wizard sets): one value
-// without a CP932 form must not turn the whole file into UTF-8, which that program
-// misreads. CP932 whenever every character has a form; otherwise a file that already
+// For the profile files (settings, wizard sets), whose readers take every byte as CP932:
+// one value without a CP932 form must not turn the whole file into UTF-8, which such a
+// reader misreads. CP932 whenever every character has a form; otherwise a file that already
 // was UTF-8 with a byte-order mark stays so (nothing is lost), and any other file stays
 // CP932 with each such character written as its best fit (ToCp932BestFit).
 QByteArray EncodeProfileText(const QString& text, bool wasUtf8WithMark);

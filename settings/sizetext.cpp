@@ -4,7 +4,8 @@
 
 namespace {
 
-// Intermediates the original keeps as a Double are rounded to double on purpose.
+// Some intermediates are held as a Double (double), not in extended precision: rounded
+// there on purpose, so that a percent or dpi comes out as settings and pages hold it.
 Real asDouble(Real value) { return static_cast<double>(value); }
 
 QString withoutSuffix(const QString& text, TSizeKind kind) {

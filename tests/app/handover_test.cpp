@@ -102,7 +102,7 @@ TEST(Handover, NamesArriveWholeAndTheJoinedFormStillCounts) {
     EXPECT_FALSE(open.Several);
     EXPECT_EQ(open.Name, "/p/one two.jpg");
 
-    // The joined form alone, as the Windows program sends it: split at blanks.
+    // The joined text alone, as a sender that appends no names sends it: split at blanks.
     const QByteArray joined = EncodeText(JoinHandoverArguments({"/p/c.jpg", "/p/x.jpg"})) + '\0';
     open = ReadHandoverData(joined, 2, exists);
     EXPECT_TRUE(open.Several);

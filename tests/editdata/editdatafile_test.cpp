@@ -83,8 +83,8 @@ TEST(PackedStream, BrokenOrHostileMembersAreRefused) {
         EXPECT_THROW(TPackedStream::Unpack("Img9.bmp", c.member, c.limit), EEditDataError)
             << c.what;
 
-    // A declared length below what the stream holds reads that many bytes, as the
-    // Windows program reads: no more is ever produced.
+    // A declared length below what the stream holds reads that many bytes: the length
+    // is what the member holds, and no more is ever produced.
     EXPECT_EQ(TPackedStream::Unpack("Img9.bmp", LengthPrefixed(4, Zlib(zeros)), MaxSourceBytes),
               QByteArray(4, '\0'));
     // A text member of 12 bytes or fewer is an empty text, whatever it holds.
@@ -123,8 +123,8 @@ TEST(LayerTableKeys, SystemColoursBecomeTheirUsualColours) {
     EXPECT_EQ(MapStoredColour(std::int32_t(0x80000005)), 0xFFFFFFu); // window
 }
 
-// A page of each kind of element, written key by key in the order the Windows program
-// writes them.
+// A page of each kind of element, written key by key in the order the format gives
+// them.
 TEST(LayerTable, WrittenTextOfAPage) {
     TEditDataTable t;
     t.SaveVer = 3;
@@ -192,7 +192,7 @@ TEST(LayerTable, WrittenTextOfAPage) {
         "Ｐゴシック\r\nFontHeight0102=-24\r\nFontColor0102=255\r\nVertical0102=1\r\n"
         "EditBackColor0102=0\r\n");
     const QByteArray bytes = WriteLayerTable(t);
-    // The Windows program's code page: the file moves between the two unchanged.
+    // CP932, which every reader of the format expects: the file moves between them unchanged.
     EXPECT_EQ(bytes, *ToCp932(expected));
 
     const TEditDataTable back = ReadLayerTable(bytes);

@@ -120,15 +120,15 @@ TEST_F(IniFileTest, TheFileIsCreatedByTheFirstWriteAndNeverCached) {
     EXPECT_EQ(ini.ReadInteger("TovrenKW", "UndoMax", 10), 20);
 }
 
-TEST_F(IniFileTest, FilesStayInTheWindowsCodePageWhenTheyCan) {
+TEST_F(IniFileTest, FilesStayInCp932WhenTheyCan) {
     IniFile ini(path());
     ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperSizeName", "はがき横 148x100mm"));
     EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nPaperSizeName=はがき横 148x100mm\r\n"));
-    // a Windows-written file is read as CP932
+    // a file written in CP932 is read as CP932
     put(*ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nAddListUnknown=1\r\n"));
     EXPECT_EQ(ini.ReadString("TovrenKW", "DefaultFontName", ""), "ＭＳ Ｐゴシック");
     // A value without a CP932 form changes alone, to its best fit: the file stays CP932,
-    // every other value as the Windows program wrote it.
+    // every other value as its writer wrote it.
     ASSERT_TRUE(ini.WriteString("TovrenKW", "PaperDefine0", "Café 100x100mm"));
     ASSERT_TRUE(ini.WriteString("TovrenKW", "SendFile", "/home/ü/😀.jpg"));
     EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nAddListUnknown=1\r\n"
@@ -144,9 +144,9 @@ TEST_F(IniFileTest, FilesStayInTheWindowsCodePageWhenTheyCan) {
     EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nLastKwwizard=セット\r\nCgScale=1\r\n"));
 }
 
-// A Windows-written file with one byte that is not CP932 in one value: the rewrite
+// A CP932 file with one byte that is not CP932 in one value: the rewrite
 // keeps the file CP932, that value without the bad byte and every other value whole.
-TEST_F(IniFileTest, OneBadByteInAWindowsFileKeepsItsRewriteCp932) {
+TEST_F(IniFileTest, OneBadByteInACp932FileKeepsItsRewriteCp932) {
     const QByteArray original = *ToCp932("[TovrenKW]\r\nDefaultFontName=ＭＳ Ｐゴシック\r\nSendFile=C:\\写真") +
                                 QByteArray("\xFF") + *ToCp932("1.jpg\r\n");
     put(original);
@@ -181,7 +181,7 @@ TEST_F(IniFileTest, AFileThatDidNotDecodeCleanlyIsCopiedAsideBeforeItsFirstRewri
     EXPECT_EQ(ini.ReadString("TovrenKW", "LastKwwizard", ""), "家族写真");
     copy.close();
 
-    // The broken byte is left out and the rest is written as the Windows program reads it.
+    // The broken byte is left out and the rest is written in CP932, as profile readers take it.
     EXPECT_EQ(contents(), *ToCp932("[TovrenKW]\r\nPaperSizeName=はがき横 148x100mm\r\nLastKwwizard=家族写真\r\n"
                                    "broken=\r\nCgScale=1\r\n"));
 

@@ -101,7 +101,7 @@ TEST(WizardStretchTextTest, GeneralFormatAndNothingButNumbers) {
         EXPECT_EQ(ParseWizardStretch(QString::fromUtf8(bad)), std::nullopt) << bad;
 }
 
-// The sets shipped beside the program: text Windows reads (CP932), and every set loads
+// The sets shipped beside the program: text in CP932, and every set loads
 // with a magnification that ordinary photos can take.
 TEST(ShippedWizardSetsTest, EverySetLoadsAndCanBeUsed) {
     QFile f(QStringLiteral(KW_SHIPPED_SETS));
