@@ -123,6 +123,12 @@ void RecomposePage() {
 
 namespace {
 
+// The view's picture handed to its label as it is: converted to the screen's format the
+// pixmap would be another picture, a third larger, beside it.
+void ShowOnImage1(QLabel* image1, QImage&& picture) {
+    image1->setPixmap(QPixmap::fromImage(std::move(picture), Qt::NoFormatConversion));
+}
+
 // The working image at its view's size from its source, transparent kinds over the page
 // beneath, with the working element's frame; with makeThumbnail also its source size and
 // its thumbnail Wz0.bmp.
@@ -148,7 +154,7 @@ void RenderWorkingImage(TForm1& form, bool makeThumbnail) {
                 DrawWorkingTransparentSource(doc, b, QRect(0, 0, w, h));
             }
             DrawWorkingElementFrame(b);
-            image1->setPixmap(QPixmap::fromImage(b));
+            ShowOnImage1(image1, std::move(b));
         }
         if (makeThumbnail) {
             const TLayer& element = doc.Layers[0];
@@ -203,7 +209,7 @@ void RenderWorkingElement(bool makeThumbnail) {
         } catch (const Exception& e) {
             qCWarning(lcPageView) << "working figure not drawn:" << e.Message();
         }
-        image1->setPixmap(QPixmap::fromImage(picture));
+        ShowOnImage1(image1, std::move(picture));
     }
     // Nothing is drawn for the blank picture of a cleared page (no element loaded).
     if (element.LayerType == lkImage && !doc.ElementCaption.isEmpty())

@@ -73,6 +73,29 @@ QImage FillMask(const TFigureShape& s, int left, int top, int right, int bottom,
     return mask;
 }
 
+// The fill blended into the canvas where the shape lies, a band of rows at a time: a
+// mask of the whole shape would be another picture as large as the canvas. Only the
+// part of the shape on the canvas is blended; the mask of each band is the shape's
+// mask over those rows.
+void BlendFillInBands(const TDocument& doc, QImage& canvas, const TFigureShape& s, int slot) {
+    const int w = s.R - s.X, h = s.B - s.Y;
+    if (w <= 0 || h <= 0)
+        return;
+    const TFigureAttrs& a = doc.Layers[slot].Figure;
+    const int left = std::max(s.X, 0), right = std::min(s.R, canvas.width());
+    const int first = std::max(s.Y, 0), last = std::min(s.B, canvas.height());
+    if (right <= left)
+        return;
+    const TBgrView whole = BgrViewOf(canvas);
+    for (int top = first; top < last; top += kDefaultFigureBandRows) {
+        const int rows = std::min(kDefaultFigureBandRows, last - top);
+        // The band's mask, the shape in its coordinates.
+        const QImage mask = FillMask(s, s.X - left, s.Y - top, s.X - left + w, s.Y - top + h, right - left, rows);
+        const TBgrView band{whole.Row(top) + std::int64_t(left) * 3, right - left, rows, whole.Stride};
+        BlendFigurePixels(band, BgrViewOf(mask), a.BoxBrushColor, a.BoxBrushTrans, a.BoxPaintOp);
+    }
+}
+
 COLORREF FrameColourOf(int kind) {
     return kind == fkWorkingView ? WorkingElementFrameColour : LayerFrameColour;
 }
@@ -135,15 +158,7 @@ void DrawFigure(TDocument& doc, QImage& canvas, int x, int y, int width, int hei
         GdiDrawShape(painter, s.Shape, s.X, s.Y, s.R, s.B, s.Corner, s.Pen, s.Brush);
         return;
     }
-    const int w = s.R - s.X, h = s.B - s.Y;
-    if (w > 0 && h > 0) {
-        QImage picture(w, h, QImage::Format_BGR888);
-        picture.fill(Qt::white);
-        BitBltBgr(BgrViewOf(picture), 0, 0, w, h, BgrViewOf(std::as_const(canvas)), s.X, s.Y, 0, rop::SRCCOPY);
-        const QImage mask = FillMask(s, 0, 0, w, h, w, h);
-        BlendFigureFill(doc, picture, mask, slot);
-        BitBltBgr(BgrViewOf(canvas), s.X, s.Y, w, h, BgrViewOf(std::as_const(picture)), 0, 0, 0, rop::SRCCOPY);
-    }
+    BlendFillInBands(doc, canvas, s, slot);
     QPainter painter(&canvas);
     GdiDrawShape(painter, s.Shape, s.X, s.Y, s.R, s.B, s.Corner, s.Pen, TGdiBrush{0, true});
 }

@@ -60,16 +60,28 @@ QSize PlacedSourceSize(const TElementSettings& settings, int width, int height) 
 void DrawPlacedPictures(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
                         int width, int height, TLayerPictures& pictures) {
     const QSize size = PlacedSourceSize(settings, width, height);
-    const QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, size.width(), size.height());
+    QImage full = DrawSourceAtSize(settings, bmp, jpeg, fromJpeg, size.width(), size.height());
     QImage picture;
-    if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty())
+    if (settings.ViewScale == 0.5L && !full.isNull() && !full.size().isEmpty()) {
         ResampleBitmap(picture, width, height, full, true, settings.SmoothZoom);
-    else
-        picture = full;
-    DrawLayerFrame(picture);
-    pictures.Placed.Image = full;
+        DrawLayerFrame(picture);
+    }
+    // Otherwise the framed picture is the placed one once that is written (TakeFramedPicture).
+    pictures.Placed.Image = std::move(full);
     pictures.Placed.Drawn = true;
-    pictures.Picture = picture;
+    pictures.Picture = std::move(picture);
+}
+
+QImage TakeFramedPicture(TLayerPictures& pictures) {
+    QImage picture = std::move(pictures.Picture);
+    pictures.Picture = QImage();
+    if (picture.isNull() && !pictures.Placed.Failure) {
+        picture = std::move(pictures.Placed.Image);
+        pictures.Placed.Image = QImage();
+        DrawLayerFrame(picture);
+    }
+    pictures.Placed.Image = QImage();
+    return picture;
 }
 
 int FirstFreeSlot(const TLayerTable& layers) {
@@ -178,7 +190,7 @@ int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
 
 void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta,
                      TPNGObject* png, TGIFImage* gif, int n, int width, int height, TLayerKind kind,
-                     bool fromEditData, TStoreMode mode, const TLayerPictures* drawn) {
+                     bool fromEditData, TStoreMode mode, TLayerPictures* drawn) {
     const TElementSettings settings = ui.Settings();
     const QString& folder = settings.WorkFolder;
     TLayer& working = doc.Layers[0];
@@ -232,6 +244,8 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
                     ? drawn->Thumbnail.Get()
                     : DrawLayerThumbnail(settings, bmp, jpeg, fromJpeg, QSize(layer.OrigWidth, layer.OrigHeight));
             WriteCacheBitmap(ThumbnailFileName(folder, n), thumbnail);
+            if (drawn)
+                drawn->Thumbnail.Image = QImage(); // written: the pictures after it need the room
         } else if (mode == TStoreMode::PutDown) {
             MoveWorkFile(ThumbnailFileName(folder, 0), ThumbnailFileName(folder, n));
         }
@@ -244,7 +258,8 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
         return; // nothing to draw for an empty rectangle
     QImage picture;
     if (kind == lkText || kind == lkFigure) {
-        picture = bmp ? bmp->ToImage() : QImage();
+        // Only read from here on: the bitmap's pixels, not a copy of them.
+        picture = bmp ? std::as_const(*bmp).View() : QImage();
     } else if (HasTransparentSource(layer)) {
         picture = QImage(width, height, QImage::Format_BGR888);
         picture.fill(Qt::white);
@@ -260,11 +275,11 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
         DrawLayerFrame(picture);
     } else {
         TLayerPictures own;
-        const TLayerPictures& pictures = drawn && drawn->Placed.Drawn ? *drawn : own;
+        TLayerPictures& pictures = drawn && drawn->Placed.Drawn ? *drawn : own;
         if (&pictures == &own)
             DrawPlacedPictures(settings, bmp, jpeg, fromJpeg, width, height, own);
         WriteCacheBitmap(PlacedBitmapFileName(folder, n), pictures.Placed.Get());
-        picture = pictures.Picture;
+        picture = TakeFramedPicture(pictures);
     }
 
     // 4. Onto the page, and the layer's cache.

@@ -50,7 +50,9 @@ struct TDrawnPicture {
 struct TLayerPictures {
     TDrawnPicture Thumbnail;
     TDrawnPicture Placed;
-    QImage Picture; // drawn with Placed
+    // Drawn with Placed where it is of another size; null where it is Placed framed,
+    // framed in place once Placed is written, so that one picture of that size is held.
+    QImage Picture;
 };
 
 // The thumbnail of a source of sourceSize (Wz<n>.bmp): at half the initial print size.
@@ -66,14 +68,18 @@ QSize PlacedSourceSize(const TElementSettings& settings, int width, int height);
 // width x height of a source that is not drawn over the page.
 void DrawPlacedPictures(const TElementSettings& settings, const TBigBitmap* bmp, TJPEGImage* jpeg, bool fromJpeg,
                         int width, int height, TLayerPictures& pictures);
+// The layer's framed picture, taken out of pictures: Picture, or Placed framed where
+// Picture is null. Pictures holds neither afterwards.
+QImage TakeFramedPicture(TLayerPictures& pictures);
 
 // Writes layer n's work files from the given picture objects (null where the mode does
 // not need them) and draws it at width x height onto the page picture at (ImgX, ImgY)
 // of n. kind: the layer's TLayerKind; fromEditData while an edit-data file loads.
-// drawn: the layer's pictures drawn ahead from the same objects, where they were.
+// drawn: the layer's pictures drawn ahead from the same objects, where they were; each
+// is let go of once written.
 void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta,
                      TPNGObject* png, TGIFImage* gif, int n, int width, int height, TLayerKind kind,
-                     bool fromEditData, TStoreMode mode, const TLayerPictures* drawn = nullptr);
+                     bool fromEditData, TStoreMode mode, TLayerPictures* drawn = nullptr);
 
 // The layers whose pixels the next recomposition may copy from the current page
 // picture when layer n leaves it: every used layer clear of n's rectangle (touching

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -71,14 +72,6 @@ std::int64_t BmpFileBytes(std::int64_t w, std::int64_t h) {
     if (w <= 0 || h <= 0)
         return 0;
     return 54 + (w * 3 + 3) / 4 * 4 * h;
-}
-
-// The free bytes of the file system that holds the folder; nullopt when it cannot be told.
-std::optional<std::int64_t> FreeBytesOf(const QString& folder) {
-    const QStorageInfo storage(folder);
-    if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0)
-        return std::nullopt;
-    return storage.bytesAvailable();
 }
 
 // Packed members a load cannot do without, looked for before the page is touched.
@@ -198,6 +191,19 @@ TJpegDrawingScale StoredDrawingScale(const TElementSettings& settings, const TSt
     return DrawingScaleAt(size.width(), size.height());
 }
 
+// What a stored layer's pictures hold while they wait for their turn: the placed
+// picture and, where the view is of another scale, the framed one beside it. A layer
+// placed far larger than its source is drawn ahead only when nothing else is held.
+std::int64_t StoredPicturesCost(const TElementSettings& settings, const TStoredImage& image) {
+    if (image.Transparent)
+        return 0; // drawn over the page at its turn
+    const QSize placed = PlacedSourceSize(settings, image.Width, image.Height);
+    std::int64_t bytes = BmpFileBytes(placed.width(), placed.height());
+    if (placed != QSize(image.Width, image.Height))
+        bytes += BmpFileBytes(image.Width, image.Height);
+    return bytes;
+}
+
 TPreparedSource PrepareStoredImage(const TElementSettings& settings, const TStoredImage& image) {
     TPreparedSource source = PrepareSource(image.File, StoredDrawingScale(settings, image));
     PrepareLayerPictures(source, settings, image.FromJpeg, image.Transparent, image.Width, image.Height);
@@ -271,10 +277,14 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
         [&images, settings](int k) { return PrepareStoredImage(settings, images[std::size_t(k)]); },
         [&images, &settings](int k) {
             const TStoredImage& image = images[std::size_t(k)];
-            return PreparedSourceCost(image.File, StoredDrawingScale(settings, image));
+            return PreparedSourceCost(image.File, StoredDrawingScale(settings, image)) +
+                   StoredPicturesCost(settings, image);
         });
     int k = 0;
+    int done = 0;
     for (const int n : order) {
+        // A page of large layers takes a while: the caption counts them.
+        ui.SetWindowCaption(ReadingCaption + QStringLiteral("(%1/%2)").arg(++done).arg(order.size()));
         std::optional<TPreparedSource> source;
         if (doc.Layers[n].LayerType == lkImage)
             source = ahead.Take(k++).value_or(TPreparedSource{});
@@ -358,10 +368,22 @@ TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real vi
     return writes;
 }
 
-bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<std::int64_t> freeBytes) {
+std::int64_t WorkFolderReserve(std::int64_t diskBytes) {
+    return std::min(std::int64_t(1) << 30, std::max<std::int64_t>(diskBytes, 0) / 10);
+}
+
+std::optional<TDiskRoom> DiskRoomOf(const QString& folder) {
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0 || storage.bytesTotal() < 0)
+        return std::nullopt;
+    return TDiskRoom{storage.bytesAvailable(), storage.bytesTotal()};
+}
+
+bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<TDiskRoom> room) {
     if (writes.Members > MaxUnpackedTotal)
         return false;
-    return !freeBytes || writes.Members + writes.Pictures + WorkFolderMargin <= *freeBytes;
+    return !room || writes.Members + writes.Pictures + WorkFolderMargin + WorkFolderReserve(room->Total) <=
+                        room->Free;
 }
 
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName) {
@@ -398,7 +420,7 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     try {
         const TElementSettings before = ui.Settings();
         const TLoadWrites writes = LoadWrites(file, table, before.ViewScale);
-        if (!LoadFitsWorkFolder(writes, FreeBytesOf(before.WorkFolder)))
+        if (!LoadFitsWorkFolder(writes, DiskRoomOf(before.WorkFolder)))
             return refuse(writes.Members > MaxUnpackedTotal
                               ? LoadFailedMessage
                               : LoadFailedMessage + QLatin1Char('\r') + SystemErrorText(ENOSPC));

@@ -20,8 +20,19 @@ inline const QString LoadOpenFailedMessage =
     QStringLiteral("セーブファイルのオープンに失敗しました");
 inline const QString LoadFailedMessage = QStringLiteral("ファイル読み込みに失敗しました。");
 
-// Room kept free on the work folder's file system beyond what a load writes.
+// Room allowed beyond what a load is counted to write (thumbnails, the layer table).
 inline constexpr std::int64_t WorkFolderMargin = std::int64_t(64) << 20;
+// What a load leaves free on the work folder's file system of diskBytes at least, so
+// that the page can still be worked on and saved: 1 GiB, or a tenth of a smaller disk.
+std::int64_t WorkFolderReserve(std::int64_t diskBytes);
+
+// The free and total bytes of a file system.
+struct TDiskRoom {
+    std::int64_t Free = 0;
+    std::int64_t Total = 0;
+};
+// The room of the file system that holds folder; nullopt when it cannot be told.
+std::optional<TDiskRoom> DiskRoomOf(const QString& folder);
 
 class TEditDataFile;
 struct TEditDataTable;
@@ -38,10 +49,10 @@ struct TLoadWrites {
 };
 TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real viewScale);
 // Whether a load that writes that much may start: its members within MaxUnpackedTotal,
-// and everything with WorkFolderMargin to spare within freeBytes. When the free space
-// cannot be told (nullopt) only the first bound holds: a full disk still ends the load
-// at the write that fails, and clears the page.
-bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<std::int64_t> freeBytes);
+// and everything with WorkFolderMargin to spare within the free room, leaving the
+// disk's WorkFolderReserve. When the room cannot be told (nullopt) only the first bound
+// holds: a full disk still ends the load at the write that fails, and clears the page.
+bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<TDiskRoom> room);
 
 // Loads fileName over the page. True when the page now holds the file.
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName);

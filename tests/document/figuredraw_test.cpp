@@ -136,6 +136,33 @@ TEST_F(FigureDraw, BlendedFill) {
     EXPECT_EQ(big.View(), canvas);
 }
 
+// A blended fill taller than the bands it is blended in, and one that runs off the
+// canvas, blend exactly the pixels a plain fill of the same shape covers.
+TEST_F(FigureDraw, BlendedFillAcrossBandsCoversThePlainFill) {
+    const QRect rects[] = {QRect(3, 2, 37, 2000), QRect(-20, -900, 50, 2500)};
+    for (const int type : {0, 2}) {
+        for (const QRect& r : rects) {
+            SCOPED_TRACE(type);
+            figure.BoxType = type;
+            figure.BoxBrushTrans = 0;
+            QImage plain = SolidPicture(45, 1700, QColor(100, 100, 100));
+            DrawFigure(doc, plain, r.left(), r.top(), r.right() + 1, r.bottom() + 1, 4, 1, 1.0, fkDirect, 0, 0);
+            figure.BoxBrushTrans = 50;
+            QImage blended = SolidPicture(45, 1700, QColor(100, 100, 100));
+            DrawFigure(doc, blended, r.left(), r.top(), r.right() + 1, r.bottom() + 1, 4, 1, 1.0, fkDirect, 0, 0);
+            int covered = 0, wrong = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x) {
+                    const bool filled = plain.pixel(x, y) == qRgb(255, 0, 0);
+                    covered += filled;
+                    wrong += blended.pixel(x, y) != (filled ? qRgb(177, 50, 50) : qRgb(100, 100, 100));
+                }
+            EXPECT_GT(covered, 20000);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 namespace {
 
 struct PrintRun {

@@ -260,7 +260,7 @@ TEST_F(EditDataPageTest, KindsAfterASave) {
     }
 }
 
-TEST_F(EditDataPageTest, CaptionCountsEveryMember) {
+TEST_F(EditDataPageTest, CaptionCountsEveryMemberAndLayer) {
     // Two image layers and a text as the working element.
     ASSERT_TRUE(OpenImageFiles(doc, ui,
                                {bmp("a.bmp", 20, 20), bmp("b.bmp", 20, 20), bmp("c.bmp", 20, 20)}));
@@ -277,6 +277,16 @@ TEST_F(EditDataPageTest, CaptionCountsEveryMember) {
               QStringList({"Img1.bmp", "Img2.bmp", "Sample.bmp", "Save.ini", "Text0.txt"}));
     EXPECT_EQ(ui.windowCaption, QStringLiteral("Tovren Layzel"))
         << "the caption before the save is back";
+
+    // A load counts the layers it draws.
+    ui.captions.clear();
+    ASSERT_TRUE(load(file("count.kwd"))) << ui.errors.join('|').toStdString();
+    QStringList reading;
+    for (const QString& c : ui.captions)
+        if (c.startsWith(QStringLiteral("データの読み込み中")))
+            reading << c;
+    EXPECT_EQ(reading, QStringList({"データの読み込み中・・", "データの読み込み中・・(1/2)",
+                                    "データの読み込み中・・(2/2)"}));
 }
 
 // A Save.dat left by an earlier failure never lends its streams to the next save, and a
@@ -369,8 +379,10 @@ TEST_F(EditDataPageTest, WhatALoadWritesIsBoundedBeforeThePageGoes) {
     const TLoadWrites textWrites = LoadWrites(big, ReadLayerTable(big.ReadMember(LayerTableMember, MaxLayerTableBytes)), 1);
     const std::int64_t picture = 54 + std::int64_t(7560 * 3) * 7560;
     EXPECT_EQ(textWrites.Pictures, 20 * 2 * picture); // Hs<n>.bmp and Img<n>.bmp
-    EXPECT_FALSE(LoadFitsWorkFolder(textWrites, 10 * picture));
-    EXPECT_TRUE(LoadFitsWorkFolder(textWrites, 40 * picture + WorkFolderMargin + 20 * 2));
+    const std::int64_t disk = std::int64_t(1) << 40;
+    EXPECT_FALSE(LoadFitsWorkFolder(textWrites, TDiskRoom{10 * picture, disk}));
+    EXPECT_TRUE(LoadFitsWorkFolder(textWrites,
+                                   TDiskRoom{40 * picture + WorkFolderMargin + 20 * 2 + WorkFolderReserve(disk), disk}));
     big.Close();
 
     // Members declaring a gigabyte each from a few bytes: the header is all that is read.
@@ -401,7 +413,22 @@ TEST_F(EditDataPageTest, WhatALoadWritesIsBoundedBeforeThePageGoes) {
     bomb.Close();
     EXPECT_TRUE(LoadFitsWorkFolder({std::int64_t(5) << 30, 0}, std::nullopt)) << "free space unknown";
     EXPECT_FALSE(LoadFitsWorkFolder({MaxUnpackedTotal + 1, 0}, std::nullopt));
-    EXPECT_FALSE(LoadFitsWorkFolder({std::int64_t(5) << 30, 0}, std::int64_t(5) << 30)) << "no room to spare";
+    EXPECT_FALSE(LoadFitsWorkFolder({std::int64_t(5) << 30, 0}, TDiskRoom{std::int64_t(5) << 30, disk}))
+        << "no room to spare";
+
+    // A load leaves the disk 1 GiB free, or a tenth of a disk smaller than 10 GiB.
+    const std::int64_t gib = std::int64_t(1) << 30;
+    const struct {
+        std::int64_t disk, reserve;
+    } reserves[] = {{disk, gib}, {10 * gib, gib}, {5 * gib, gib / 2}, {100 << 20, 10 << 20}, {0, 0}};
+    for (const auto& r : reserves) {
+        SCOPED_TRACE(r.disk);
+        EXPECT_EQ(WorkFolderReserve(r.disk), r.reserve);
+        const TLoadWrites writes{gib, gib / 4};
+        const std::int64_t leaves = writes.Members + writes.Pictures + WorkFolderMargin + r.reserve;
+        EXPECT_TRUE(LoadFitsWorkFolder(writes, TDiskRoom{leaves, r.disk}));
+        EXPECT_FALSE(LoadFitsWorkFolder(writes, TDiskRoom{leaves - 1, r.disk}));
+    }
 
     // The load refuses the file whole, before the page is cleared.
     ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("a.bmp", 30, 30)}));

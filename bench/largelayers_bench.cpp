@@ -1,0 +1,209 @@
+// Loads small edit-data files whose layers are placed at the largest sizes a page
+// allows: a figure of 18900 x 18900 page pixels (a picture of just under 1 GiB) with a
+// half-transparent fill and with an opaque one, such a figure as the working element (the
+// window draws its view), a text of that size, five bitmaps of 24 x 16 pixels placed at
+// 9999 x 9999, a figure of 7200 x 7200, and, with --all, forty figures of 6000 x 6000
+// (8 GiB of work files). Each file is loaded over a page of one small picture by a
+// process of its own, with a window that does nothing. Prints "<case> <milliseconds>";
+// on stderr the process's peak memory beside its bound (the case's largest picture and
+// 192 MiB for the program) and the bytes left in the work folder. Fails when a peak
+// passes its bound.
+//
+// largelayers_bench --write <folder> writes the files there, for opening them from the
+// command line of the program; largelayers_bench --load <file> is one load.
+#include "bench/benchutil.h"
+#include "bench/quieteditdataui.h"
+#include "document/opening.h"
+#include "editdata/editdatafile.h"
+#include "editdata/editdataload.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TLargeCase {
+    const char* Name;
+    QByteArray Table;
+    QMap<QString, QByteArray> Members;
+    std::int64_t Picture; // the largest picture the load draws, in bytes
+    bool Heavy = false;   // run only with --all
+};
+
+QByteArray Key(const char* name, int n) {
+    return name + QByteArray::number(n).rightJustified(4, '0');
+}
+
+// A layer n at position n, of kind kind, placed at (0, 0) w x h.
+QByteArray LayerKeys(int n, int kind, int w, int h) {
+    return Key("Existence", n) + "=1\r\n" + Key("LayerType", n) + "=" + QByteArray::number(kind) + "\r\n" +
+           Key("ImgPosition", n) + "=" + QByteArray::number(n) + "\r\n" + Key("ImgW", n) + "=" +
+           QByteArray::number(w) + "\r\n" + Key("ImgH", n) + "=" + QByteArray::number(h) + "\r\n";
+}
+
+// An outlined ellipse filled red, trans percent transparent.
+QByteArray EllipseKeys(int n, int trans) {
+    return Key("BoxType", n) + "=2\r\n" + Key("BoxLine", n) + "=1\r\n" + Key("BoxPenWidthMm", n) + "=1\r\n" +
+           Key("BoxBrushColor", n) + "=255\r\n" + Key("BoxBrushTrans", n) + "=" + QByteArray::number(trans) + "\r\n";
+}
+
+QByteArray Bmp24x16() {
+    QImage picture(24, 16, QImage::Format_BGR888);
+    picture.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return bytes;
+}
+
+std::int64_t Picture(std::int64_t w, std::int64_t h) {
+    return (w * 3 + 3) / 4 * 4 * h;
+}
+
+std::vector<TLargeCase> Cases() {
+    const QByteArray head = "[Main]\r\nLayerType0000=2\r\n";
+    std::vector<TLargeCase> cases;
+    const int side = 18900;
+    cases.push_back({"figure-18900-half-transparent",
+                     head + LayerKeys(1, 2, side, side) + EllipseKeys(1, 50), {}, Picture(side, side)});
+    cases.push_back({"figure-18900-opaque", head + LayerKeys(1, 2, side, side) + EllipseKeys(1, 0), {},
+                     Picture(side, side)});
+    cases.push_back({"working-figure-18900-half-transparent",
+                     "[Main]\r\nLayerType0000=2\r\nImgW0000=18900\r\nImgH0000=18900\r\n" + EllipseKeys(0, 50), {},
+                     Picture(side, side)});
+    cases.push_back({"text-18900", head + LayerKeys(1, 1, side, side), {{"Text1.txt", "large"}},
+                     Picture(side, side)});
+    QByteArray bitmaps = head;
+    QMap<QString, QByteArray> sources;
+    for (int n = 1; n <= 5; ++n) {
+        bitmaps += LayerKeys(n, 0, 9999, 9999);
+        sources[QStringLiteral("Img%1.bmp").arg(n)] = Bmp24x16();
+    }
+    cases.push_back({"five-bitmaps-24x16-at-9999", bitmaps, sources, Picture(9999, 9999)});
+    // Its two pictures fill three quarters of a disk of 400 MB.
+    cases.push_back({"figure-7200-half-transparent", head + LayerKeys(1, 2, 7200, 7200) + EllipseKeys(1, 50), {},
+                     Picture(7200, 7200)});
+    QByteArray figures = head;
+    for (int n = 1; n <= 40; ++n)
+        figures += LayerKeys(n, 2, 6000, 6000) + EllipseKeys(n, 50);
+    cases.push_back({"forty-figures-6000", figures, {}, Picture(6000, 6000), true});
+    return cases;
+}
+
+bool WriteCase(const TLargeCase& c, const QString& fileName) {
+    QFile::remove(fileName);
+    TStgManager out;
+    if (!out.OpenRoot(fileName))
+        return false;
+    auto write = [&out](const QString& member, const QByteArray& bytes) {
+        const QByteArray packed = TPackedStream::Pack(member, bytes);
+        return out.OpenStream(member) &&
+               out.CurrentStream->Write(packed.constData(), std::int32_t(packed.size())) == packed.size();
+    };
+    bool ok = write(LayerTableMember, c.Table);
+    for (auto it = c.Members.begin(); it != c.Members.end(); ++it)
+        ok = ok && write(it.key(), it.value());
+    return out.CloseRoot() && ok;
+}
+
+qint64 BytesBelow(const QString& folder) {
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += QFileInfo(it.next()).size();
+    return bytes;
+}
+
+// One load in this process; prints "<milliseconds> <bytes in the work folder>".
+int LoadOne(const QString& fileName) {
+    QTemporaryDir appData, program, files;
+    if (!SetUpBenchFolders(appData, program))
+        return 1;
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::blue);
+    const QString before = files.filePath(QStringLiteral("before.png"));
+    if (!picture.save(before))
+        return 1;
+    TDocument doc;
+    QuietUi ui;
+    QuietEditDataUi edit(doc, ui);
+    StartQuietPage(ui);
+    if (!OpenImageFiles(doc, ui, {before}))
+        return 2;
+    QElapsedTimer timer;
+    timer.start();
+    if (!LoadEditData(doc, ui, edit, fileName))
+        return 3;
+    std::printf("%lld %lld\n", static_cast<long long>(timer.elapsed()),
+                static_cast<long long>(BytesBelow(AppFolders().WorkFolder)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
+        QGuiApplication app(argc, argv);
+        return LoadOne(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    const bool all = argc == 2 && std::strcmp(argv[1], "--all") == 0;
+    const QString writeTo = argc == 3 && std::strcmp(argv[1], "--write") == 0 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QTemporaryDir files;
+    const QString folder = writeTo.isEmpty() ? files.path() : writeTo;
+    int failures = 0;
+    for (const TLargeCase& c : Cases()) {
+        const QString fileName = folder + QLatin1Char('/') + QLatin1String(c.Name) + QStringLiteral(".kwd");
+        if (!WriteCase(c, fileName))
+            return 1;
+        if (!writeTo.isEmpty() || (c.Heavy && !all))
+            continue;
+        // The load in a process of its own, its peak taken as it ends.
+        const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+        const QByteArray file = QFile::encodeName(fileName);
+        const QByteArray report = QFile::encodeName(files.filePath(QStringLiteral("report.txt")));
+        char* args[] = {const_cast<char*>(self.constData()), const_cast<char*>("--load"),
+                        const_cast<char*>(file.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, report.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, self.constData(), &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s: the load failed\n", c.Name);
+            ++failures;
+            continue;
+        }
+        QFile reported(QString::fromLocal8Bit(report));
+        if (!reported.open(QIODevice::ReadOnly))
+            return 1;
+        const QList<QByteArray> out = reported.readAll().trimmed().split(' ');
+        const std::int64_t peak = std::int64_t(usage.ru_maxrss) << 10;
+        const std::int64_t bound = c.Picture + (std::int64_t(192) << 20);
+        Print(c.Name, out.value(0).toDouble());
+        std::fprintf(stderr, "%s: peak %lld MB (bound %lld MB), work folder %lld MB\n", c.Name,
+                     static_cast<long long>(peak >> 20), static_cast<long long>(bound >> 20),
+                     static_cast<long long>(out.value(1).toLongLong() >> 20));
+        if (peak > bound)
+            ++failures;
+    }
+    return failures == 0 ? 0 : 2;
+}
