@@ -2,7 +2,7 @@
 // allows: a figure of 18900 x 18900 page pixels (a picture of just under 1 GiB) with a
 // half-transparent fill and with an opaque one, such a figure as the working element (the
 // window draws its view), a text of that size, five bitmaps of 24 x 16 pixels placed at
-// 9999 x 9999, a figure of 7200 x 7200, and, with --all, forty figures of 6000 x 6000
+// 9999 x 9999, a figure of 12648 x 12648, and, with --all, forty figures of 6000 x 6000
 // (8 GiB of work files). Each file is loaded over a page of one small picture by a
 // process of its own, with a window that does nothing. Prints "<case> <milliseconds>";
 // on stderr the process's peak memory beside its bound (the case's largest picture and
@@ -94,9 +94,9 @@ std::vector<TLargeCase> Cases() {
         sources[QStringLiteral("Img%1.bmp").arg(n)] = Bmp24x16();
     }
     cases.push_back({"five-bitmaps-24x16-at-9999", bitmaps, sources, Picture(9999, 9999)});
-    // Its two pictures fill three quarters of a disk of 400 MB.
-    cases.push_back({"figure-7200-half-transparent", head + LayerKeys(1, 2, 7200, 7200) + EllipseKeys(1, 50), {},
-                     Picture(7200, 7200)});
+    // Its two pictures (960 MB) fit a disk of 1000 MiB, but leave less than a tenth of it.
+    cases.push_back({"figure-12648-half-transparent", head + LayerKeys(1, 2, 12648, 12648) + EllipseKeys(1, 50), {},
+                     Picture(12648, 12648)});
     QByteArray figures = head;
     for (int n = 1; n <= 40; ++n)
         figures += LayerKeys(n, 2, 6000, 6000) + EllipseKeys(n, 50);
