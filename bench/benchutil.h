@@ -2,7 +2,9 @@
 // What the imaging benchmarks share: the picture they work on, the timing of a case and
 // its output line "<case> <milliseconds>"; and what a benchmark reads of its own process.
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <algorithm>
@@ -59,4 +61,13 @@ inline qint64 ProcSelfNumber(const QString& file, const QByteArray& key) {
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// The bytes of every file below folder.
+inline qint64 BytesBelow(const QString& folder) {
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += QFileInfo(it.next()).size();
+    return bytes;
 }

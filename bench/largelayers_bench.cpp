@@ -120,14 +120,6 @@ bool WriteCase(const TLargeCase& c, const QString& fileName) {
     return out.CloseRoot() && ok;
 }
 
-qint64 BytesBelow(const QString& folder) {
-    qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        bytes += QFileInfo(it.next()).size();
-    return bytes;
-}
-
 // One load in this process; prints "<milliseconds> <bytes in the work folder>".
 int LoadOne(const QString& fileName) {
     QTemporaryDir appData, program, files;

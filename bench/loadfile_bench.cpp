@@ -22,14 +22,6 @@ qint64 BytesWritten() {
     return ProcSelfNumber(QStringLiteral("io"), "wchar:");
 }
 
-qint64 BytesBelow(const QString& folder) {
-    qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        bytes += QFileInfo(it.next()).size();
-    return bytes;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
