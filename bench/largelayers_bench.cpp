@@ -16,13 +16,13 @@
 #include "document/opening.h"
 #include "editdata/editdatafile.h"
 #include "editdata/editdataload.h"
+#include "hostilecompound.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -35,76 +35,7 @@
 
 namespace {
 
-struct TLargeCase {
-    const char* Name;
-    QByteArray Table;
-    QMap<QString, QByteArray> Members;
-    std::int64_t Picture; // the largest picture the load draws, in bytes
-    bool Heavy = false;   // run only with --all
-};
-
-QByteArray Key(const char* name, int n) {
-    return name + QByteArray::number(n).rightJustified(4, '0');
-}
-
-// A layer n at position n, of kind kind, placed at (0, 0) w x h.
-QByteArray LayerKeys(int n, int kind, int w, int h) {
-    return Key("Existence", n) + "=1\r\n" + Key("LayerType", n) + "=" + QByteArray::number(kind) + "\r\n" +
-           Key("ImgPosition", n) + "=" + QByteArray::number(n) + "\r\n" + Key("ImgW", n) + "=" +
-           QByteArray::number(w) + "\r\n" + Key("ImgH", n) + "=" + QByteArray::number(h) + "\r\n";
-}
-
-// An outlined ellipse filled red, trans percent transparent.
-QByteArray EllipseKeys(int n, int trans) {
-    return Key("BoxType", n) + "=2\r\n" + Key("BoxLine", n) + "=1\r\n" + Key("BoxPenWidthMm", n) + "=1\r\n" +
-           Key("BoxBrushColor", n) + "=255\r\n" + Key("BoxBrushTrans", n) + "=" + QByteArray::number(trans) + "\r\n";
-}
-
-QByteArray Bmp24x16() {
-    QImage picture(24, 16, QImage::Format_BGR888);
-    picture.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    return bytes;
-}
-
-std::int64_t Picture(std::int64_t w, std::int64_t h) {
-    return (w * 3 + 3) / 4 * 4 * h;
-}
-
-std::vector<TLargeCase> Cases() {
-    const QByteArray head = "[Main]\r\nLayerType0000=2\r\n";
-    std::vector<TLargeCase> cases;
-    const int side = 18900;
-    cases.push_back({"figure-18900-half-transparent",
-                     head + LayerKeys(1, 2, side, side) + EllipseKeys(1, 50), {}, Picture(side, side)});
-    cases.push_back({"figure-18900-opaque", head + LayerKeys(1, 2, side, side) + EllipseKeys(1, 0), {},
-                     Picture(side, side)});
-    cases.push_back({"working-figure-18900-half-transparent",
-                     "[Main]\r\nLayerType0000=2\r\nImgW0000=18900\r\nImgH0000=18900\r\n" + EllipseKeys(0, 50), {},
-                     Picture(side, side)});
-    cases.push_back({"text-18900", head + LayerKeys(1, 1, side, side), {{"Text1.txt", "large"}},
-                     Picture(side, side)});
-    QByteArray bitmaps = head;
-    QMap<QString, QByteArray> sources;
-    for (int n = 1; n <= 5; ++n) {
-        bitmaps += LayerKeys(n, 0, 9999, 9999);
-        sources[QStringLiteral("Img%1.bmp").arg(n)] = Bmp24x16();
-    }
-    cases.push_back({"five-bitmaps-24x16-at-9999", bitmaps, sources, Picture(9999, 9999)});
-    // Its two pictures (960 MB) fit a disk of 1000 MiB, but leave less than a tenth of it.
-    cases.push_back({"figure-12648-half-transparent", head + LayerKeys(1, 2, 12648, 12648) + EllipseKeys(1, 50), {},
-                     Picture(12648, 12648)});
-    QByteArray figures = head;
-    for (int n = 1; n <= 40; ++n)
-        figures += LayerKeys(n, 2, 6000, 6000) + EllipseKeys(n, 50);
-    cases.push_back({"forty-figures-6000", figures, {}, Picture(6000, 6000), true});
-    return cases;
-}
-
-bool WriteCase(const TLargeCase& c, const QString& fileName) {
+bool WriteCase(const hostile::TLargeLayerPage& c, const QString& fileName) {
     QFile::remove(fileName);
     TStgManager out;
     if (!out.OpenRoot(fileName))
@@ -115,8 +46,8 @@ bool WriteCase(const TLargeCase& c, const QString& fileName) {
                out.CurrentStream->Write(packed.constData(), std::int32_t(packed.size())) == packed.size();
     };
     bool ok = write(LayerTableMember, c.Table);
-    for (auto it = c.Members.begin(); it != c.Members.end(); ++it)
-        ok = ok && write(it.key(), it.value());
+    for (const auto& [member, bytes] : c.Members)
+        ok = ok && write(member, bytes);
     return out.CloseRoot() && ok;
 }
 
@@ -158,8 +89,9 @@ int main(int argc, char** argv) {
     QTemporaryDir files;
     const QString folder = writeTo.isEmpty() ? files.path() : writeTo;
     int failures = 0;
-    for (const TLargeCase& c : Cases()) {
-        const QString fileName = folder + QLatin1Char('/') + QLatin1String(c.Name) + QStringLiteral(".kwd");
+    for (const hostile::TLargeLayerPage& c : hostile::PagesOfLargeLayers()) {
+        const QByteArray name = c.Name.toLatin1();
+        const QString fileName = folder + QLatin1Char('/') + c.Name + QStringLiteral(".kwd");
         if (!WriteCase(c, fileName))
             return 1;
         if (!writeTo.isEmpty() || (c.Heavy && !all))
@@ -180,7 +112,7 @@ int main(int argc, char** argv) {
         rusage usage{};
         if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s: the load failed\n", c.Name);
+            std::fprintf(stderr, "%s: the load failed\n", name.constData());
             ++failures;
             continue;
         }
@@ -190,8 +122,8 @@ int main(int argc, char** argv) {
         const QList<QByteArray> out = reported.readAll().trimmed().split(' ');
         const std::int64_t peak = std::int64_t(usage.ru_maxrss) << 10;
         const std::int64_t bound = c.Picture + (std::int64_t(192) << 20);
-        Print(c.Name, out.value(0).toDouble());
-        std::fprintf(stderr, "%s: peak %lld MB (bound %lld MB), work folder %lld MB\n", c.Name,
+        Print(name.constData(), out.value(0).toDouble());
+        std::fprintf(stderr, "%s: peak %lld MB (bound %lld MB), work folder %lld MB\n", name.constData(),
                      static_cast<long long>(peak >> 20), static_cast<long long>(bound >> 20),
                      static_cast<long long>(out.value(1).toLongLong() >> 20));
         if (peak > bound)

@@ -206,4 +206,78 @@ inline QByteArray EditDataOfZeroPictures(std::uint32_t zeros, bool shared = fals
     return CfbFile(entries, top, chains);
 }
 
+// A 24-bit BMP file of width x height pixels, all blue.
+inline QByteArray BlueBmp(std::int32_t width, std::int32_t height) {
+    const std::int32_t stride = (width * 3 + 3) / 4 * 4;
+    QByteArray file(54 + qsizetype(stride) * height, '\0');
+    char* p = file.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<std::uint32_t>(std::uint32_t(file.size()), p + 2);
+    qToLittleEndian<std::uint32_t>(54, p + 10);
+    qToLittleEndian<std::uint32_t>(40, p + 14);
+    qToLittleEndian<std::int32_t>(width, p + 18);
+    qToLittleEndian<std::int32_t>(height, p + 22);
+    qToLittleEndian<std::uint16_t>(1, p + 26);
+    qToLittleEndian<std::uint16_t>(24, p + 28);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            p[54 + qsizetype(y) * stride + 3 * x] = char(0xFF);
+    return file;
+}
+
+// Pages of a few kilobytes whose layers are placed at the largest sizes a page allows:
+// their layer tables (Save.ini), the member files they need, and the largest picture a
+// load of them draws.
+struct TLargeLayerPage {
+    QString Name;
+    QByteArray Table;
+    std::vector<std::pair<QString, QByteArray>> Members; // member name, the file it holds
+    std::int64_t Picture = 0;
+    bool Heavy = false; // writes gigabytes
+};
+
+inline std::vector<TLargeLayerPage> PagesOfLargeLayers() {
+    const auto key = [](const char* name, int n) { return name + QByteArray::number(n).rightJustified(4, '0'); };
+    // Layer n at position n, of kind `kind`, placed at (0, 0) w x h.
+    const auto layer = [&key](int n, int kind, int w, int h) {
+        return key("Existence", n) + "=1\r\n" + key("LayerType", n) + "=" + QByteArray::number(kind) + "\r\n" +
+               key("ImgPosition", n) + "=" + QByteArray::number(n) + "\r\n" + key("ImgW", n) + "=" +
+               QByteArray::number(w) + "\r\n" + key("ImgH", n) + "=" + QByteArray::number(h) + "\r\n";
+    };
+    // An outlined ellipse filled red, trans percent transparent.
+    const auto ellipse = [&key](int n, int trans) {
+        return key("BoxType", n) + "=2\r\n" + key("BoxLine", n) + "=1\r\n" + key("BoxPenWidthMm", n) + "=1\r\n" +
+               key("BoxBrushColor", n) + "=255\r\n" + key("BoxBrushTrans", n) + "=" + QByteArray::number(trans) +
+               "\r\n";
+    };
+    const auto picture = [](std::int64_t w, std::int64_t h) { return (w * 3 + 3) / 4 * 4 * h; };
+    const QByteArray head = "[Main]\r\nLayerType0000=2\r\n";
+    const int side = 18900; // a picture of just under 1 GiB
+    std::vector<TLargeLayerPage> pages;
+    pages.push_back({QStringLiteral("figure-18900-half-transparent"), head + layer(1, 2, side, side) + ellipse(1, 50),
+                     {}, picture(side, side)});
+    pages.push_back({QStringLiteral("figure-18900-opaque"), head + layer(1, 2, side, side) + ellipse(1, 0), {},
+                     picture(side, side)});
+    pages.push_back({QStringLiteral("working-figure-18900-half-transparent"),
+                     "[Main]\r\nLayerType0000=2\r\nImgW0000=18900\r\nImgH0000=18900\r\n" + ellipse(0, 50), {},
+                     picture(side, side)});
+    pages.push_back({QStringLiteral("text-18900"), head + layer(1, 1, side, side), {{QStringLiteral("Text1.txt"), "large"}},
+                     picture(side, side)});
+    TLargeLayerPage bitmaps{QStringLiteral("five-bitmaps-24x16-at-9999"), head, {}, picture(9999, 9999)};
+    for (int n = 1; n <= 5; ++n) {
+        bitmaps.Table += layer(n, 0, 9999, 9999);
+        bitmaps.Members.push_back({QStringLiteral("Img%1.bmp").arg(n), BlueBmp(24, 16)});
+    }
+    pages.push_back(bitmaps);
+    // Its two pictures (960 MB) fit a disk of 1000 MiB, but leave less than a tenth of it.
+    pages.push_back({QStringLiteral("figure-12648-half-transparent"), head + layer(1, 2, 12648, 12648) + ellipse(1, 50),
+                     {}, picture(12648, 12648)});
+    TLargeLayerPage figures{QStringLiteral("forty-figures-6000"), head, {}, picture(6000, 6000), true};
+    for (int n = 1; n <= 40; ++n)
+        figures.Table += layer(n, 2, 6000, 6000) + ellipse(n, 50);
+    pages.push_back(figures);
+    return pages;
+}
+
 } // namespace hostile

@@ -31,6 +31,14 @@ std::vector<std::pair<QString, QByteArray>> AsLayerTables(std::vector<std::pair<
     return files;
 }
 
+// The layer tables of the pages of large layers.
+std::vector<std::pair<QString, QByteArray>> LargeLayerTables() {
+    std::vector<std::pair<QString, QByteArray>> tables;
+    for (const hostile::TLargeLayerPage& page : hostile::PagesOfLargeLayers())
+        tables.push_back({page.Name + QStringLiteral(".ini"), page.Table});
+    return tables;
+}
+
 // Each large picture into the seeds of the parser of its kind (the folder its extension names).
 bool WriteLarge(const QString& root) {
     for (const auto& [name, bytes] : hostile::LargePicturesOfFewBytes())
@@ -73,7 +81,8 @@ int main(int argc, char** argv) {
         !WriteAll(root + QStringLiteral("/mag"), hostile::MagPicturesHeldOnce()) ||
         !WriteAll(root + QStringLiteral("/storage_reader"), compound) ||
         !WriteAll(root + QStringLiteral("/editdata_reader"), editData) ||
-        !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(hostile::LayerTablesOfNoUse()))) {
+        !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(hostile::LayerTablesOfNoUse())) ||
+        !WriteAll(root + QStringLiteral("/editdata_reader"), AsLayerTables(LargeLayerTables()))) {
         std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
         return 1;
     }
