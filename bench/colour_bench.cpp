@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
         SetPixelThreads(threads);
         for (const Case& c : cases) {
             const std::string name = std::string(c.name) + (threads == 1 ? "-1thread" : "");
-            // Each run on a fresh copy of the picture.
+            // Each run on a fresh copy of the picture, its pixels its own before the clock
+            // starts: an assigned picture shares them with original, and its first write
+            // would copy all of them inside the timed operation.
             Print(name.c_str(), MedianMs(
                                     runs,
                                     [&] {
@@ -92,7 +94,10 @@ int main(int argc, char** argv) {
                                         else
                                             ApplyColourOperation(BgrViewOf(picture), c.op, c.params);
                                     },
-                                    [&] { picture.Assign(original); }));
+                                    [&] {
+                                        picture.Assign(original);
+                                        BgrViewOf(picture); // detaches
+                                    }));
         }
     }
     SetPixelThreads(0);
