@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +36,19 @@ std::vector<Result> TakeAll(TPrefetch<Result>& prefetch, Work work) {
     return taken;
 }
 
+// Waits until done() holds, for what the workers do: false when it still does not
+// after a minute (a fault, not a slow machine).
+template <typename Done>
+bool WaitFor(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST_F(PrefetchTest, ItemsComeInTheirOrderAndAreMadeOnWorkers) {
     const auto work = [](int i) { return std::to_string(i * i); };
     for (const int threads : {1, 4}) {
@@ -40,8 +57,8 @@ TEST_F(PrefetchTest, ItemsComeInTheirOrderAndAreMadeOnWorkers) {
         TPrefetch<std::string> prefetch(30, work);
         // The caller may be quicker than the workers at such small items: it waits for
         // the first made ahead.
-        while (threads > 1 && PrefetchItemsMadeOnWorkers() == before)
-            std::this_thread::yield();
+        if (threads > 1)
+            ASSERT_TRUE(WaitFor([&] { return PrefetchItemsMadeOnWorkers() > before; }));
         const std::vector<std::string> taken = TakeAll(prefetch, work);
         ASSERT_EQ(taken.size(), 30u);
         for (int i = 0; i < 30; ++i)
@@ -101,32 +118,54 @@ TEST_F(PrefetchTest, ACallerWithoutWorkersMakesEveryItem) {
 }
 
 TEST_F(PrefetchTest, WhatTheItemsHoldStaysWithinTheBudget) {
-    // Items cost 40 bytes, one costs 250 (more than the whole budget of 100).
+    // Items cost 40 bytes, one costs 250 (more than the whole budget of 100). An item is
+    // held from its start until the caller takes a later one, and each stays in its work
+    // until the caller comes to it: what has started at any time is what the budget let
+    // start. The large item starts only when nothing else is held, so the caller makes
+    // it, and the one after it while it holds the large one.
+    const int count = 12;
     const auto cost = [](int i) -> std::int64_t { return i == 5 ? 250 : 40; };
+    const auto madeByCaller = [](int i) { return i == 5 || i == 6; };
     std::mutex lock;
-    std::int64_t inFlight = 0, most = 0;
-    std::int64_t largeBeside = -1; // what was in flight beside the large item
+    std::condition_variable changed;
+    int started = 0;  // items before this one have started
+    int callerAt = 0; // the item the caller is at; the ones before are done with
+    std::int64_t mostHeld = 0, largeBeside = -1;
     const auto work = [&](int i) {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            inFlight += cost(i);
-            most = std::max(most, inFlight);
-            if (i == 5)
-                largeBeside = inFlight - cost(i);
-        }
-        std::this_thread::yield();
-        const std::lock_guard<std::mutex> guard(lock);
-        inFlight -= cost(i);
+        std::unique_lock<std::mutex> guard(lock);
+        std::int64_t held = 0;
+        for (int j = callerAt; j <= i; ++j)
+            held += cost(j);
+        if (i == 5)
+            largeBeside = held - cost(i);
+        else
+            mostHeld = std::max(mostHeld, held);
+        started = std::max(started, i + 1);
+        changed.notify_all();
+        changed.wait(guard, [&] { return callerAt >= i; });
         return i;
     };
+    const auto moveCallerTo = [&](int i) {
+        const std::lock_guard<std::mutex> guard(lock);
+        callerAt = i;
+        changed.notify_all();
+    };
     SetPrefetchThreads(8);
-    TPrefetch<int> prefetch(12, work, cost, 100);
-    const std::vector<int> taken = TakeAll(prefetch, work);
-    ASSERT_EQ(taken.size(), 12u);
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(taken[std::size_t(i)], i);
-    // Two small items at most beside the one the caller holds; the large one alone.
-    EXPECT_LE(most, 250);
+    TPrefetch<int> prefetch(count, work, cost, 100);
+    // Whatever fails, the items still in their work are let go before the prefetch waits for them.
+    const std::shared_ptr<void> letGo(nullptr, [&](void*) { moveCallerTo(count); });
+    for (int i = 0; i < count; ++i) {
+        if (!madeByCaller(i)) {
+            // Items start once the ones before them are done with: never let go of,
+            // they would not start at all.
+            std::unique_lock<std::mutex> guard(lock);
+            ASSERT_TRUE(changed.wait_for(guard, std::chrono::minutes(1), [&] { return started > i; })) << i;
+        }
+        moveCallerTo(i);
+        EXPECT_EQ(TakeOne(prefetch, i, work), i);
+    }
+    // Two small items at most, the caller's among them; the large one alone.
+    EXPECT_LE(mostHeld, 80);
     EXPECT_EQ(largeBeside, 0);
 }
 
