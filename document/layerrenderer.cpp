@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcLayerRenderer, "tovren.recompose.reload", QtWarningMsg)
 
 void TPageLayerRenderer::DrawTransparentLayer(TDocument& doc, int n, QImage& b) {
     QPainter painter(&b);
-    ::DrawTransparentLayer(doc, painter, n, 0, 0, b.width(), b.height());
+    DrawStoredTransparentLayer(doc, painter, n, 0, 0, b.width(), b.height());
 }
 
 void TPageLayerRenderer::RenderTextLayer(TDocument& doc, int n, QImage& b, const QImage& page) {

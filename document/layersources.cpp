@@ -7,8 +7,10 @@
 #include "platform/metafile.h"
 #include "platform/pngimage.h"
 #include "platform/systemerror.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -84,6 +86,70 @@ void DrawTransparentLayerBig(const TDocument& doc, TBigBitmap& bitmap, int n, in
         DrawPngLayerBig(bitmap, n, left, top, width, height);
     if (layer.HsGif == 1)
         DrawGifLayerBig(bitmap, n, left, top, width, height);
+}
+
+namespace {
+
+struct TKeptPicture {
+    TFileStamp Stamp; // of the work file it was drawn from
+    QImage Picture;
+};
+
+// Slots 1 .. LastLayer; used on the window thread only.
+std::array<TKeptPicture, ElementCount> keptPictures;
+std::int64_t keptBytes = 0;
+// A page at the view's scale is under 4 MB: enough for a page full of such layers.
+constexpr std::int64_t KeptBytesMax = std::int64_t(64) << 20;
+
+void ForgetKeptPicture(int n) {
+    TKeptPicture& kept = keptPictures[std::size_t(n)];
+    keptBytes -= kept.Picture.sizeInBytes();
+    kept = TKeptPicture{};
+}
+
+} // namespace
+
+void KeepPlacedPicture(int n, const QString& sourceFile, const TGraphic& source, int width, int height) {
+    if (n < 1 || n > LastLayer)
+        return;
+    ForgetKeptPicture(n);
+    if (width < 1 || height < 1 || source.Empty() || std::int64_t(width) * height * 4 > KeptBytesMax - keptBytes)
+        return;
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return;
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        source.Draw(painter, picture.rect());
+    }
+    const TFileStamp stamp = FileStampOf(sourceFile);
+    if (!stamp.Exists)
+        return;
+    keptBytes += picture.sizeInBytes();
+    keptPictures[std::size_t(n)] = {stamp, std::move(picture)};
+}
+
+void DrawStoredTransparentLayer(const TDocument& doc, QPainter& canvas, int n, int left, int top, int width,
+                                int height) {
+    const TLayer& layer = doc.Layers[n];
+    if (n >= 1 && n <= LastLayer && !keptPictures[std::size_t(n)].Picture.isNull()) {
+        const TKeptPicture& kept = keptPictures[std::size_t(n)];
+        const QString file = TWorkFiles::Img(n, layer.HsPng == 1 ? QStringLiteral(".png") : QStringLiteral(".gif"));
+        if (layer.MetaData == 0 && (layer.HsPng == 1) != (layer.HsGif == 1) &&
+            kept.Picture.size() == QSize(layer.ImgW, layer.ImgH) && FileStampOf(file) == kept.Stamp) {
+            CheckSize(width, height);
+            canvas.save();
+            canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            canvas.drawImage(QRect(left, top, width, height), kept.Picture);
+            canvas.restore();
+            return;
+        }
+        ForgetKeptPicture(n);
+    }
+    DrawTransparentLayer(doc, canvas, n, left, top, width, height);
 }
 
 void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, int width, int height) {

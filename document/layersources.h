@@ -9,10 +9,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QString>
 
 #include <cstdint>
 
 class TDocument;
+class TGraphic;
 class TPNGObject;
 
 // The kinds of layer n, in this order: metafile (MetaData), PNG (HsPng), GIF (HsGif).
@@ -28,6 +30,19 @@ void DrawGifLayer(QPainter& canvas, int n, int left, int top, int width, int hei
 void DrawEmfLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height);
 void DrawPngLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height);
 void DrawGifLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, int height);
+
+// A PNG or GIF layer's source drawn at its placed size (width x height) over nothing,
+// its transparency kept, from the picture in hand where the layer is stored (sourceFile:
+// the layer's work file, as written): the page's recomposition and the preview window
+// draw the layer from it instead of reading and decoding that file again. It serves only
+// while the file is unchanged and the layer keeps that size; nothing is kept beyond a
+// few pages' pixels for all layers together.
+void KeepPlacedPicture(int n, const QString& sourceFile, const TGraphic& source, int width, int height);
+// Stored layer n of a transparent kind drawn into (left, top, width, height): from its
+// kept placed picture while that serves (at the placed size exactly what its file gives
+// there; smaller for the preview), else from its file as DrawTransparentLayer.
+void DrawStoredTransparentLayer(const TDocument& doc, QPainter& canvas, int n, int left, int top, int width,
+                                int height);
 
 // The working element's PNG object stretched over the rectangle of a 24-bit bitmap.
 void DrawWorkingPng(const TPNGObject& png, QImage& bitmap, int left, int top, int width, int height);

@@ -91,7 +91,7 @@ void drawStoredLayer(TDocument& doc, QImage& page, const TPreviewInputs& in, int
             copyOnto(page, doc.PreviewBitmap[std::size_t(j)], r.x, r.y);
         } else if (HasTransparentSource(layer)) {
             QPainter painter(&page);
-            DrawTransparentLayer(doc, painter, j, r.x, r.y, r.w, r.h);
+            DrawStoredTransparentLayer(doc, painter, j, r.x, r.y, r.w, r.h);
         } else {
             CacheLayerPreview(doc, in.WorkFolder, in.SmoothZoom, j, layer.ImgW, layer.ImgH, page.size(), in.PageModel,
                               [](const QString& message) { qCInfo(lcPreview).noquote() << message; });

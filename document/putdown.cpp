@@ -1,5 +1,6 @@
 #include "document/putdown.h"
 
+#include "document/layersources.h"
 #include "document/opening.h"
 #include "document/pagedisplay.h"
 #include "document/pagebitmaps.h"
@@ -273,6 +274,8 @@ void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage
             source->Draw(painter, QRect(0, 0, width, height));
         painter.end();
         DrawLayerFrame(picture);
+        if (source && layer.MetaData == 0)
+            KeepPlacedPicture(n, SourceFileName(folder, n, FlaggedSourceExt(layer)), *source, width, height);
     } else {
         TLayerPictures own;
         TLayerPictures& pictures = drawn && drawn->Placed.Drawn ? *drawn : own;

@@ -4,10 +4,12 @@
 #include "document/workfiles.h"
 #include "imaging/resample.h"
 #include "platform/bmpcodec.h"
+#include "platform/gifimage.h"
 #include "platform/graphic.h"
+#include "platform/jpegimage.h"
+#include "platform/pngimage.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -45,60 +47,47 @@ struct TDeclaredPicture {
     int BytesPerPixel = 0;
 };
 
-std::optional<TDeclaredPicture> JpegHeaderPicture(QFile& file) {
-    // Segments are skipped by their lengths up to the frame header.
-    uchar mark[2];
-    if (file.read(reinterpret_cast<char*>(mark), 2) != 2 || mark[0] != 0xFF || mark[1] != 0xD8)
-        return std::nullopt;
-    for (int segments = 0; segments < 4096; ++segments) {
-        uchar head[4];
-        if (file.read(reinterpret_cast<char*>(head), 4) != 4 || head[0] != 0xFF)
-            return std::nullopt;
-        const int marker = head[1];
-        const int length = (head[2] << 8) | head[3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            uchar sof[5];
-            if (length < 7 || file.read(reinterpret_cast<char*>(sof), 5) != 5)
-                return std::nullopt;
-            return TDeclaredPicture{(sof[3] << 8) | sof[4], (sof[1] << 8) | sof[2], 3};
-        }
-        if (length < 2 || !file.seek(file.pos() + length - 2))
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<TDeclaredPicture> DeclaredPicture(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    switch (ReaderKindOf(fileName)) {
+// The picture head declares, by its reader's own reading of the header; none when head
+// does not hold the header.
+std::optional<TDeclaredPicture> DeclaredIn(TReaderKind kind, const QByteArray& head) {
+    switch (kind) {
     case TReaderKind::Jpeg:
-        return JpegHeaderPicture(file);
-    case TReaderKind::Png: {
-        const QByteArray head = file.read(26);
-        if (head.size() < 26 || !head.startsWith("\x89PNG"))
-            return std::nullopt;
-        const auto* h = reinterpret_cast<const uchar*>(head.constData());
-        const bool alpha = (h[25] & 4) != 0;
-        return TDeclaredPicture{qFromBigEndian<std::uint32_t>(h + 16), qFromBigEndian<std::uint32_t>(h + 20),
-                                alpha ? 4 + 3 : 4};
-    }
-    case TReaderKind::Gif: {
-        const QByteArray head = file.read(10);
-        if (head.size() < 10 || !head.startsWith("GIF"))
-            return std::nullopt;
-        const auto* h = reinterpret_cast<const uchar*>(head.constData());
-        return TDeclaredPicture{qFromLittleEndian<std::uint16_t>(h + 6), qFromLittleEndian<std::uint16_t>(h + 8), 4 + 3};
-    }
+        if (const std::optional<QSize> size = JpegHeaderSize(head))
+            return TDeclaredPicture{size->width(), size->height(), 3};
+        return std::nullopt;
+    case TReaderKind::Png:
+        // A picture that may be transparent is held with its alpha, and again drawn over white.
+        if (const std::optional<TPngHeader> png = ReadPngHeader(head))
+            return TDeclaredPicture{png->Width, png->Height, png->Opaque ? 3 : 4 + 3};
+        return std::nullopt;
+    case TReaderKind::Gif:
+        // Whether the first frame covers the screen opaquely is known only once it is read.
+        if (const std::optional<QSize> screen = GifScreenSize(head))
+            return TDeclaredPicture{screen->width(), screen->height(), 4 + 3};
+        return std::nullopt;
     case TReaderKind::Bmp:
-        if (const std::optional<BmpInfo> info = ReadBmpInfo(file.read(14 + 124)))
+        if (const std::optional<BmpInfo> info = ReadBmpInfo(head))
             return TDeclaredPicture{info->Width, info->Height, 3};
         return std::nullopt;
     default:
         return std::nullopt;
     }
+}
+
+std::optional<TDeclaredPicture> DeclaredPicture(const QString& fileName) {
+    // Headers lie at a file's start; one that runs further (a JPEG's or a PNG's large
+    // metadata before its picture) is read from the whole file.
+    constexpr qint64 HeadBytes = 256 * 1024;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const TReaderKind kind = ReaderKindOf(fileName);
+    QByteArray head = file.read(HeadBytes);
+    if (const std::optional<TDeclaredPicture> picture = DeclaredIn(kind, head))
+        return picture;
+    if (file.atEnd() || (kind != TReaderKind::Jpeg && kind != TReaderKind::Png))
+        return std::nullopt;
+    return DeclaredIn(kind, head + file.readAll());
 }
 
 // About the most memory reading fileName as LoadImageFile does takes: the file's bytes

@@ -56,6 +56,16 @@ bool GifHeadFits(const QByteArray& head) {
     return introducer == 0x21 || introducer == 0x2C || introducer == 0x3B;
 }
 
+std::optional<QSize> GifScreenSize(const QByteArray& head) {
+    MemoryReader reader{reinterpret_cast<const GifByteType*>(head.constData()), head.size()};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &error);
+    if (!gif)
+        return std::nullopt;
+    const GifCloser closer{gif};
+    return QSize(gif->SWidth, gif->SHeight);
+}
+
 QImage DecodeGifFirstFrame(const QByteArray& bytes) {
     MemoryReader reader{reinterpret_cast<const GifByteType*>(bytes.constData()), bytes.size()};
     int error = 0;

@@ -6,6 +6,10 @@
 
 #include "platform/heldpicture.h"
 
+#include <QSize>
+
+#include <optional>
+
 class TGIFImage : public THeldPicture {
 public:
     // The file as loaded. A GIF is never encoded anew (it would need quantising to a
@@ -22,6 +26,9 @@ protected:
 // Whether a file beginning with head (its first bytes) starts with the signature the
 // decoder asks for.
 bool GifHeadFits(const QByteArray& head);
+// The size of the logical screen a GIF's header declares, as the decoder reads it; none
+// when head (the file's first bytes, through its global colour table) does not hold it.
+std::optional<QSize> GifScreenSize(const QByteArray& head);
 // Decodes the first frame of GIF bytes: Format_BGR888 when the frame covers the screen
 // without a transparent colour, else Format_ARGB32; raises EInvalidGraphic.
 QImage DecodeGifFirstFrame(const QByteArray& bytes);

@@ -14,9 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include <sys/stat.h>
-
-
 namespace {
 
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
@@ -100,25 +97,6 @@ struct DiskBytes {
     QByteArray bytes;
 };
 
-// What tells one state of a file on disk from another without reading it: a write in
-// place changes its size or times, a file put in place by rename its inode.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified = 0, changed = 0; // nanoseconds
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const QString& fileName) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return {};
-    const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return {true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
-}
-
 DiskBytes readFromDisk(const QString& fileName) {
     DiskBytes result;
     switch (ReadRegularFile(fileName, MaxProfileFileBytes, result.bytes)) {
@@ -176,7 +154,7 @@ using Change = std::function<bool(Lines&)>;
 // a file that did not decode cleanly and that nothing was written to yet), and the
 // writes, to be applied to the file on disk in their order at the end.
 struct HeldFile {
-    FileStamp stamp; // of the file as the lines were read from it
+    TFileStamp stamp; // of the file as the lines were read from it
     Lines reading;
     Lines rewriting;
     std::vector<Change> changes;
@@ -186,7 +164,7 @@ struct HeldFile {
     // on top of it, as they will at the end.
     void Refresh(const QString& fileName) {
         // Stamped before it is read: a write in between shows as a change next time.
-        stamp = stampOf(fileName);
+        stamp = FileStampOf(fileName);
         const DiskBytes disk = readFromDisk(fileName);
         rewriting = decode(disk, TLoadFor::Rewriting);
         for (const Change& change : changes)
@@ -194,7 +172,7 @@ struct HeldFile {
         reading = rewriting.unclean && changes.empty() ? decode(disk, TLoadFor::Reading) : rewriting;
     }
     void RefreshWhenChanged(const QString& fileName) {
-        if (!(stampOf(fileName) == stamp))
+        if (!(FileStampOf(fileName) == stamp))
             Refresh(fileName);
     }
 };

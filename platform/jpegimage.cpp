@@ -343,6 +343,15 @@ void TJPEGImage::LoadFromStream(const QByteArray& bytes) {
     decoded_ = {};
 }
 
+std::optional<QSize> JpegHeaderSize(const QByteArray& head) {
+    auto state = std::make_unique<HeaderState>();
+    if (!ReadHeader(state.get(), head)) {
+        jpeg_destroy_decompress(&state->cinfo);
+        return std::nullopt;
+    }
+    return QSize(state->width, state->height);
+}
+
 QByteArray TJPEGImage::SaveToStream() const {
     if (!data_.isEmpty())
         return data_;

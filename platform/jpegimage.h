@@ -9,7 +9,10 @@
 
 #include "platform/graphic.h"
 
+#include <QSize>
+
 #include <array>
+#include <optional>
 
 enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
@@ -79,6 +82,10 @@ private:
     int quality_ = 90;
     bool progressive_ = false;
 };
+
+// The full size a JPEG's header declares, as the reader reads it; none when head (the
+// file's first bytes, through its first scan's header) does not hold it.
+std::optional<QSize> JpegHeaderSize(const QByteArray& head);
 
 // The denominator of a scale: 1, 2, 4 or 8.
 int JpegScaleDenominator(TJPEGScale scale);

@@ -6,6 +6,9 @@
 #include <QtEndian>
 #include <png.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -94,7 +97,14 @@ bool ReadRows(PngReader& r, png_bytepp rows) {
 
 } // namespace
 
+namespace {
+std::atomic<std::int64_t> pngDecodesMade{0};
+} // namespace
+
+std::int64_t PngDecodesMade() { return pngDecodesMade.load(); }
+
 QImage DecodePng(const QByteArray& bytes) {
+    ++pngDecodesMade;
     PngReader r;
     r.bytes = &bytes;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, &Fail, &Ignore);
@@ -124,6 +134,19 @@ QImage DecodePng(const QByteArray& bytes) {
     if (!ReadRows(r, rows.data()))
         throw EInvalidGraphic(QStringLiteral("PNG: %1").arg(QString::fromLatin1(r.message)));
     return image;
+}
+
+std::optional<TPngHeader> ReadPngHeader(const QByteArray& head) {
+    PngReader r;
+    r.bytes = &head;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, &Fail, &Ignore);
+    if (r.png)
+        r.info = png_create_info_struct(r.png);
+    if (!r.png || !r.info || !ReadHeader(r))
+        return std::nullopt;
+    return TPngHeader{static_cast<int>(std::min<png_uint_32>(png_get_image_width(r.png, r.info), INT_MAX)),
+                      static_cast<int>(std::min<png_uint_32>(png_get_image_height(r.png, r.info), INT_MAX)),
+                      r.opaque};
 }
 
 QByteArray EncodePng(const QImage& source) {

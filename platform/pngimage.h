@@ -7,6 +7,9 @@
 
 #include "platform/heldpicture.h"
 
+#include <cstdint>
+#include <optional>
+
 class TPNGObject : public THeldPicture {
 public:
     QByteArray SaveToStream() const override;
@@ -22,8 +25,21 @@ protected:
 // Decodes PNG bytes into Format_ARGB32 (not premultiplied), or Format_BGR888 for a file
 // without alpha or a transparent colour; raises EInvalidGraphic.
 QImage DecodePng(const QByteArray& bytes);
+// How many pictures DecodePng has decoded since the program started (for the tests and
+// the benchmarks: how often a file was decoded).
+std::int64_t PngDecodesMade();
 // Encodes a picture as an 8-bit RGB or RGBA PNG.
 QByteArray EncodePng(const QImage& image);
+// The size and form a PNG's header declares, as DecodePng reads it: Opaque when the file
+// has neither an alpha channel nor a transparent colour (its picture is held in 24 bits).
+struct TPngHeader {
+    int Width = 0;
+    int Height = 0;
+    bool Opaque = false;
+};
+// The header of a file beginning with head (its first bytes, up to its picture data);
+// none when they do not hold it.
+std::optional<TPngHeader> ReadPngHeader(const QByteArray& head);
 // Whether a file beginning with head (its first bytes) starts as a PNG must: the
 // signature and then the IHDR chunk.
 bool PngHeadFits(const QByteArray& head);

@@ -51,3 +51,12 @@ TRegularFileRead ReadRegularFile(const QString& fileName, qint64 maxBytes, QByte
     bytes = std::move(read);
     return TRegularFileRead::Read;
 }
+
+TFileStamp FileStampOf(const QString& fileName) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return {};
+    const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size), ns(st.st_mtim),
+            ns(st.st_ctim)};
+}

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QStringList>
 
+#include <functional>
+
 class FakeElementUi : public TElementUi {
 public:
     TElementSettings settings;
@@ -18,6 +20,8 @@ public:
     QStringList errors;
     QStringList captions;
     int busyDepth = 0;
+    // Called with each caption text as it is set, where a test looks at what is going on then.
+    std::function<void(const QString&)> onCaptionText;
 
     FakeElementUi() {
         settings.PrintableArea = QRect(13, 11, 767, 1081);
@@ -29,7 +33,11 @@ public:
     void ShowError(const QString& message) override { errors << message; }
     void SetBusyCursor(bool busy) override { busyDepth += busy ? 1 : -1; }
     void SetDocumentCaption(const QString& name) override { captions << name; }
-    void SetCaptionText(const QString& text) override { captions << text; }
+    void SetCaptionText(const QString& text) override {
+        captions << text;
+        if (onCaptionText)
+            onCaptionText(text);
+    }
     void ShowAndProcessEvents() override { add("ShowAndProcessEvents"); }
 
     void MoveImage1(int left, int top) override { image1.moveTo(left, top); }

@@ -95,6 +95,51 @@ TEST_F(LayerSources, TransparentKindsKeepWhatLiesBelow) {
     ExpectOverBlue(working, png.Image());
 }
 
+// What the page and the preview draw of a PNG layer from the picture kept where it was
+// stored is what its file gives at that size, without the file being read; a layer of
+// another size or a file written again is read.
+TEST_F(LayerSources, APngLayerKeptAtItsPlacedSizeDrawsAsItsFile) {
+    QImage opaque(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            opaque.setPixel(x, y, qRgb(30 * x, 50 * y, 90));
+    TLayer& layer = doc.Layers[3];
+    layer.HsPng = 1;
+    for (const bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent);
+        const QString file = TWorkFiles::Img(3, QStringLiteral(".png"));
+        TPNGObject png = WritePng(3);
+        if (!transparent) {
+            WriteFile(file, EncodePng(opaque));
+            png.LoadFromFile(file);
+        }
+        layer.ImgW = 12;
+        layer.ImgH = 9;
+        KeepPlacedPicture(3, file, png, 12, 9);
+        const auto overBlue = [&](bool stored) {
+            QImage target(12, 9, QImage::Format_BGR888);
+            target.fill(Qt::blue);
+            QPainter painter(&target);
+            if (stored)
+                DrawStoredTransparentLayer(doc, painter, 3, 0, 0, 12, 9);
+            else
+                DrawTransparentLayer(doc, painter, 3, 0, 0, 12, 9);
+            return target;
+        };
+        const QImage fromFile = overBlue(false);
+        const std::int64_t decodes = PngDecodesMade();
+        EXPECT_EQ(overBlue(true), fromFile);
+        EXPECT_EQ(PngDecodesMade(), decodes);
+
+        layer.ImgW = 13;
+        overBlue(true);
+        EXPECT_EQ(PngDecodesMade(), decodes + 1);
+        layer.ImgW = 12;
+        overBlue(true);
+        EXPECT_EQ(PngDecodesMade(), decodes + 2) << "a picture that no longer served was let go of";
+    }
+}
+
 TEST_F(LayerSources, MetafileDrawsOnlyItsRecords) {
     Place(7, "metafile/shapes.emf", ".emf");
     doc.Layers[7].MetaData = 1;

@@ -1,5 +1,6 @@
 #include "settings/modeflags.h"
 #include "document/layersource.h"
+#include "document/layersources.h"
 #include "document/opening.h"
 #include "document/pagedisplay.h"
 #include "document/putdown.h"
@@ -15,10 +16,18 @@
 #include "platform/pngimage.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -37,30 +46,72 @@ protected:
     bool exists(const QString& name) const { return QFile::exists(work.filePath(name)); }
 };
 
-// What reading a file will take is told from its header alone, before anything is read.
+// The bytes a prepared source holds: the file's and each picture its objects hold, a
+// picture two of them share counted once; a JPEG's picture at the scale it is drawn at.
+std::int64_t HeldBytes(TPreparedSource& source, std::int64_t fileBytes, const TJpegDrawingScale& scale) {
+    std::set<const uchar*> counted;
+    std::int64_t held = fileBytes;
+    const auto add = [&](const QImage& image) {
+        if (!image.isNull() && counted.insert(image.constBits()).second)
+            held += image.sizeInBytes();
+    };
+    const TWorkingImage& image = *source.Image;
+    add(image.Bmp.View());
+    add(image.Png.Image());
+    add(image.Gif.Image());
+    if (TJPEGImage& jpeg = source.Image->Jpeg; scale && !jpeg.Empty()) {
+        jpeg.SetScale(scale(QSize(jpeg.FullWidth(), jpeg.FullHeight())));
+        add(jpeg.Bitmap());
+    }
+    return held;
+}
+
+// What reading a file ahead will hold is told from its header, by its reader's own
+// reading of it, before anything is read: at least what the reader then holds, and no
+// more than what it holds and draws from it.
 TEST_F(OpeningTest, ReadingCostFromTheHeader) {
     QByteArray jpeg = EncodeJpeg(SolidPicture(64, 48, Qt::blue), 90);
-    // An application segment of 40 kB before the frame header.
-    jpeg.insert(2, QByteArray("\xff\xe1\x9c\x42", 4) + QByteArray(40000, 'x'));
-    QImage rgba(9, 7, QImage::Format_ARGB32);
-    rgba.fill(Qt::red);
+    QByteArray farJpeg = jpeg; // its frame header beyond the first 256 kB
+    for (int i = 0; i < 5; ++i)
+        farJpeg.insert(2, QByteArray("\xff\xe1\xea\x62", 4) + QByteArray(60000, 'x'));
+    QImage rgba(12, 7, QImage::Format_ARGB32);
+    rgba.fill(QColor(255, 0, 0, 128));
+    // Grey with a transparent grey: transparent without an alpha channel.
+    const QByteArray greyKey = hostile::PngFile(8, 4, 8, 0, {5}, hostile::PngChunk("tRNS", QByteArray("\0\5", 2)));
     struct Case {
         QString name;
         QByteArray bytes;
-        std::int64_t pixelBytes; // beyond the file's own bytes
+        bool drawnSmaller; // a JPEG drawn at a quarter of its size, from its decode there
+        int drawn;         // how many pictures of the held size the cost may count
     } cases[] = {
-        {"a.jpg", jpeg, 64 * 48 * 3},
-        {"a.png", hostile::BilevelPng(300, 200), 300 * 200 * 4},
-        {"rgba.png", EncodePng(rgba), 9 * 7 * 7},
-        {"a.gif", hostile::GifFile(50, 40, 1, 1), 50 * 40 * 7},
-        {"a.bmp", hostile::Rle8BmpFile(18000, 18000), std::int64_t(18000) * 18000 * 3},
-        {"bad.png", QByteArray(100, 'x'), MaxGraphicPixelBytes},
-        {"cut.jpg", jpeg.left(30), MaxGraphicPixelBytes},
+        {"a.jpg", jpeg, true, 2},
+        {"far.jpg", farJpeg, true, 2},
+        {"opaque.png", EncodePng(SolidPicture(300, 200, Qt::green)), false, 1},
+        {"rgba.png", EncodePng(rgba), false, 1},
+        {"key.png", greyKey, false, 1},
+        {"a.gif", hostile::GifFile(52, 40, 1, 1), false, 1},
+        {"a.bmp", QByteArray(), false, 1},
     };
-    // A file read at its turn, not ahead, costs the prefetch nothing.
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = c.bytes.isEmpty() ? bmp(c.name) : write(c.name, c.bytes);
+        const std::int64_t fileBytes = QFileInfo(path).size();
+        const TJpegDrawingScale scale = c.drawnSmaller ? DrawingScaleAt(16, 12) : TJpegDrawingScale();
+        const std::int64_t cost = PreparedSourceCost(path, scale);
+        TPreparedSource source = PrepareSource(path, scale);
+        ASSERT_TRUE(source.Loaded);
+        const std::int64_t decodes = JpegDecodesMade();
+        const std::int64_t held = HeldBytes(source, fileBytes, scale);
+        EXPECT_EQ(JpegDecodesMade(), decodes) << "the reader held no decode at the scale";
+        EXPECT_GE(cost, held);
+        EXPECT_LE(cost, fileBytes + c.drawn * (held - fileBytes));
+    }
+    // A file read at its turn, not ahead, costs the prefetch nothing; one whose header
+    // cannot be read counts as the largest picture a reader accepts.
     EXPECT_EQ(PreparedSourceCost(write("a.emf", QByteArray(100, 'x'))), 0);
-    for (const Case& c : cases)
-        EXPECT_EQ(PreparedSourceCost(write(c.name, c.bytes)), c.bytes.size() + c.pixelBytes) << c.name.toStdString();
+    for (const auto& [name, bytes] : {std::pair<QString, QByteArray>{"bad.png", QByteArray(100, 'x')},
+                                      std::pair<QString, QByteArray>{"cut.jpg", jpeg.left(30)}})
+        EXPECT_EQ(PreparedSourceCost(write(name, bytes)), bytes.size() + MaxGraphicPixelBytes) << name.toStdString();
 }
 
 TEST_F(OpeningTest, OnePictureBecomesTheWorkingElementAtThePrintableAreasCorner) {
@@ -186,7 +237,8 @@ TEST_F(OpeningTest, SeveralFilesGoLastFirstIntoFreeSlots) {
 // Each photo is decoded once, whether its pictures are drawn ahead on workers or at its
 // turn: the check of its scan data decodes at the scale the drawing takes, and its
 // thumbnail is drawn from that decode. A layer's work file is the file's bytes, also when
-// written ahead; what was written ahead for a turn that never came goes.
+// written ahead (as every layer's is that a worker made); what was written ahead for a
+// turn that never came goes.
 TEST_F(OpeningTest, EachPhotoIsDecodedOnceAndItsWorkFileIsItsBytes) {
     ui.settings.CgScale = 1;
     ui.settings.CgDefaultSize = "96dpi"; // 2400 x 1800 opens at about a third of its size
@@ -198,8 +250,22 @@ TEST_F(OpeningTest, EachPhotoIsDecodedOnceAndItsWorkFileIsItsBytes) {
         SetPrefetchThreads(threads);
         TDocument fresh;
         const std::int64_t before = JpegDecodesMade();
+        const std::int64_t madeBefore = PrefetchItemsMadeOnWorkers();
+        // Before the first turn, once every file has been made ahead: the layers' work files.
+        qsizetype writtenAhead = -1;
+        ui.onCaptionText = [&](const QString&) {
+            if (threads == 1 || writtenAhead >= 0)
+                return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (PrefetchItemsMadeOnWorkers() < madeBefore + photos.size() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            writtenAhead = aheadFiles().size();
+        };
         ASSERT_TRUE(OpenImageFiles(fresh, ui, photos));
+        ui.onCaptionText = nullptr;
         EXPECT_EQ(JpegDecodesMade() - before, photos.size());
+        if (threads > 1)
+            EXPECT_EQ(writtenAhead, photos.size() - 1);
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ(ReadFile(inWork(QStringLiteral("Img%1.jpg").arg(n))),
                       ReadFile(fresh.Layers[n].FileName)) << n;
@@ -212,6 +278,38 @@ TEST_F(OpeningTest, EachPhotoIsDecodedOnceAndItsWorkFileIsItsBytes) {
             full.Layers[n].Existence = 1;
         ASSERT_TRUE(OpenImageFiles(full, ui, photos));
         EXPECT_TRUE(aheadFiles().isEmpty()) << aheadFiles().join(' ').toStdString();
+    }
+    SetPrefetchThreads(0);
+}
+
+// Each PNG picture of a several-file open is decoded once, on whichever thread; the
+// preview draws their layers from what the open drew, without reading their files again,
+// until a file changes.
+TEST_F(OpeningTest, EachPngIsDecodedOnceAndThePreviewDrawsItsLayersFromWhatTheOpenDrew) {
+    AppFolders().WorkFolder = ui.settings.WorkFolder;
+    const auto restore = qScopeGuard([] { AppFolders() = TAppFolders(); });
+    QStringList pictures;
+    for (const QColor colour : {Qt::red, Qt::green, Qt::blue, Qt::yellow})
+        pictures << write(colour.name().mid(1) + ".png", EncodePng(SolidPicture(64, 48, colour)));
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SetPrefetchThreads(threads);
+        TDocument fresh;
+        const std::int64_t before = PngDecodesMade();
+        ASSERT_TRUE(OpenImageFiles(fresh, ui, pictures));
+        EXPECT_EQ(PngDecodesMade() - before, pictures.size());
+        QImage preview(100, 100, QImage::Format_BGR888);
+        const auto drawPreview = [&](int n) {
+            QPainter painter(&preview);
+            DrawStoredTransparentLayer(fresh, painter, n, 0, 0, 20, 15);
+        };
+        for (int n = 1; n <= 3; ++n)
+            drawPreview(n);
+        EXPECT_EQ(PngDecodesMade() - before, pictures.size());
+        // A work file written again is read again.
+        WriteFile(inWork("Img1.png"), EncodePng(SolidPicture(64, 48, Qt::black)));
+        drawPreview(1);
+        EXPECT_EQ(PngDecodesMade() - before, pictures.size() + 1);
     }
     SetPrefetchThreads(0);
 }
