@@ -1,15 +1,19 @@
-// Opens 20 large photo-like JPEG files at once, as a drop of 20 files does: 19 become
-// layers (work copy, thumbnail, placed picture, page), the first the working element.
-// The window's part is left out (a window that does nothing), so the line measures the
-// reading, the work files and the drawing. Prints "open-20-jpegs <milliseconds>", the
-// better of two runs, and two floors: "open-20-jpegs-floor <milliseconds>", plain libjpeg
-// reading the same 20 files and decoding each once at the scale an open draws from (one
-// quarter, for the check, the page and the thumbnail), one after the other on one thread:
-// the CPU time of the decoding, which an open that reads ahead on several threads may
-// beat in wall time; and "open-20-jpegs-floor-parallel <milliseconds>", the same decoding
-// spread over one thread per core: the wall time no open can beat.
+// Opens 20 large pictures at once, as a drop of 20 files does: 19 become layers (work
+// copy, thumbnail, placed picture, page), the first the working element. The window's
+// part is left out (a window that does nothing), so a line measures the reading, the work
+// files and the drawing. Two cases: 20 photo-like JPEG files, and 20 PNG pictures of the
+// same size (8-bit RGB, smooth colour with fine grain, as a scan or a rendered picture).
+// Prints for each case "<case> <milliseconds>" (the better of two runs), "<case>-cpu
+// <milliseconds>" (the processor time of that run, all threads), and two floors:
+// "<case>-floor <milliseconds>", the plain library (libjpeg, libpng) reading the same 20
+// files and decoding each once as an open must (a JPEG at one quarter, the scale an open
+// draws from for the check, the page and the thumbnail; a PNG whole), one after the other
+// on one thread: the processor time of the decoding, which an open that reads ahead on
+// several threads may beat in wall time; and "<case>-floor-parallel <milliseconds>", the
+// same decoding spread over one thread per core: the wall time no open can beat.
 #include "bench/benchui.h"
 #include "document/opening.h"
+#include "platform/pngimage.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +28,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,13 +61,77 @@ long long DecodeWithLibjpeg(const QByteArray& bytes) {
     return pixels;
 }
 
+// Decodes PNG bytes whole into 24-bit rows with libpng's simplified reader; the pixel
+// count, 0 when they cannot be read.
+long long DecodeWithLibpng(const QByteArray& bytes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.constData(), std::size_t(bytes.size())))
+        return 0;
+    png.format = PNG_FORMAT_BGR;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr))
+        return 0;
+    return static_cast<long long>(png.width) * png.height;
+}
+
 // Reads the file and decodes it as an open of it must; the pixel count, 0 when it cannot
 // be read.
 long long DecodeFile(const QString& name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    return DecodeWithLibjpeg(file.readAll());
+    const QByteArray bytes = file.readAll();
+    return name.endsWith(QLatin1String(".png")) ? DecodeWithLibpng(bytes) : DecodeWithLibjpeg(bytes);
+}
+
+// A 4000 x 3000 picture of smooth colour with a fine grain, different for each seed,
+// as an 8-bit RGB PNG (about 11 MB).
+QByteArray GrainyPng(int seed) {
+    QImage source(4000, 3000, QImage::Format_BGR888);
+    std::uint32_t noise = 12345u + std::uint32_t(seed) * 2654435761u;
+    for (int y = 0; y < source.height(); ++y) {
+        uchar* line = source.scanLine(y);
+        for (int x = 0; x < source.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int(noise >> 26) & 3;
+            line[x * 3 + 0] = static_cast<uchar>(128 + 90 * std::sin((x + seed * 70) / 410.0) + grain);
+            line[x * 3 + 1] = static_cast<uchar>(128 + 90 * std::sin((y - x / 3 + seed * 40) / 270.0) + (grain ^ 1));
+            line[x * 3 + 2] = static_cast<uchar>(128 + 90 * std::sin((x + y + seed * 50) / 330.0) + (grain ^ 2));
+        }
+    }
+    return EncodePng(source);
+}
+
+// count PNG pictures (seeds 0 ..) written into folder as picture00.png, ...; their paths
+// in that order, or none when one could not be written. Made side by side: encoding
+// them takes far longer than opening them.
+QStringList WritePngPictures(const QString& folder, int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QDir(folder).filePath(QStringLiteral("picture%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    std::atomic<int> next{0};
+    std::atomic<bool> written{true};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < std::max(1, QThread::idealThreadCount()); ++t)
+        writers.emplace_back([&] {
+            for (int i = next++; i < count; i = next++) {
+                QFile f(names[i]);
+                if (!f.open(QIODevice::WriteOnly) || f.write(GrainyPng(i)) < 0)
+                    written = false;
+            }
+        });
+    for (std::thread& w : writers)
+        w.join();
+    return written ? names : QStringList();
+}
+
+// The processor time this process has spent, all threads, user and system.
+qint64 ProcessorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Reads and decodes the files as the one-thread floor does, each file on the next free
@@ -80,14 +150,9 @@ long long DecodeInParallel(const QStringList& names, int threads) {
     return pixels;
 }
 
-} // namespace
-
-int main() {
-    QTemporaryDir files;
-    const QStringList names = WritePhotos(files.path(), 20);
-    if (names.isEmpty())
-        return 1;
-    qint64 best = -1, bestFloor = -1, bestParallel = -1;
+// Opens the files as a drop does, twice, and prints the case's lines.
+bool TimeCase(const char* name, const QStringList& names) {
+    qint64 best = -1, bestCpu = -1, bestFloor = -1, bestParallel = -1;
     for (int run = 0; run < 2; ++run) {
         QTemporaryDir work;
         QDir(work.path()).mkdir(QStringLiteral("Undo"));
@@ -98,35 +163,51 @@ int main() {
         ui.settings.PrintableArea = QRect(13, 11, 767, 1081);
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = ProcessorMs();
         if (!OpenImageFiles(doc, ui, names))
-            return 1;
+            return false;
         const qint64 ms = timer.elapsed();
-        if (best < 0 || ms < best)
+        if (best < 0 || ms < best) {
             best = ms;
+            bestCpu = ProcessorMs() - cpuBefore;
+        }
 
         timer.restart();
         long long pixels = 0;
-        for (const QString& name : names) {
-            const long long decoded = DecodeFile(name);
+        for (const QString& file : names) {
+            const long long decoded = DecodeFile(file);
             if (decoded <= 0)
-                return 1;
+                return false;
             pixels += decoded;
         }
         const qint64 floor = timer.elapsed();
-        if (pixels <= 0)
-            return 1;
         if (bestFloor < 0 || floor < bestFloor)
             bestFloor = floor;
 
         timer.restart();
         if (DecodeInParallel(names, std::max(1, QThread::idealThreadCount())) != pixels)
-            return 1;
+            return false;
         const qint64 parallel = timer.elapsed();
         if (bestParallel < 0 || parallel < bestParallel)
             bestParallel = parallel;
     }
-    std::printf("open-20-jpegs %lld\n", static_cast<long long>(best));
-    std::printf("open-20-jpegs-floor %lld\n", static_cast<long long>(bestFloor));
-    std::printf("open-20-jpegs-floor-parallel %lld\n", static_cast<long long>(bestParallel));
+    std::printf("%s %lld\n", name, static_cast<long long>(best));
+    std::printf("%s-cpu %lld\n", name, static_cast<long long>(bestCpu));
+    std::printf("%s-floor %lld\n", name, static_cast<long long>(bestFloor));
+    std::printf("%s-floor-parallel %lld\n", name, static_cast<long long>(bestParallel));
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main() {
+    QTemporaryDir files;
+    const QStringList photos = WritePhotos(files.path(), 20);
+    if (photos.isEmpty() || !TimeCase("open-20-jpegs", photos))
+        return 1;
+    const QStringList pictures = WritePngPictures(files.path(), 20);
+    if (pictures.isEmpty() || !TimeCase("open-20-pngs", pictures))
+        return 1;
     return 0;
 }
