@@ -5,11 +5,11 @@
 // same size (8-bit RGB, smooth colour with fine grain, as a scan or a rendered picture).
 // Prints for each case "<case> <milliseconds>" (the better of two runs), "<case>-cpu
 // <milliseconds>" (the processor time of that run, all threads), and two floors:
-// "<case>-floor <milliseconds>", the plain library (libjpeg, libpng) reading the same 20
-// files and decoding each once as an open must (a JPEG at one quarter, the scale an open
-// draws from for the check, the page and the thumbnail; a PNG whole), one after the other
-// on one thread: the processor time of the decoding, which an open that reads ahead on
-// several threads may beat in wall time; and "<case>-floor-parallel <milliseconds>", the
+// "<case>-floor <milliseconds>", the plain decoder (libjpeg; the PNG reader alone) reading
+// the same 20 files and decoding each once as an open must (a JPEG at one quarter, the
+// scale an open draws from for the check, the page and the thumbnail; a PNG whole), one
+// after the other on one thread: the processor time of the decoding, which an open that
+// reads ahead on several threads may beat in wall time; and "<case>-floor-parallel <milliseconds>", the
 // same decoding spread over one thread per core: the wall time no open can beat.
 #include "bench/benchui.h"
 #include "document/opening.h"
@@ -24,11 +24,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <thread>
 #include <vector>
 
 #include <jpeglib.h>
-#include <png.h>
 #include <sys/resource.h>
 
 namespace {
@@ -61,18 +61,16 @@ long long DecodeWithLibjpeg(const QByteArray& bytes) {
     return pixels;
 }
 
-// Decodes PNG bytes whole into 24-bit rows with libpng's simplified reader; the pixel
-// count, 0 when they cannot be read.
+// Decodes PNG bytes whole with the program's own libpng reader (libpng's simplified
+// reader converts every row once more and costs far more); the pixel count, 0 when they
+// cannot be read.
 long long DecodeWithLibpng(const QByteArray& bytes) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.constData(), std::size_t(bytes.size())))
+    try {
+        const QImage image = DecodePng(bytes);
+        return static_cast<long long>(image.width()) * image.height();
+    } catch (const std::exception&) {
         return 0;
-    png.format = PNG_FORMAT_BGR;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr))
-        return 0;
-    return static_cast<long long>(png.width) * png.height;
+    }
 }
 
 // Reads the file and decodes it as an open of it must; the pixel count, 0 when it cannot
