@@ -202,7 +202,7 @@ bool TForm1::CMChildKey(int key, Qt::KeyboardModifiers modifiers) {
             page_.PaintDisplayOnce = true;
             ui->PaintBox1->repaint();
             page_.PaintDisplayOnce = false;
-            image1->setPixmap(QPixmap::fromImage(picture));
+            ShowOnImage1(image1, QImage(picture));
             image1->repaint();
         } catch (const std::exception&) {
             // No picture could be had: the view keeps the one it has.

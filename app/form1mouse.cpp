@@ -308,7 +308,7 @@ void TForm1::Image1MouseUp(Qt::MouseButton, int, int) {
         try {
             QImage picture = WorkingSourceOverPage(document_, page_.Bitmaps.PageImage, ui->Image1->geometry());
             DrawWorkingElementFrame(picture);
-            ui->Image1->setPixmap(QPixmap::fromImage(picture));
+            ShowOnImage1(ui->Image1, std::move(picture));
         } catch (const Exception& e) {
             qCWarning(lcPageMouse) << "dropped picture not drawn:" << e.Message();
         }
@@ -656,7 +656,7 @@ void TForm1::FinishResizeMode(bool newPicture) {
         WriteCacheBitmap(WorkingViewFileName(AppFolders().WorkFolder), document_.WorkBitmap);
         QImage framed = document_.WorkBitmap;
         DrawWorkingElementFrame(framed);
-        ui->Image1->setPixmap(QPixmap::fromImage(framed));
+        ShowOnImage1(ui->Image1, std::move(framed));
     }
     ui->Image1->show();
     EnableMainControls(true);

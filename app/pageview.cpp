@@ -121,13 +121,11 @@ void RecomposePage() {
     }
 }
 
-namespace {
-
-// The view's picture handed to its label as it is: converted to the screen's format the
-// pixmap would be another picture, a third larger, beside it.
 void ShowOnImage1(QLabel* image1, QImage&& picture) {
     image1->setPixmap(QPixmap::fromImage(std::move(picture), Qt::NoFormatConversion));
 }
+
+namespace {
 
 // The working image at its view's size from its source, transparent kinds over the page
 // beneath, with the working element's frame; with makeThumbnail also its source size and
