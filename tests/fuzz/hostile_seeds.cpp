@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     for (auto& file : hostile::MetafilesOfHugeBitmaps())
         metafiles.push_back(file);
     metafiles.push_back({QStringLiteral("two-page-bitmaps.emf"), hostile::EmfOfTwoPageBitmaps()});
-    metafiles.push_back({QStringLiteral("zigzag-polygon-20000.emf"), hostile::EmfOfZigzagPolygon(20000)});
+    // The zigzag's shape is what a seed needs; its length, which the unit tests and the
+    // metafile benchmark take to the full 20,000 points, would only slow every mutation.
+    metafiles.push_back({QStringLiteral("zigzag-polygon-2000.emf"), hostile::EmfOfZigzagPolygon(2000)});
     metafiles.push_back({QStringLiteral("zigzag-outline-2000.emf"), hostile::EmfOfZigzagPolygon(2000, 3)});
     auto jpegs = hostile::JpegsWithEmptyScans();
     for (auto& [name, bytes] : jpegs)

@@ -33,6 +33,54 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 namespace {
 
+// A few bytes may rightly declare a picture of a gigabyte (runs of RLE, MAG flags all
+// zero); filling it is correct and only slow, and a run of the fixed step must not spend
+// seconds on each mutation of such a file. The unit tests open the largest legal pictures;
+// the fuzzers keep to pictures of a few megapixels, judged from the header.
+constexpr std::int64_t kMaxFuzzedPixels = 4000000;
+
+[[maybe_unused]] std::uint32_t U32At(const QByteArray& bytes, qsizetype at) {
+    if (at < 0 || bytes.size() - at < 4)
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// Whether any image of an icon file declares more pixels than the fuzzers keep to.
+[[maybe_unused]] bool IconDeclaresLargePicture(const QByteArray& bytes) {
+    if (bytes.size() < 6)
+        return false;
+    const int count = static_cast<uchar>(bytes[4]) | (static_cast<uchar>(bytes[5]) << 8);
+    for (int i = 0; i < count && 6 + qsizetype(i) * 16 + 16 <= bytes.size(); ++i) {
+        const qsizetype offset = U32At(bytes, 6 + qsizetype(i) * 16 + 12);
+        if (offset >= bytes.size())
+            continue;
+        const QByteArray image = bytes.mid(offset);
+        std::int64_t pixels = 0;
+        if (image.startsWith("\x89PNG\r\n\x1a\n")) {
+            if (const auto header = ReadPngHeader(image))
+                pixels = std::int64_t(header->Width) * header->Height;
+        } else {
+            const auto width = static_cast<std::int32_t>(U32At(image, 4));
+            const auto height = static_cast<std::int32_t>(U32At(image, 8));
+            pixels = std::abs(std::int64_t(width)) * (std::abs(std::int64_t(height)) / 2);
+        }
+        if (pixels > kMaxFuzzedPixels)
+            return true;
+    }
+    return false;
+}
+
+// Whether a MAG file's header declares more pixels than the fuzzers keep to.
+[[maybe_unused]] bool MagDeclaresLargePicture(const QByteArray& bytes) {
+    const qsizetype eof = bytes.indexOf('\x1a', 8);
+    if (eof < 0 || bytes.size() - (eof + 1) < 12)
+        return false;
+    const auto* h = reinterpret_cast<const uchar*>(bytes.constData() + eof + 1);
+    const auto u16 = [&](int at) { return int(h[at] | (h[at + 1] << 8)); };
+    return std::int64_t(u16(8) - u16(4) + 1) * (u16(10) - u16(6) + 1) > kMaxFuzzedPixels;
+}
+
 [[maybe_unused]] void DrawSmall(const TGraphic& graphic) {
     // The program draws what it opens at its own size: a picture accepted beyond the
     // picture limit would be allocated there, however small it is drawn here.
@@ -65,10 +113,14 @@ void Run(const QByteArray& bytes) {
     gif.LoadFromStream(bytes);
     DrawSmall(gif);
 #elif KW_FUZZ_PARSER == 4
+    if (IconDeclaresLargePicture(bytes))
+        return;
     TIcon icon;
     icon.LoadFromStream(bytes);
     DrawSmall(icon);
 #elif KW_FUZZ_PARSER == 5
+    if (MagDeclaresLargePicture(bytes))
+        return;
     TMAGImage mag;
     mag.LoadFromStream(bytes);
 #elif KW_FUZZ_PARSER == 6
@@ -76,10 +128,8 @@ void Run(const QByteArray& bytes) {
     meta.LoadFromStream(bytes);
     DrawSmall(meta);
 #elif KW_FUZZ_PARSER == 7
-    // A few bytes of RLE may rightly describe a picture of a gigabyte; filling that
-    // is correct and only slow, so the fuzzer keeps to pictures of a few megapixels.
     const auto info = ReadBmpInfo(bytes);
-    if (info && static_cast<std::int64_t>(info->Width) * info->Height > 4000000)
+    if (info && static_cast<std::int64_t>(info->Width) * info->Height > kMaxFuzzedPixels)
         return;
     (void)ReadBmp(bytes);
 #endif
