@@ -259,10 +259,16 @@ QImage ReadBmpPart(const QByteArray& bytes, const QRect& part, const QSize& size
 
     if (runLength(h)) {
         // Rows the file leaves out (RLE skips) show palette colour 0, as GDI paints them.
-        for (int y = 0; y < image.height(); ++y) {
-            std::uint8_t* row = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x)
-                std::memcpy(row + x * 3, palette[0].data(), 3);
+        // A few bytes may rightly describe millions of such rows: one row is filled pixel
+        // by pixel and the picture's block copied from its filled start in doubling parts.
+        std::uint8_t* bits = image.bits();
+        for (int x = 0; x < image.width(); ++x)
+            std::memcpy(bits + x * 3, palette[0].data(), 3);
+        const qsizetype total = image.sizeInBytes();
+        for (qsizetype filled = image.bytesPerLine(); filled < total;) {
+            const qsizetype part = std::min(filled, total - filled);
+            std::memcpy(bits + filled, bits, static_cast<std::size_t>(part));
+            filled += part;
         }
         const bool four = h.info.Compression == BI_RLE4;
         std::int64_t x = 0, y = 0;

@@ -530,11 +530,15 @@ inline QByteArray IconFile(const QByteArray& image) {
     return out + image;
 }
 
-// An icon's image of width x height packed by run lengths (8 bits): the end of the
-// picture and nothing else, so every pixel is colour 0. Such an image has no mask.
-inline QByteArray PackedIcon(int width, int height) {
+// An icon's image of width x height packed by run lengths (8 bits, or 4): the end of
+// the picture and nothing else, so every pixel is colour 0. Such an image has no mask.
+inline QByteArray PackedIcon(int width, int height, int bits = 8) {
     QByteArray image = Rle8BmpFile(width, height).mid(14);
     qToLittleEndian<std::int32_t>(2 * height, image.data() + 8); // colour and mask rows
+    if (bits == 4) {
+        qToLittleEndian<std::uint16_t>(4, image.data() + 14);
+        qToLittleEndian<std::uint32_t>(2, image.data() + 16); // BI_RLE4
+    }
     return IconFile(image);
 }
 
@@ -612,13 +616,15 @@ inline std::vector<std::pair<QString, QByteArray>> MagPicturesHeldOnce() {
 
 // Files of a few bytes that declare pictures near the picture limit: a GIF whose screen
 // (transparent around its one pixel) is 16000 x 16000, a 1-bit PNG of 16384 x 16384, an
-// RLE BMP of 18000 x 18000 and an icon whose RLE image is 16300 x 16300.
+// RLE BMP of 18000 x 18000, an icon whose RLE image is 16300 x 16300 and one whose
+// 4-bit RLE image is 32 pixels wide and 3,637,280 high.
 inline std::vector<std::pair<QString, QByteArray>> LargePicturesOfFewBytes() {
     return {
         {QStringLiteral("screen-16000.gif"), GifFile(16000, 16000, 1, 1)},
         {QStringLiteral("bilevel-16384.png"), BilevelPng(16384, 16384)},
         {QStringLiteral("rle8-18000.bmp"), Rle8BmpFile(18000, 18000)},
         {QStringLiteral("packed-16300.ico"), PackedIcon(16300, 16300)},
+        {QStringLiteral("packed4-tall.ico"), PackedIcon(32, 3637280, 4)},
     };
 }
 
