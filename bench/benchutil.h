@@ -33,6 +33,15 @@ inline QImage TestPicture(int width, int height) {
 }
 
 // The median of several runs, in milliseconds; setup runs untimed before each.
+// Writes the small blue picture that a load benchmark opens before each load (so that
+// the load has a page to replace) into folder; its name, or empty when it cannot be written.
+inline QString WritePictureOpenedBefore(const QString& folder) {
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::blue);
+    const QString name = folder + QStringLiteral("/before.png");
+    return picture.save(name) ? name : QString();
+}
+
 inline double MedianMs(int runs, const std::function<void()>& work, const std::function<void()>& setup = {}) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {

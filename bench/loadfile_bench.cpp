@@ -29,10 +29,8 @@ int main(int argc, char** argv) {
     QTemporaryDir appData, program, files;
     if (!SetUpBenchFolders(appData, program))
         return 1;
-    QImage picture(64, 48, QImage::Format_RGB888);
-    picture.fill(Qt::blue);
-    const QString before = files.filePath(QStringLiteral("before.png"));
-    if (!picture.save(before))
+    const QString before = WritePictureOpenedBefore(files.path());
+    if (before.isEmpty())
         return 1;
     for (int i = 1; i < argc; ++i) {
         TDocument doc;
