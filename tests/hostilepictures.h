@@ -542,16 +542,23 @@ inline QByteArray PackedIcon(int width, int height, int bits = 8) {
     return IconFile(image);
 }
 
+// The header of an icon's image of width x height at `bits` a pixel, not packed: its
+// height counts the colour and the mask rows; sizes, densities and colour counts are
+// left to the reader.
+inline QByteArray IconImageHeader(int width, int height, int bits) {
+    QByteArray header;
+    Put32Le(header, 40);
+    Put32Le(header, static_cast<std::uint32_t>(width));
+    Put32Le(header, static_cast<std::uint32_t>(2 * height));
+    Put16Le(header, 1);
+    Put16Le(header, static_cast<std::uint16_t>(bits));
+    return header + QByteArray(24, '\0');
+}
+
 // An icon's image of width x height at 1 bit a pixel, black, with its AND mask: every
 // pixel masked out (transparent) when `masked`, none when not.
 inline QByteArray MaskedIcon(int width, int height, bool masked) {
-    QByteArray image;
-    Put32Le(image, 40);
-    Put32Le(image, static_cast<std::uint32_t>(width));
-    Put32Le(image, static_cast<std::uint32_t>(2 * height));
-    Put16Le(image, 1);
-    Put16Le(image, 1);
-    image += QByteArray(24, '\0'); // not packed; sizes, densities and colour counts left to the reader
+    QByteArray image = IconImageHeader(width, height, 1);
     Put32Le(image, 0);              // black
     Put32Le(image, 0x00FFFFFF);     // white
     const qsizetype row = (qsizetype(width) + 31) / 32 * 4;
@@ -563,13 +570,7 @@ inline QByteArray MaskedIcon(int width, int height, bool masked) {
 // An icon's image of width x height at 32 bits a pixel, mid grey at alpha 128, with an
 // empty mask.
 inline QByteArray AlphaIcon(int width, int height) {
-    QByteArray image;
-    Put32Le(image, 40);
-    Put32Le(image, static_cast<std::uint32_t>(width));
-    Put32Le(image, static_cast<std::uint32_t>(2 * height));
-    Put16Le(image, 1);
-    Put16Le(image, 32);
-    image += QByteArray(24, '\0');
+    QByteArray image = IconImageHeader(width, height, 32);
     for (qsizetype i = 0; i < qsizetype(width) * height; ++i)
         image += QByteArray("\x80\x80\x80\x80", 4);
     image += QByteArray((qsizetype(width) + 31) / 32 * 4 * height, '\0');
