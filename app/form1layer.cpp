@@ -92,6 +92,7 @@ void TForm1::N10Click() {
     ReleaseJpegImage(document_.WorkingImage.Jpeg);
     document_.WorkingImage.Bmp.SetSize(0, 0);
     TLayer& working = document_.Layers[0];
+    StartNewElement(working);
     working.LayerType = lkText;
 
     // The default font of a new text, written back as read. Its height is kept as stored
@@ -169,6 +170,7 @@ void TForm1::K1Click() {
     ui->RichEdit1->hide();
     ReleaseJpegImage(document_.WorkingImage.Jpeg);
     document_.WorkingImage.Bmp.SetSize(0, 0);
+    StartNewElement(document_.Layers[0]);
     document_.Layers[0].LayerType = lkFigure;
 
     SelectFirstPosition();

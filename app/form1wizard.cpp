@@ -146,6 +146,7 @@ void TForm1::ApplyWizardLayout(const TWizardData& data) {
                 continue;
             if (n == 0) {
                 ui->Image1->setGeometry(WizardPlacedRect(data[0], page_.ViewScale));
+                document_.Layers[0].LoadedImgW = document_.Layers[0].LoadedImgH = 0;
                 // The preview's pictures follow the element; the window waits for the
                 // redraw at the end.
                 preview_.PreviewNoRefresh = 1;

@@ -216,16 +216,14 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
     PutDownWorkingElement(doc, ui);
     TLayer& working = doc.Layers[0];
     TWorkingImage& image = doc.WorkingImage;
+    StartNewElement(working);
     working.LayerType = lkImage;
-    working.CgType = fkBitmap;
-    working.HsPng = working.HsGif = 0;
     image.Bmp.Assign(content.Picture);
     if (content.Kind == TClipboardContent::Metafile) {
         image.Meta = content.Meta;
         working.MetaData = 1;
         WriteWorkFile(SourceFileName(settings.WorkFolder, 0, TSourceExt::Emf), image.Meta.Data());
     } else {
-        working.MetaData = 0;
         SaveSourceBitmap(image.Bmp, SourceFileName(settings.WorkFolder, 0, TSourceExt::Bmp));
     }
     doc.ImageModified = 0;
@@ -233,12 +231,9 @@ bool PasteClipboardPicture(TDocument& doc, TElementUi& ui, TClipboardContent& co
     ui.ResizeImage1(Trunc(Real(w) * p / 100 * settings.ViewScale), Trunc(Real(h) * p / 100 * settings.ViewScale));
     ui.MoveImage1(settings.PrintableArea.left(), settings.PrintableArea.top());
 
-    working.Corners = TCornerMap{};
     working.OrigWidth = w;
     working.OrigHeight = h;
     working.FileName = working.FileNameL = ClipboardSourceName;
-    working.EditDataMember = -1;
-    working.WzPrint = -1;
     doc.ElementCaption = ClipboardSourceName;
     doc.CurrentFileName = ClipboardSourceName;
     ClearWorkingUndoRow(doc, ui);

@@ -52,12 +52,8 @@ void DeleteAll(TDocument& doc, TDocumentUi& ui, const TDeleteAllSettings& settin
 
     for (int n = 0; n <= LastLayer; ++n) {
         TLayer& layer = doc.Layers[n];
-        layer.WzPrint = -1;
-        layer.EditDataMember = -1;
+        StartNewElement(layer);
         ResetFigureAttrs(doc, n);
-        layer.CgType = fkBitmap;
-        layer.MetaData = layer.HsPng = layer.HsGif = 0;
-        layer.Corners = TCornerMap{};
         for (TUndoEntry& entry : layer.Undo.Entries) {
             entry.FileNo = 0;
             entry.Corners = TCornerMap{};

@@ -15,6 +15,15 @@ QImage WhiteBitmap(int width, int height) {
     return image;
 }
 
+void StartNewElement(TLayer& layer) {
+    layer.LoadedImgW = layer.LoadedImgH = 0;
+    layer.Corners = TCornerMap{};
+    layer.EditDataMember = -1;
+    layer.WzPrint = -1;
+    layer.CgType = fkBitmap;
+    layer.MetaData = layer.HsPng = layer.HsGif = 0;
+}
+
 void ResetFigureAttrs(TDocument& doc, int n) {
     TLayer& layer = doc.Layers[n];
     layer.Figure = TFigureAttrs{};

@@ -110,9 +110,11 @@ struct TLayer {
     std::int32_t Existence = 0; // 1 = slot in use (1..102)
     std::int32_t ImgX = 0, ImgY = 0, ImgW = 0, ImgH = 0;
     // The width and height at view scale 1 that the element was loaded with from an
-    // edit-data file. A side the view scale empties (a rule one page pixel wide, loaded
-    // in reduced mode) draws nothing, and a save writes it back at this length.
-    std::int32_t StoredW = 0, StoredH = 0;
+    // edit-data file; 0 for an element that came from anywhere else. A side the view
+    // scale empties (a rule one page pixel wide, loaded in reduced mode) draws nothing,
+    // and a save writes it back at this length. Belongs to the element: it moves with it
+    // on put-down and pick-up and goes when the slot takes another (StartNewElement).
+    std::int32_t LoadedImgW = 0, LoadedImgH = 0;
     QString ImgSize;             // print size text, e.g. "100%", "96dpi", "----"
     std::int32_t ImgPosition = 0; // z-position: 1 = bottom; 0 = not placed
     QString FileName;            // full path of the source
@@ -137,6 +139,13 @@ struct TLayer {
 inline bool HasTransparentSource(const TLayer& layer) {
     return layer.MetaData == 1 || layer.HsPng == 1 || layer.HsGif == 1;
 }
+
+// The slot takes a new element (a picture opened or pasted, a new text or figure, a
+// picture opened into a layer slot, delete-all, a load): what belonged to the element it
+// held before does not carry over. The lengths it was loaded with, its orientation, its
+// member in an edit-data file, its place in the wizard's order and how its source is held
+// are those of an element that came from nowhere; the caller then gives it its own.
+void StartNewElement(TLayer& layer);
 
 // The name the caption shows for an element being worked on: its file's name, or what
 // is being done to a text or figure.

@@ -246,13 +246,15 @@ bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const 
     if (inPlace) {
         ui.MoveImage1(doc.ReopenGeometry.left(), doc.ReopenGeometry.top());
     } else {
-        if (doc.Reloading == 0) {
+        // A reload keeps the element's place on the page and in the wizard's order.
+        const std::int32_t wzPrint = working.WzPrint;
+        StartNewElement(working);
+        if (doc.Reloading == 0)
             ui.MoveImage1(settings.PrintableArea.left(), settings.PrintableArea.top());
-            working.WzPrint = -1;
-        }
+        else
+            working.WzPrint = wzPrint;
         working.FileName = fileName;
         working.FileNameL = ExtractFileName(GetLongFileName(fileName));
-        working.EditDataMember = -1;
         // The new element exists from here on (its view is rendered below).
         doc.ElementCaption = fileName;
     }
@@ -272,7 +274,6 @@ bool OpenPicture(TDocument& doc, TElementUi& ui, const QString& fileName, const 
         const QSize source = PreparedSourceSize(doc.WorkingImage, kind.Jpeg);
         const QSize placed = InitialPlacedSize(settings, source);
         ui.ResizeImage1(placed.width(), placed.height());
-        working.Corners = TCornerMap{};
         working.OrigWidth = source.width();
         working.OrigHeight = source.height();
         WriteWorkingFiles(doc, settings.WorkFolder, fileName);
@@ -373,14 +374,13 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
             else
                 WriteWorkFile(copy, loaded.Jpeg.Data());
         }
+        // A fresh picture: whatever the slot held before does not carry over.
+        StartNewElement(layer);
+        layer.Undo = TUndoHistory{};
         layer.CgType = kind.Jpeg ? fkJpeg : fkBitmap;
         layer.MetaData = kind.MetaData;
         layer.HsPng = kind.HsPng;
         layer.HsGif = kind.HsGif;
-        // A fresh picture: whatever the slot held before does not carry over.
-        layer.Corners = TCornerMap{};
-        layer.Undo = TUndoHistory{};
-        layer.WzPrint = -1;
 
         const QSize source = PreparedSourceSize(loaded, kind.Jpeg);
         const std::int32_t p = InitialPercent(settings, source);
@@ -393,7 +393,6 @@ bool OpenImageFiles(TDocument& doc, TElementUi& ui, const QStringList& files) {
         layer.LayerType = lkImage;
         layer.FileName = file;
         layer.FileNameL = ExtractFileName(GetLongFileName(file));
-        layer.EditDataMember = -1;
         layer.PreviewValid = 0;
 
         ChangeZOrder(doc.Layers, 6, s);

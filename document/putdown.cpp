@@ -130,8 +130,8 @@ int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
     layer.ImgY = bounds.top();
     layer.ImgW = bounds.width();
     layer.ImgH = bounds.height();
-    layer.StoredW = working.StoredW;
-    layer.StoredH = working.StoredH;
+    layer.LoadedImgW = working.LoadedImgW;
+    layer.LoadedImgH = working.LoadedImgH;
     layer.Existence = 1;
     layer.ImgSize = working.ImgSize;
     layer.LayerType = working.LayerType;
@@ -492,8 +492,8 @@ void PickUpLayer(TDocument& doc, TElementUi& ui, int n) {
     }
 
     working.LayerType = layer.LayerType;
-    working.StoredW = layer.StoredW;
-    working.StoredH = layer.StoredH;
+    working.LoadedImgW = layer.LoadedImgW;
+    working.LoadedImgH = layer.LoadedImgH;
     SaveFigureAttrs(doc, n);
     RestoreFigureAttrs(doc, 0);
     ResetFigureAttrs(doc, n);

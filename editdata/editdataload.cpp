@@ -143,8 +143,8 @@ void TakeElement(TLayer& layer, const TEditDataElement& e, Real viewScale, const
     layer.ImgY = AtViewScale(e.ImgY, viewScale);
     layer.ImgW = AtViewScale(e.ImgW, viewScale);
     layer.ImgH = AtViewScale(e.ImgH, viewScale);
-    layer.StoredW = e.ImgW;
-    layer.StoredH = e.ImgH;
+    layer.LoadedImgW = e.ImgW;
+    layer.LoadedImgH = e.ImgH;
     layer.ImgSize = e.ImgSize;
     // The path a source came from belongs to the page it came from; only an old file
     // that names it gives one.
@@ -303,6 +303,7 @@ void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit,
                            const TEditDataElement& e, const QString& folder) {
     const TElementSettings settings = ui.Settings();
     TLayer& working = doc.Layers[0];
+    StartNewElement(working);
     TakeElement(working, e, settings.ViewScale, folder, 0);
     if (!working.FileName.isEmpty())
         doc.CurrentFileName = working.FileName;
@@ -452,7 +453,7 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
             const TEditDataElement& e = table.Elements[size_t(n)];
             layer.Existence = e.Existence;
             layer.ImgPosition = 0;
-            layer.StoredW = layer.StoredH = 0;
+            StartNewElement(layer);
             if (e.Existence == 1)
                 TakeElement(layer, e, settings.ViewScale, folder, n);
         }

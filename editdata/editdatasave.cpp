@@ -32,12 +32,15 @@ int AtViewScale1(int v, Real viewScale) {
     return Trunc(v / viewScale);
 }
 
-// A side at view scale 1. One that the view scale emptied when the element was loaded
-// (and that stays empty at either scale) keeps the length it was stored with, or a save
-// would turn a thin rule into nothing.
-int StoredLength(int shown, int stored, Real viewScale) {
-    if (shown == 0 && stored > 0)
-        return stored;
+// A side at view scale 1. One that reduced mode emptied when the element was loaded (a
+// rule one page pixel wide) keeps the length the element was loaded with, at either
+// scale, or a save would turn a thin rule into nothing. No other loaded length explains
+// an empty side: a side emptied since (the element turned, or given another size) is
+// saved as it is shown.
+int SavedLength(int shown, int loaded, Real viewScale) {
+    constexpr Real reducedScale = 0.5L;
+    if (shown == 0 && loaded > 0 && Trunc(loaded * reducedScale) == 0)
+        return loaded;
     return AtViewScale1(shown, viewScale);
 }
 
@@ -52,8 +55,8 @@ TEditDataElement StoredElement(const TLayer& layer, const QRect& bounds, Real vi
     e.LayerType = layer.LayerType;
     e.ImgX = AtViewScale1(bounds.x(), viewScale);
     e.ImgY = AtViewScale1(bounds.y(), viewScale);
-    e.ImgW = StoredLength(bounds.width(), layer.StoredW, viewScale);
-    e.ImgH = StoredLength(bounds.height(), layer.StoredH, viewScale);
+    e.ImgW = SavedLength(bounds.width(), layer.LoadedImgW, viewScale);
+    e.ImgH = SavedLength(bounds.height(), layer.LoadedImgH, viewScale);
     e.FileNameL = layer.FileNameL;
     e.ImgPosition = layer.ImgPosition;
     e.ImgSize = layer.ImgSize;

@@ -25,6 +25,8 @@ void ApplyWizardRectToLayer(TDocument& doc, QImage& pageImage, const TWizardElem
     layer.ImgY = placed.y();
     layer.ImgW = placed.width();
     layer.ImgH = placed.height();
+    // The size the layer was loaded with is not its size any more.
+    layer.LoadedImgW = layer.LoadedImgH = 0;
     layer.ImgSize = stretchText;
 
     QImage b;

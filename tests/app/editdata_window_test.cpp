@@ -3,6 +3,7 @@
 // opens, every road to a .kwd loads it, and nothing else runs while a save or load does.
 #include "app/form1.h"
 #include "document/opening.h"
+#include "document/pagemouse.h"
 #include "document/putdown.h"
 #include "document/workfiles.h"
 #include "editdata/editdatafile.h"
@@ -44,9 +45,14 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <cstring>
 #include <memory>
 
@@ -496,6 +502,135 @@ TEST_F(EditDataWindowTest, APageOfEmptySidesLoadsAndARefusedOneLeavesThePage) {
     EXPECT_EQ(doc.Layers[0].FileNameL, "tiny.bmp");
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(doc.Layers[n].Existence, 1) << n;
+}
+
+// The lengths an element was loaded with belong to it. Every way a slot takes another
+// element starts that element without them, so that one with an empty side (a 1 x 200
+// picture at 50 %, a 400 x 1 rule in reduced mode) is saved and loaded back empty, not at
+// a length of what the slot held before; a loaded rule keeps its length wherever it goes,
+// and a side emptied since the load (the rule turned) is saved as it is shown.
+TEST_F(EditDataWindowTest, ASlotsNewElementStartsWithoutTheLengthsOfTheOneBefore) {
+    // 50 % chosen in the size list, as a user gives a picture its size.
+    const auto half = [](TForm1& f) {
+        QComboBox* sizes = f.Controls().ComboBox1;
+        sizes->setCurrentIndex(sizes->findText("50%"));
+        ASSERT_EQ(sizes->currentText(), "50%");
+        f.ComboBox1Change();
+    };
+    const auto bmpBytes = [&](const QString& name, int w, int h) {
+        EXPECT_TRUE(WriteBmp24File(path(name), SolidPicture(w, h, Qt::blue)));
+        return ReadFile(path(name));
+    };
+    // A 480 x 320 photo as the working element, a text and a rule one pixel wide.
+    const QString page =
+        kwd("loaded.kwd",
+            "[Main]\r\nSaveVer=3\r\nFileNameL0000=photo.bmp\r\nImgX0000=20\r\nImgY0000=20\r\n"
+            "ImgW0000=480\r\nImgH0000=320\r\n"
+            "Existence0001=1\r\nLayerType0001=1\r\nImgX0001=20\r\nImgY0001=400\r\nImgW0001=300\r\n"
+            "ImgH0001=200\r\nImgPosition0001=1\r\n"
+            "Existence0002=1\r\nFileNameL0002=rule.bmp\r\nImgX0002=600\r\nImgY0002=20\r\nImgW0002=1\r\n"
+            "ImgH0002=320\r\nImgPosition0002=2\r\n",
+            {{"Img0.bmp", bmpBytes("photo.bmp", 480, 320)},
+             {"Text1.txt", "text"},
+             {"Img2.bmp", bmpBytes("rule.bmp", 1, 320)}});
+    bmpBytes("thin.bmp", 1, 200);
+    bmpBytes("wide.bmp", 400, 1);
+    bmpBytes("other.bmp", 40, 30);
+    const QString other =
+        kwd("other.kwd", "[Main]\r\nSaveVer=3\r\nFileNameL0000=other.bmp\r\nImgW0000=40\r\nImgH0000=30\r\n",
+            {{"Img0.bmp", ReadFile(path("other.bmp"))}});
+
+    const struct {
+        const char* what;
+        bool reduced;
+        // Gives a slot a new element and returns the slot.
+        std::function<int(TForm1&)> way;
+        QSize loaded;               // the slot's loaded lengths then
+        std::optional<QSize> saved; // and its size in the file saved then
+    } ways[] = {
+        {"a picture opened into the working slot", false,
+         [&](TForm1& f) {
+             EXPECT_TRUE(OpenImageFile(f.Document(), f, path("thin.bmp")));
+             half(f);
+             return 0;
+         },
+         QSize(0, 0), QSize(0, 100)},
+        {"delete all", false, [&](TForm1& f) { return f.D1Click(), 0; }, QSize(0, 0), std::nullopt},
+        {"delete all, then a rule opened in reduced mode", false,
+         [&](TForm1& f) {
+             f.D1Click();
+             f.S1Click();
+             return OpenImageFile(f.Document(), f, path("wide.bmp")) ? 0 : -1;
+         },
+         QSize(0, 0), QSize(400, 0)},
+        {"a layer slot used again in reduced mode after its layer was deleted", true,
+         [&](TForm1& f) {
+             RemoveLayerFromPage(f.Document(), 2);
+             return OpenImageFiles(f.Document(), f, {path("other.bmp"), path("thin.bmp")}) ? 2 : -1;
+         },
+         QSize(0, 0), QSize(0, 200)},
+        {"a picture pasted", false,
+         [&](TForm1& f) {
+             auto* mime = new QMimeData;
+             mime->setData("image/png", EncodePng(SolidPicture(1, 200, Qt::green)));
+             QGuiApplication::clipboard()->setMimeData(mime);
+             f.Paste1Click();
+             half(f);
+             return 0;
+         },
+         QSize(0, 0), QSize(0, 100)},
+        {"a new text", false, [&](TForm1& f) { return f.N10Click(), 0; }, QSize(0, 0), QSize(200, 200)},
+        {"a new figure", false, [&](TForm1& f) { return f.K1Click(), 0; }, QSize(0, 0), QSize(200, 200)},
+        {"another page loaded", false,
+         [&](TForm1& f) {
+             EXPECT_TRUE(open(f, other));
+             for (int n : {1, 2})
+                 EXPECT_EQ(QSize(f.Document().Layers[n].LoadedImgW, f.Document().Layers[n].LoadedImgH), QSize(0, 0)) << n;
+             return 0;
+         },
+         QSize(40, 30), QSize(40, 30)},
+        {"the loaded rule picked up in reduced mode", true,
+         [&](TForm1& f) { return SelectLayer(f.Document(), f, 2) ? 0 : -1; }, QSize(1, 320), QSize(1, 320)},
+        {"the loaded rule picked up in reduced mode and turned", true,
+         [&](TForm1& f) {
+             EXPECT_TRUE(SelectLayer(f.Document(), f, 2));
+             f.N9091Click();
+             return 0;
+         },
+         QSize(1, 320), QSize(320, 0)},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        settings().WriteInteger(SettingsSection, "SmallMode", 0);
+        TForm1 form({});
+        TDocument& doc = form.Document();
+        if (w.reduced)
+            form.S1Click();
+        ASSERT_TRUE(open(form, page));
+        ASSERT_EQ(doc.Layers[0].LoadedImgW, 480);
+        const int n = w.way(form);
+        ASSERT_GE(n, 0);
+        EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+        const TLayer& slot = doc.Layers[n];
+        EXPECT_EQ(QSize(slot.LoadedImgW, slot.LoadedImgH), w.loaded);
+        if (!w.saved)
+            continue;
+        const QString again = SaveAsFileName(path("again"));
+        QFile::remove(again);
+        ASSERT_TRUE(saveAs(form, "again"));
+        EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('|').toStdString();
+        TEditDataFile in;
+        ASSERT_TRUE(in.OpenForReading(again));
+        const TEditDataElement saved =
+            ReadLayerTable(in.ReadMember(LayerTableMember, MaxLayerTableBytes)).Elements[size_t(n)];
+        in.Close();
+        EXPECT_EQ(QSize(saved.ImgW, saved.ImgH), *w.saved);
+        // Loaded back, the element is drawn as large as it was saved.
+        ASSERT_TRUE(open(form, again));
+        const Real scale = form.Page().ViewScale;
+        EXPECT_EQ(QSize(slot.ImgW, slot.ImgH), QSize(Trunc(w.saved->width() * scale), Trunc(w.saved->height() * scale)));
+        EXPECT_EQ(QSize(slot.LoadedImgW, slot.LoadedImgH), *w.saved);
+    }
 }
 
 // Every road a .kwd comes by loads it; one that loads nothing is no success.

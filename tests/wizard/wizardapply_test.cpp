@@ -60,10 +60,14 @@ protected:
     }
 };
 
+// The size the layer was loaded with goes with the size it had.
 TEST_F(WizardApplyTest, APlainImageIsDrawnAtItsNewPlaceAndSizeWithItsFiles) {
     doc.Layers[1].PreviewValid = 1;
+    doc.Layers[1].LoadedImgW = 480;
+    doc.Layers[1].LoadedImgH = 320;
     apply(1);
     EXPECT_EQ(placed(), QRect(20, 30, 100, 50));
+    EXPECT_EQ(QSize(doc.Layers[1].LoadedImgW, doc.Layers[1].LoadedImgH), QSize(0, 0));
     EXPECT_EQ(doc.Layers[1].ImgSize, QStringLiteral("50%"));
     EXPECT_EQ(doc.Layers[1].PreviewValid, 0);
     EXPECT_EQ(ReadBmpFile(PlacedBitmapFileName(work, 1)).size(), QSize(100, 50));
