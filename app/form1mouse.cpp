@@ -367,8 +367,7 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton button, int x, int y) {
 void TForm1::RunLayerPopupAction(int n, int code) {
     switch (code) {
     case 1:
-        if (SelectLayer(document_, *this, n))
-            document_.PageChanged = true;
+        SelectLayer(document_, *this, n);
         FocusPage();
         break;
     case 2: {

@@ -69,6 +69,14 @@ bool AnyLayerStored(const TDocument& doc) {
     return false;
 }
 
+int TopmostLayer(const TLayerTable& layers) {
+    int top = 0;
+    for (int n = 1; n <= LastLayer; ++n)
+        if (layers[n].Existence == 1 && (top == 0 || layers[n].ImgPosition > layers[top].ImgPosition))
+            top = n;
+    return top;
+}
+
 QString GetLayerCountText(const TDocument& doc) {
     const std::int32_t count = GetLayerCount(doc);
     return count == 0 ? QString() : QStringLiteral("レイヤー数") + QString::number(count);
@@ -87,10 +95,7 @@ std::int32_t ChangeZOrder(TLayerTable& layers, int op, int layerNo) {
     if (op == 2 && layerNo == 0) {
         // Any used layer is a candidate, even one without a position (a loaded file can
         // bring one): 0 must mean that no layer is used at all.
-        int top = 0;
-        for (int n = 1; n <= LastLayer; ++n)
-            if (used(n) && (top == 0 || layers[n].ImgPosition > layers[top].ImgPosition))
-                top = n;
+        const int top = TopmostLayer(layers);
         if (top != 0)
             layers[top].ImgPosition = 0;
         return top;

@@ -271,6 +271,9 @@ void RestoreFigureAttrs(TDocument& doc, int n);
 std::int32_t GetLayerCount(const TDocument& doc);
 // Whether any slot holds a layer (the working element not counted).
 bool AnyLayerStored(const TDocument& doc);
+// The used slot highest in the z-order (on equal positions the lowest slot), 0 when no
+// slot is used.
+int TopmostLayer(const TLayerTable& layers);
 // Whether closing the page or replacing it would lose work: it holds something and was
 // changed since it was last saved or loaded.
 bool PageHasUnsavedChanges(const TDocument& doc);

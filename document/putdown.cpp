@@ -336,11 +336,7 @@ void FlagLayersClearOf(TLayerTable& layers, int n) {
 
 void FlagReusableLayers(TLayerTable& layers, int n) {
     FlagLayersClearOf(layers, n);
-    int top = 0;
-    for (int m = 1; m <= LastLayer; ++m)
-        if (layers[m].Existence == 1 && (top == 0 || layers[m].ImgPosition > layers[top].ImgPosition))
-            top = m;
-    if (top != 0)
+    if (const int top = TopmostLayer(layers); top != 0)
         layers[top].ReusePixels = 0;
     DropReuseUnderFigures(layers);
 }
@@ -385,6 +381,8 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
     }
     TLayer& layer = doc.Layers[n];
     const bool image = layer.LayerType == lkImage;
+    // The layer comes to the front: the page's order changes unless nothing lay above it.
+    const bool reorders = !doc.ElementCaption.isEmpty() || TopmostLayer(doc.Layers) != n;
     doc.PickingUp = 1;
 
     TLayer& working = doc.Layers[0];
@@ -411,6 +409,8 @@ bool SelectLayer(TDocument& doc, TElementUi& ui, int n) {
     PickUpReopenedLayer(doc, ui, n);
     doc.SuppressRecomposePaint = 0;
     doc.PickingUp = 0;
+    if (reorders)
+        doc.PageChanged = true;
     return true;
 }
 

@@ -103,6 +103,7 @@ bool ReopenLayerSource(TDocument& doc, TElementUi& ui, int n);
 // "レイヤー数が上限です。" when the page holds 102 layers and a working element, since the
 // put-down that begins the move would find no slot. Returns false when nothing changed
 // (refused, or the source could not be reopened: the layer then stays as it was).
+// The layer comes to the front, which changes the page unless it was topmost already.
 bool SelectLayer(TDocument& doc, TElementUi& ui, int n);
 
 // Moves layer n's fields, files and undo row into element 0 after its source has been

@@ -997,6 +997,59 @@ TEST_F(ClosingWindowTest, AChangedPageAsksBeforeItIsReplaced) {
     EXPECT_EQ(questions.size(), 4);
 }
 
+// A click on a layer brings it to the front. That changes the page's order: closing asks,
+// and Yes keeps the new order in the file. A click on the working element, which lies
+// in front already, changes nothing.
+TEST_F(ClosingWindowTest, ALayerClickedToTheFrontIsAChange) {
+    WriteFile(path("lower.jpg"), EncodeJpeg(SolidPicture(120, 90, Qt::blue), 85));
+    const QString front = jpeg("front.jpg", Qt::red), lower = path("lower.jpg");
+    const QString saved = path("two.kwd");
+    {
+        TForm1 form({lower, front});
+        form.SaveDialogOverride = [&](const QString&) { return saved; };
+        form.S3Click();
+        ASSERT_TRUE(QFile::exists(saved));
+    }
+    const QByteArray asSaved = ReadFile(saved);
+    const struct {
+        const char* what;
+        bool onTheLowerLayer;
+        QString inFront;
+    } clicks[] = {
+        {"the lower picture", true, "lower.jpg"},
+        {"the picture in front", false, "front.jpg"},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.what);
+        WriteFile(saved, asSaved);
+        {
+            TForm1 form({});
+            form.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+            ASSERT_TRUE(form.R10Click());
+            form.show();
+            const Ui::TForm1& ui = form.Controls();
+            const TLayer& layer = form.Document().Layers[1];
+            ASSERT_EQ(layer.FileNameL, "lower.jpg");
+            ASSERT_TRUE(ui.Image1->geometry().intersects(QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH)));
+            if (c.onTheLowerLayer) {
+                const QPoint uncovered(layer.ImgX + layer.ImgW - 5, layer.ImgY + layer.ImgH - 5);
+                ASSERT_FALSE(ui.Image1->geometry().contains(uncovered));
+                QTest::mouseClick(ui.PaintBox1, Qt::LeftButton, {}, uncovered);
+            } else {
+                QTest::mouseClick(ui.Image1, Qt::LeftButton, {}, QPoint(5, 5));
+            }
+            EXPECT_EQ(form.Document().Layers[0].FileNameL, c.inFront);
+            EXPECT_TRUE(closeAnswering(form, {QMessageBox::Yes}));
+            EXPECT_EQ(questions.size(), c.onTheLowerLayer ? 1 : 0);
+        }
+        TForm1 form({});
+        form.EditDataOpenDialogOverride = [&](const QString&) { return saved; };
+        ASSERT_TRUE(form.R10Click());
+        EXPECT_EQ(form.Document().Layers[0].FileNameL, c.inFront) << "the order the file keeps";
+        EXPECT_TRUE(closeAnswering(form, {}));
+    }
+}
+
 // A file handed over while the question shows waits for the answer and what it leads
 // to: after No, the page is replaced as asked and the handed file opens on the new page.
 TEST_F(ClosingWindowTest, AFileHandedOverDuringTheQuestionWaitsForIt) {

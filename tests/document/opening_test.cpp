@@ -602,6 +602,40 @@ TEST_F(OpeningTest, PickingUpAFigureTakesItsAttributes) {
     EXPECT_EQ(doc.Layers[2].Existence, 1); // the image went down
 }
 
+// A layer picked up comes to the front: the page is changed unless nothing lay above it
+// (the topmost layer of a page without a working element).
+TEST_F(OpeningTest, APickUpChangesThePageWhenItChangesTheOrder) {
+    const struct {
+        const char* what;
+        bool working;
+        int picked;
+        bool changed;
+    } cases[] = {
+        {"the lower layer, no working element", false, 1, true},
+        {"the topmost layer, no working element", false, 2, false},
+        {"the topmost layer under the working element", true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= LastLayer; ++n)
+            doc.Layers[n].Existence = 0;
+        doc.ElementCaption.clear();
+        doc.Layers[0].LayerType = lkImage;
+        if (c.working)
+            ASSERT_TRUE(OpenImageFile(doc, ui, bmp("w.bmp")));
+        for (int n : {1, 2}) {
+            TLayer& figure = doc.Layers[n];
+            figure.Existence = 1;
+            figure.ImgPosition = n;
+            figure.LayerType = lkFigure;
+            figure.ImgX = 10 * n, figure.ImgY = 10 * n, figure.ImgW = 30, figure.ImgH = 20;
+        }
+        doc.PageChanged = false;
+        ASSERT_TRUE(SelectLayer(doc, ui, c.picked));
+        EXPECT_EQ(doc.PageChanged, c.changed);
+    }
+}
+
 TEST_F(OpeningTest, PickingUpATextLoadsTheBoxAndRefreshesItAfterTheRecomposition) {
     ASSERT_TRUE(OpenImageFile(doc, ui, bmp("w.bmp")));
     ui.settings.ViewScale = 0.5L;
