@@ -311,8 +311,9 @@ inline std::vector<TLargeLayerPage> PagesOfLargeLayers() {
     pages.push_back({QStringLiteral("figure-12648-half-transparent"), head + layer(1, 2, 12648, 12648) + ellipse(1, 50),
                      {}, picture(12648, 12648)});
     // A hundred transparent PNG pictures of 3500 x 3500 placed at 700 x 700 over each
-    // other: the largest picture is one of them decoded and drawn over white.
-    TLargeLayerPage pngs{QStringLiteral("hundred-png-3500-at-700"), head, {}, 3500 * 3500 * 7, false,
+    // other: the largest picture is one of them decoded and drawn over white, beside the
+    // pictures of the others placed that memory keeps (64 MiB).
+    TLargeLayerPage pngs{QStringLiteral("hundred-png-3500-at-700"), head, {}, 3500 * 3500 * 7 + (64 << 20), false,
                          QStringLiteral("pickup-100-png-layers")};
     const QByteArray png = TransparentPng(3500, 3500);
     for (int n = 1; n <= 100; ++n) {
