@@ -1,5 +1,7 @@
 #include "document/deleteall.h"
 
+#include "document/layersources.h"
+
 QStringList DeleteAllDisabledMenuItems() {
     return {QStringLiteral("R5"),  QStringLiteral("ReLoad1"), QStringLiteral("Copy1"), QStringLiteral("I2"),
             QStringLiteral("Save1"), QStringLiteral("Save2"), QStringLiteral("S3"),    QStringLiteral("V3"),
@@ -33,6 +35,8 @@ void DeleteAll(TDocument& doc, TDocumentUi& ui, const TDeleteAllSettings& settin
 
     ui.SelectFirstPosition();
     doc.EditDataFileName.clear();
+    // The pictures kept of the layers go with them, in memory and in the work folder.
+    ForgetKeptPictures();
     if (settings.Folders)
         ClearWorkFolders(*settings.Folders);
     else

@@ -5,12 +5,17 @@
 #include "imaging/resample.h"
 #include "platform/gifimage.h"
 #include "platform/metafile.h"
+#include "platform/paths.h"
 #include "platform/pngimage.h"
 #include "platform/systemerror.h"
 #include "platform/regularfile.h"
 
+#include <QFile>
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -92,19 +97,59 @@ namespace {
 
 struct TKeptPicture {
     TFileStamp Stamp; // of the work file it was drawn from
-    QImage Picture;
+    QImage Picture;   // held in memory, or
+    QString Written;  // the file it was written to
+    QSize Size;       // its size either way
 };
 
 // Slots 1 .. LastLayer; used on the window thread only.
 std::array<TKeptPicture, ElementCount> keptPictures;
 std::int64_t keptBytes = 0;
+std::int64_t writtenBytes = 0;
 // A page at the view's scale is under 4 MB: enough for a page full of such layers.
 constexpr std::int64_t KeptBytesMax = std::int64_t(64) << 20;
+// Pictures past that go to the work folder, each no larger than what memory keeps and
+// all together within a bound: a hundred layers placed at 700 x 700 take 196 MB there.
+constexpr std::int64_t WrittenBytesMax = std::int64_t(1) << 30;
+// A written picture: its width and height (32-bit little endian), then its rows of
+// premultiplied ARGB32 pixels.
+constexpr qint64 WrittenHeadBytes = 8;
+
+std::int64_t PictureBytes(QSize size) { return std::int64_t(size.width()) * size.height() * 4; }
 
 void ForgetKeptPicture(int n) {
     TKeptPicture& kept = keptPictures[std::size_t(n)];
-    keptBytes -= kept.Picture.sizeInBytes();
+    if (!kept.Written.isEmpty()) {
+        DeleteWorkFile(kept.Written);
+        writtenBytes -= PictureBytes(kept.Size);
+    } else {
+        keptBytes -= kept.Picture.sizeInBytes();
+    }
     kept = TKeptPicture{};
+}
+
+bool WritePlacedPicture(const QString& fileName, const QImage& picture) {
+    QByteArray bytes(WrittenHeadBytes + picture.sizeInBytes(), Qt::Uninitialized);
+    qToLittleEndian<std::int32_t>(picture.width(), bytes.data());
+    qToLittleEndian<std::int32_t>(picture.height(), bytes.data() + 4);
+    std::memcpy(bytes.data() + WrittenHeadBytes, picture.constBits(), std::size_t(picture.sizeInBytes()));
+    return WriteWorkFile(fileName, bytes);
+}
+
+// The picture written for size, or null when the file does not hold it.
+QImage ReadPlacedPicture(const QString& fileName, QSize size) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != WrittenHeadBytes + PictureBytes(size))
+        return QImage();
+    char head[WrittenHeadBytes];
+    if (file.read(head, WrittenHeadBytes) != WrittenHeadBytes ||
+        QSize(qFromLittleEndian<std::int32_t>(head), qFromLittleEndian<std::int32_t>(head + 4)) != size)
+        return QImage();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull() || picture.bytesPerLine() != qsizetype(size.width()) * 4 ||
+        file.read(reinterpret_cast<char*>(picture.bits()), picture.sizeInBytes()) != picture.sizeInBytes())
+        return QImage();
+    return picture;
 }
 
 } // namespace
@@ -113,7 +158,11 @@ void KeepPlacedPicture(int n, const QString& sourceFile, const TGraphic& source,
     if (n < 1 || n > LastLayer)
         return;
     ForgetKeptPicture(n);
-    if (width < 1 || height < 1 || source.Empty() || std::int64_t(width) * height * 4 > KeptBytesMax - keptBytes)
+    const std::int64_t bytes = std::int64_t(width) * height * 4;
+    if (width < 1 || height < 1 || source.Empty() || bytes > KeptBytesMax)
+        return;
+    const bool inMemory = bytes <= KeptBytesMax - keptBytes;
+    if (!inMemory && bytes > WrittenBytesMax - writtenBytes)
         return;
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
@@ -127,25 +176,44 @@ void KeepPlacedPicture(int n, const QString& sourceFile, const TGraphic& source,
     const TFileStamp stamp = FileStampOf(sourceFile);
     if (!stamp.Exists)
         return;
-    keptBytes += picture.sizeInBytes();
-    keptPictures[std::size_t(n)] = {stamp, std::move(picture)};
+    TKeptPicture& kept = keptPictures[std::size_t(n)];
+    if (inMemory) {
+        keptBytes += picture.sizeInBytes();
+        kept = {stamp, std::move(picture), QString(), QSize(width, height)};
+        return;
+    }
+    const QString written = PlacedTransparentFileName(ExtractFilePath(sourceFile), n);
+    if (!WritePlacedPicture(written, picture)) {
+        DeleteWorkFile(written);
+        return;
+    }
+    writtenBytes += bytes;
+    kept = {stamp, QImage(), written, QSize(width, height)};
+}
+
+void ForgetKeptPictures() {
+    for (int n = 1; n <= LastLayer; ++n)
+        ForgetKeptPicture(n);
 }
 
 void DrawStoredTransparentLayer(const TDocument& doc, QPainter& canvas, int n, int left, int top, int width,
                                 int height) {
     const TLayer& layer = doc.Layers[n];
-    if (n >= 1 && n <= LastLayer && !keptPictures[std::size_t(n)].Picture.isNull()) {
+    if (n >= 1 && n <= LastLayer && keptPictures[std::size_t(n)].Size.isValid()) {
         const TKeptPicture& kept = keptPictures[std::size_t(n)];
         const QString file = TWorkFiles::Img(n, layer.HsPng == 1 ? QStringLiteral(".png") : QStringLiteral(".gif"));
-        if (layer.MetaData == 0 && (layer.HsPng == 1) != (layer.HsGif == 1) &&
-            kept.Picture.size() == QSize(layer.ImgW, layer.ImgH) && FileStampOf(file) == kept.Stamp) {
-            CheckSize(width, height);
-            canvas.save();
-            canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            canvas.drawImage(QRect(left, top, width, height), kept.Picture);
-            canvas.restore();
-            return;
+        if (layer.MetaData == 0 && (layer.HsPng == 1) != (layer.HsGif == 1) && kept.Size == QSize(layer.ImgW, layer.ImgH) &&
+            FileStampOf(file) == kept.Stamp) {
+            const QImage picture = kept.Written.isEmpty() ? kept.Picture : ReadPlacedPicture(kept.Written, kept.Size);
+            if (!picture.isNull()) {
+                CheckSize(width, height);
+                canvas.save();
+                canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                canvas.drawImage(QRect(left, top, width, height), picture);
+                canvas.restore();
+                return;
+            }
         }
         ForgetKeptPicture(n);
     }

@@ -35,9 +35,12 @@ void DrawGifLayerBig(TBigBitmap& bitmap, int n, int left, int top, int width, in
 // its transparency kept, from the picture in hand where the layer is stored (sourceFile:
 // the layer's work file, as written): the page's recomposition and the preview window
 // draw the layer from it instead of reading and decoding that file again. It serves only
-// while the file is unchanged and the layer keeps that size; nothing is kept beyond a
-// few pages' pixels for all layers together.
+// while the file is unchanged and the layer keeps that size. Memory keeps a few pages'
+// pixels for all layers together; the pictures past that are written to the work folder
+// (PlacedTransparentFileName) up to a bound of their own, and read from there.
 void KeepPlacedPicture(int n, const QString& sourceFile, const TGraphic& source, int width, int height);
+// Every kept picture let go of (those written to the work folder deleted).
+void ForgetKeptPictures();
 // Stored layer n of a transparent kind drawn into (left, top, width, height): from its
 // kept placed picture while that serves (at the placed size exactly what its file gives
 // there; smaller for the preview), else from its file as DrawTransparentLayer.

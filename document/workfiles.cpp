@@ -46,6 +46,9 @@ QString ReopenSourceFileName(const QString& workFolder, int n, const TLayer& lay
 
 QString ThumbnailFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("Wz%1.bmp").arg(n); }
 QString PlacedBitmapFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("%1.bmp").arg(n); }
+QString PlacedTransparentFileName(const QString& workFolder, int n) {
+    return workFolder + QStringLiteral("Pt%1.dat").arg(n);
+}
 QString WorkingViewFileName(const QString& workFolder) { return workFolder + QStringLiteral("Image1.bmp"); }
 QString PageSampleFileName(const QString& workFolder) { return workFolder + QStringLiteral("Sample.bmp"); }
 QString TextFileName(const QString& workFolder, int n) { return workFolder + QStringLiteral("Text%1.txt").arg(n); }

@@ -33,6 +33,9 @@ QString ReopenSourceFileName(const QString& workFolder, int n, const TLayer& lay
 QString ThumbnailFileName(const QString& workFolder, int n);
 // <n>.bmp: a plain image layer resampled to its placed size at view scale 1.
 QString PlacedBitmapFileName(const QString& workFolder, int n);
+// Pt<n>.dat: a transparent layer's source drawn at its placed size over nothing, kept
+// for the page's recomposition when memory holds no more such pictures.
+QString PlacedTransparentFileName(const QString& workFolder, int n);
 // Image1.bmp: the working element's view as rendered, before its frame.
 QString WorkingViewFileName(const QString& workFolder);
 // Sample.bmp: the whole page picture.

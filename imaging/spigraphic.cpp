@@ -93,11 +93,6 @@ std::optional<TDibLayout> CheckPluginDib(SpiHandle info, SpiHandle bits) {
     }
     layout.HeaderSize = BitmapInfoHeaderSize + 4 * std::int64_t(layout.Colours);
     layout.ImageSize = (std::int64_t(layout.BitCount) * layout.Width + 31) / 32 * 4 * rows;
-    // Rows of fewer than 24 bits are held beside the 24-bit picture read from them: both
-    // count against the picture limit. Wider rows become the picture in their own block.
-    const std::int64_t picture = (3 * std::int64_t(layout.Width) + 3) / 4 * 4 * rows;
-    if (layout.BitCount < 24 && layout.ImageSize > MaxGraphicPixelBytes - picture)
-        return std::nullopt;
     if (std::uint64_t(layout.HeaderSize) > infoSize || std::uint64_t(layout.ImageSize) > bitsSize)
         return std::nullopt;
     return layout;
@@ -450,26 +445,79 @@ QImage TSPIGraphic::TakeImage() {
     if (Empty())
         return QImage();
     const TDibLayout layout = source_->Layout();
-    if (layout.BitCount != 24 && layout.BitCount != 32) {
-        const std::unique_ptr<TGraphic> bitmap = ConvertTo([] { return std::make_unique<TBitmapGraphic>(); });
-        return bitmap->ToImage();
+    // Colours past the table's end are black, as the BMP reader paints them.
+    std::array<std::array<std::uint8_t, 3>, 256> table{};
+    if (layout.BitCount <= 8) {
+        const std::uint8_t* quads = source_->BitmapInfo() + BitmapInfoHeaderSize;
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(layout.Colours, 256); ++i)
+            std::memcpy(table[i].data(), quads + 4 * std::size_t(i), 3);
     }
-    const SpiHandle block = source_->TakeBits();
+    SpiHandle block = source_->TakeBits();
     ClearPicture();
-    auto* bits = static_cast<std::uint8_t*>(SpiLocalLock(block));
     const std::int32_t width = layout.Width;
     const std::int32_t height = std::abs(layout.Height);
     const std::size_t in = std::size_t(layout.ImageSize / height);
     const std::size_t out = (3 * std::size_t(width) + 3) / 4 * 4;
-    // 32-bit rows (blue, green, red, unused) close up to 24 bits: each byte moves to
-    // where it or one before it was, so going forward never overwrites what is still to be read.
-    if (layout.BitCount == 32)
+    // Rows of fewer than 24 bits grow into the block made larger (the allocator moves
+    // its pages rather than copying them), so the picture is held once at any depth.
+    if (SpiLocalSize(block) < out * std::size_t(height)) {
+        const SpiHandle grown = SpiLocalReAlloc(block, out * std::size_t(height));
+        if (!grown) {
+            SpiLocalFree(block);
+            throw EOutOfMemory(QStringLiteral("plug-in picture"));
+        }
+        block = grown;
+    }
+    auto* bits = static_cast<std::uint8_t*>(SpiLocalLock(block));
+    if (layout.BitCount == 32) {
+        // 32-bit rows (blue, green, red, unused) close up to 24 bits: each byte moves to
+        // where it or one before it was, so going forward never overwrites what is still
+        // to be read.
         for (std::int32_t y = 0; y < height; ++y) {
             const std::uint8_t* from = bits + std::size_t(y) * in;
             std::uint8_t* to = bits + std::size_t(y) * out;
             for (std::int32_t x = 0; x < width; ++x)
                 std::memmove(to + 3 * std::size_t(x), from + 4 * std::size_t(x), 3);
         }
+    } else if (layout.BitCount < 24) {
+        // Narrower rows spread out from the last pixel of the last row back: a pixel's
+        // three bytes lie at or past where it was read, beyond every pixel still to read.
+        const int depth = layout.BitCount;
+        for (std::int32_t y = height - 1; y >= 0; --y) {
+            const std::uint8_t* from = bits + std::size_t(y) * in;
+            std::uint8_t* to = bits + std::size_t(y) * out;
+            std::memset(to + 3 * std::size_t(width), 0, out - 3 * std::size_t(width));
+            // The pixel is read before its three bytes are written.
+            const auto put = [to](std::int32_t x, const std::uint8_t* pixel) {
+                std::uint8_t* p = to + 3 * std::size_t(x);
+                const std::uint8_t b = pixel[0], g = pixel[1], r = pixel[2];
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            };
+            switch (depth) {
+            case 16:
+                // Five bits each of red, green and blue, widened by repeating their bits.
+                for (std::int32_t x = width - 1; x >= 0; --x) {
+                    const unsigned v = unsigned(from[2 * std::size_t(x)]) | unsigned(from[2 * std::size_t(x) + 1]) << 8;
+                    const auto widen = [](unsigned c) { return std::uint8_t(c << 3 | c >> 2); };
+                    const std::uint8_t pixel[3] = {widen(v & 31), widen(v >> 5 & 31), widen(v >> 10 & 31)};
+                    put(x, pixel);
+                }
+                break;
+            case 8:
+                for (std::int32_t x = width - 1; x >= 0; --x)
+                    put(x, table[from[x]].data());
+                break;
+            default:
+                for (std::int32_t x = width - 1; x >= 0; --x) {
+                    const std::size_t bit = std::size_t(x) * std::size_t(depth);
+                    put(x, table[unsigned(from[bit / 8]) >> (8 - depth - bit % 8) & ((1u << depth) - 1)].data());
+                }
+                break;
+            }
+        }
+    }
     // Rows stored from the bottom up are turned over.
     if (layout.Height > 0) {
         std::vector<std::uint8_t> row(out);

@@ -46,9 +46,9 @@ struct TDibLayout {
 // Checks a decoded picture before anything of it is read: an uncompressed DIB with a
 // 40-byte header, a positive width, a height other than 0, 1 to 32 bits per pixel, at
 // most 2^bits colours (256 for 8 bits when biClrUsed is 0), a size the picture classes
-// accept (rows of fewer than 24 bits together with the 24-bit picture read from them),
-// and blocks at least as long as the header, the colour table and the rows need.
-// nullopt when anything is amiss.
+// accept (its 24-bit picture, as every reader counts; the plug-in's own block is the
+// plug-in's), and blocks at least as long as the header, the colour table and the rows
+// need. nullopt when anything is amiss.
 std::optional<TDibLayout> CheckPluginDib(SpiHandle info, SpiHandle bits);
 
 class TSPIGraphic;
@@ -180,9 +180,9 @@ public:
     // A new picture of the class made by graphicClass, read from the BMP file of this
     // one; this picture's data is released first.
     std::unique_ptr<TGraphic> ConvertTo(const TGraphicFactory& graphicClass);
-    // The picture as a 24-bit one (Format_BGR888); this graphic is empty afterwards. Rows
-    // of 24 or 32 bits become it in the plug-in's own block, so the picture is held once;
-    // fewer bits are read into a picture of their own (CheckPluginDib counts both).
+    // The picture as a 24-bit one (Format_BGR888); this graphic is empty afterwards. The
+    // rows become it in the plug-in's own block (closed up, or spread out in the block
+    // made larger), so the picture is held once at any depth.
     QImage TakeImage();
 
     const TInSPIAbleData* Source() const { return source_.get(); }

@@ -126,6 +126,24 @@ static inline void* SpiLocalLock(SpiHandle handle) {
     return tag == SPI_HANDLE_TAG ? (unsigned char*)handle + SPI_HANDLE_HEAD : NULL;
 }
 
+/* The block made to hold `bytes`, its data kept as far as both sizes reach, the rest
+ * uninitialised; NULL when it cannot be (the block given then stays as it was) or when
+ * the handle is not one SpiLocalAlloc made. */
+static inline SpiHandle SpiLocalReAlloc(SpiHandle handle, size_t bytes) {
+    if (!handle || bytes > SIZE_MAX - SPI_HANDLE_HEAD)
+        return NULL;
+    uint64_t tag;
+    memcpy(&tag, handle, sizeof tag);
+    if (tag != SPI_HANDLE_TAG)
+        return NULL;
+    unsigned char* block = (unsigned char*)realloc(handle, SPI_HANDLE_HEAD + bytes);
+    if (!block)
+        return NULL;
+    const uint64_t size = (uint64_t)bytes;
+    memcpy(block + 8, &size, sizeof size);
+    return block;
+}
+
 static inline int SpiLocalUnlock(SpiHandle handle) {
     (void)handle;
     return 0;

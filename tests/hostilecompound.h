@@ -226,6 +226,42 @@ inline QByteArray BlueBmp(std::int32_t width, std::int32_t height) {
     return file;
 }
 
+// A PNG file of width x height RGBA pixels, transparent but for a half-transparent red
+// square in its middle third: a picture of a few kilobytes that decodes to 4 bytes a pixel.
+inline QByteArray TransparentPng(std::uint32_t width, std::uint32_t height) {
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray out(4, '\0');
+        qToBigEndian<std::uint32_t>(std::uint32_t(data.size()), out.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        out += body;
+        QByteArray crc(4, '\0');
+        qToBigEndian<std::uint32_t>(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+                                    crc.data());
+        return out + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<std::uint32_t>(width, header.data());
+    qToBigEndian<std::uint32_t>(height, header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 6; // RGBA
+    const qsizetype row = 1 + 4 * qsizetype(width);
+    QByteArray rows(row * qsizetype(height), '\0');
+    for (std::uint32_t y = height / 3; y < 2 * height / 3; ++y)
+        for (std::uint32_t x = width / 3; x < 2 * width / 3; ++x) {
+            char* p = rows.data() + qsizetype(y) * row + 1 + 4 * qsizetype(x);
+            p[0] = char(200);
+            p[1] = 40;
+            p[2] = 40;
+            p[3] = char(160);
+        }
+    uLongf size = compressBound(uLong(rows.size()));
+    QByteArray packed(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.constData()),
+              uLong(rows.size()), 9);
+    packed.truncate(qsizetype(size));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
+}
+
 // Pages of a few kilobytes whose layers are placed at the largest sizes a page allows:
 // their layer tables (Save.ini), the member files they need, and the largest picture a
 // load of them draws.
@@ -235,6 +271,7 @@ struct TLargeLayerPage {
     std::vector<std::pair<QString, QByteArray>> Members; // member name, the file it holds
     std::int64_t Picture = 0;
     bool Heavy = false; // writes gigabytes
+    QString PickUp = {}; // the name of a case that picks the bottom layer up after the load
 };
 
 inline std::vector<TLargeLayerPage> PagesOfLargeLayers() {
@@ -273,6 +310,19 @@ inline std::vector<TLargeLayerPage> PagesOfLargeLayers() {
     // Its two pictures (960 MB) fit a disk of 1000 MiB, but leave less than a tenth of it.
     pages.push_back({QStringLiteral("figure-12648-half-transparent"), head + layer(1, 2, 12648, 12648) + ellipse(1, 50),
                      {}, picture(12648, 12648)});
+    // A hundred transparent PNG pictures of 3500 x 3500 placed at 700 x 700 over each
+    // other: the largest picture is one of them decoded and drawn over white, beside the
+    // pictures of the others placed that memory keeps (64 MiB).
+    TLargeLayerPage pngs{QStringLiteral("hundred-png-3500-at-700"), head, {}, 3500 * 3500 * 7 + (64 << 20), false,
+                         QStringLiteral("pickup-100-png-layers")};
+    const QByteArray png = TransparentPng(3500, 3500);
+    for (int n = 1; n <= 100; ++n) {
+        pngs.Table += layer(n, 0, 700, 700) + key("HsPng", n) + "=1\r\n" + key("ImgX", n) + "=" +
+                      QByteArray::number(10 * (n % 10)) + "\r\n" + key("ImgY", n) + "=" +
+                      QByteArray::number(10 * (n / 10)) + "\r\n";
+        pngs.Members.push_back({QStringLiteral("Img%1.png").arg(n), png});
+    }
+    pages.push_back(pngs);
     TLargeLayerPage figures{QStringLiteral("forty-figures-6000"), head, {}, picture(6000, 6000), true};
     for (int n = 1; n <= 40; ++n)
         figures.Table += layer(n, 2, 6000, 6000) + ellipse(n, 50);

@@ -97,7 +97,9 @@ TEST_F(LayerSources, TransparentKindsKeepWhatLiesBelow) {
 
 // What the page and the preview draw of a PNG layer from the picture kept where it was
 // stored is what its file gives at that size, without the file being read; a layer of
-// another size or a file written again is read.
+// another size or a file written again is read. Once memory holds its share of such
+// pictures (here one layer placed at 4096 x 4096 takes all of it), the picture is kept
+// in the work folder instead, serves the same way, and goes with it.
 TEST_F(LayerSources, APngLayerKeptAtItsPlacedSizeDrawsAsItsFile) {
     QImage opaque(7, 5, QImage::Format_RGB32);
     for (int y = 0; y < 5; ++y)
@@ -105,38 +107,63 @@ TEST_F(LayerSources, APngLayerKeptAtItsPlacedSizeDrawsAsItsFile) {
             opaque.setPixel(x, y, qRgb(30 * x, 50 * y, 90));
     TLayer& layer = doc.Layers[3];
     layer.HsPng = 1;
-    for (const bool transparent : {true, false}) {
-        SCOPED_TRACE(transparent);
-        const QString file = TWorkFiles::Img(3, QStringLiteral(".png"));
-        TPNGObject png = WritePng(3);
-        if (!transparent) {
-            WriteFile(file, EncodePng(opaque));
-            png.LoadFromFile(file);
-        }
-        layer.ImgW = 12;
-        layer.ImgH = 9;
-        KeepPlacedPicture(3, file, png, 12, 9);
-        const auto overBlue = [&](bool stored) {
-            QImage target(12, 9, QImage::Format_BGR888);
-            target.fill(Qt::blue);
-            QPainter painter(&target);
-            if (stored)
-                DrawStoredTransparentLayer(doc, painter, 3, 0, 0, 12, 9);
-            else
-                DrawTransparentLayer(doc, painter, 3, 0, 0, 12, 9);
-            return target;
-        };
-        const QImage fromFile = overBlue(false);
-        const std::int64_t decodes = PngDecodesMade();
-        EXPECT_EQ(overBlue(true), fromFile);
-        EXPECT_EQ(PngDecodesMade(), decodes);
+    const QString written = PlacedTransparentFileName(AppFolders().WorkFolder, 3);
+    for (const bool memoryFull : {false, true}) {
+        ForgetKeptPictures();
+        const QString largeFile = TWorkFiles::Img(1, QStringLiteral(".png"));
+        const TPNGObject large = WritePng(1);
+        KeepPlacedPicture(1, largeFile, large, memoryFull ? 4096 : 0, memoryFull ? 4096 : 0);
+        for (const bool transparent : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "memory full " << memoryFull << ", transparent " << transparent);
+            const QString file = TWorkFiles::Img(3, QStringLiteral(".png"));
+            TPNGObject png = WritePng(3);
+            if (!transparent) {
+                WriteFile(file, EncodePng(opaque));
+                png.LoadFromFile(file);
+            }
+            layer.ImgW = 12;
+            layer.ImgH = 9;
+            KeepPlacedPicture(3, file, png, 12, 9);
+            EXPECT_EQ(QFile::exists(written), memoryFull);
+            const auto overBlue = [&](bool stored) {
+                QImage target(12, 9, QImage::Format_BGR888);
+                target.fill(Qt::blue);
+                QPainter painter(&target);
+                if (stored)
+                    DrawStoredTransparentLayer(doc, painter, 3, 0, 0, 12, 9);
+                else
+                    DrawTransparentLayer(doc, painter, 3, 0, 0, 12, 9);
+                return target;
+            };
+            const QImage fromFile = overBlue(false);
+            const std::int64_t decodes = PngDecodesMade();
+            EXPECT_EQ(overBlue(true), fromFile);
+            EXPECT_EQ(overBlue(true), fromFile);
+            EXPECT_EQ(PngDecodesMade(), decodes);
 
-        layer.ImgW = 13;
-        overBlue(true);
-        EXPECT_EQ(PngDecodesMade(), decodes + 1);
-        layer.ImgW = 12;
-        overBlue(true);
-        EXPECT_EQ(PngDecodesMade(), decodes + 2) << "a picture that no longer served was let go of";
+            layer.ImgW = 13;
+            overBlue(true);
+            EXPECT_EQ(PngDecodesMade(), decodes + 1);
+            EXPECT_FALSE(QFile::exists(written)) << "a picture that no longer served was let go of";
+            layer.ImgW = 12;
+            overBlue(true);
+            EXPECT_EQ(PngDecodesMade(), decodes + 2) << "a picture that no longer served was let go of";
+        }
+        // A written picture that is no longer what was written is not drawn.
+        if (memoryFull) {
+            const QString file = TWorkFiles::Img(3, QStringLiteral(".png"));
+            KeepPlacedPicture(3, file, WritePng(3), 12, 9);
+            QFile damaged(written);
+            ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+            damaged.resize(damaged.size() - 1);
+            damaged.close();
+            const std::int64_t decodes = PngDecodesMade();
+            QImage target(12, 9, QImage::Format_BGR888);
+            QPainter painter(&target);
+            DrawStoredTransparentLayer(doc, painter, 3, 0, 0, 12, 9);
+            EXPECT_EQ(PngDecodesMade(), decodes + 1);
+        }
+        KeepPlacedPicture(1, largeFile, large, 0, 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/bmpcodec.h"
 
 #include <QFile>
+#include <array>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,50 @@ TEST_F(RecomposeTest, ProgramRendererDrawsFiguresAndSurvivesMissingSources) {
     EXPECT_EQ(rgb(25, 15), (std::array<int, 3>{170, 170, 170}));
     EXPECT_EQ(rgb(30, 20), (std::array<int, 3>{255, 255, 255})); // the page beneath, kept
     EXPECT_EQ(rgb(30, 5), (std::array<int, 3>{90, 90, 90}));
+}
+
+} // namespace
+
+#include "document/layersources.h"
+#include "platform/pngimage.h"
+
+namespace {
+
+// PNG layers drawn again after a pick-up come from the pictures kept at their placed
+// size, in memory or, once memory holds its share (here one picture of 4096 x 4096 takes
+// all of it), in the work folder: the page is what their files give, and none of them is
+// decoded.
+TEST_F(RecomposeTest, PngLayersPastTheMemoryKeptAreDrawnFromTheWorkFolder) {
+    TPageLayerRenderer real(1, QSize(40, 30));
+    QImage picture(6, 4, QImage::Format_ARGB32);
+    std::array<TPNGObject, 5> pngs;
+    for (int n = 1; n <= 4; ++n) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                picture.setPixel(x, y, qRgba(40 * x, 60 * y, 50 * n, (x + y + n) % 3 * 120));
+        const QString file = TWorkFiles::Img(n, QStringLiteral(".png"));
+        ASSERT_TRUE(WriteWorkFile(file, EncodePng(picture)));
+        pngs[std::size_t(n)].LoadFromFile(file);
+        if (n <= 3)
+            add(n, n, lkImage, 4 * n, 3 * n).HsPng = 1;
+    }
+    ForgetKeptPictures();
+    settings.RecomposeThreshold = 1;
+    RecomposePage(doc, page, real, settings);
+    const QImage fromFiles = page.PageImage.copy();
+
+    KeepPlacedPicture(4, TWorkFiles::Img(4, QStringLiteral(".png")), pngs[4], 4096, 4096);
+    for (int n = 1; n <= 3; ++n) {
+        KeepPlacedPicture(n, TWorkFiles::Img(n, QStringLiteral(".png")), pngs[std::size_t(n)], 10, 10);
+        EXPECT_TRUE(QFile::exists(PlacedTransparentFileName(AppFolders().WorkFolder, n))) << n;
+    }
+    const std::int64_t decodes = PngDecodesMade();
+    const std::vector<TRecomposeStep> steps = RecomposePage(doc, page, real, settings);
+    EXPECT_EQ(steps, (std::vector<TRecomposeStep>{{1, S::Redrawn}, {2, S::Redrawn}, {3, S::Redrawn}}));
+    EXPECT_EQ(page.PageImage, fromFiles);
+    EXPECT_EQ(PngDecodesMade(), decodes);
+    ForgetKeptPictures();
+    EXPECT_FALSE(QFile::exists(PlacedTransparentFileName(AppFolders().WorkFolder, 1)));
 }
 
 } // namespace

@@ -22,6 +22,7 @@ inline QByteArray KwpxIndexed(int width, int height, int bits, const QList<QRgb>
     out += char(bits);
     out += char(mode);
     out += QByteArray(2, '\0');
+    out.reserve(out.size() + 3 * (1 << bits) + qsizetype(bits == 8 ? width : (width + 1) / 2) * height);
     for (int i = 0; i < (1 << bits); ++i) {
         const QRgb c = i < palette.size() ? palette[i] : qRgb(0, 0, 0);
         out += char(qRed(c));
@@ -50,6 +51,7 @@ inline QByteArray Kwpx24(const QImage& picture, std::uint8_t mode = 0) {
     out += char(24);
     out += char(mode);
     out += QByteArray(2, '\0');
+    out.reserve(out.size() + 3 * qsizetype(picture.width()) * picture.height());
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb c = picture.pixel(x, y);

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 const QString Built = QStringLiteral(KW_TEST_SPI_DIR "/");
@@ -97,6 +100,12 @@ TEST_F(SPIGraphicTest, EachDepthDecodesFromFilesAndStreams) {
         {"eight.kwp", eight(), expected(7, 4, [&](int x, int y) { return p8[index8(x, y)]; }), 256, false},
         {"true.kwp", Kwpx24(colours24(5, 3)), colours24(5, 3), 0, false},
         {"topdown.kwp", Kwpx24(colours24(4, 6), 9), colours24(4, 6), 0, false},
+        {"one.kwp", four(14), expected(5, 3, [&](int x, int y) { return p4[index4(x, y) & 1]; }), 2, false},
+        {"sixteen.kwp", Kwpx24(colours24(5, 3), 13), expected(5, 3, [](int x, int y) {
+             const auto five = [](int c) { return (c >> 3) << 3 | (c >> 3) >> 2; };
+             const QRgb c = colours24(5, 3).pixel(x, y);
+             return qRgb(five(qRed(c)), five(qGreen(c)), five(qBlue(c)));
+         }), 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -286,26 +295,46 @@ TEST_F(SPIGraphicTest, BrokenPluginResultsAreRefused) {
     EXPECT_EQ(g.Width(), 7);
 }
 
-// A plug-in's picture in rows of 24 or 32 bits becomes the 24-bit picture in the
-// plug-in's own block (closed up, turned over when stored bottom-up): reading it holds
-// the picture once, not the block and copies of it beside each other, and the bitmap an
-// open makes shares it.
-TEST_F(SPIGraphicTest, APictureOf24Or32BitsIsHeldOnceInThePluginsBlock) {
+// A plug-in's picture of any depth becomes the 24-bit picture in the plug-in's own
+// block (closed up, or spread out in the block made larger; turned over when stored
+// bottom-up), with the pixels the BMP reader gives for the same rows. Reading it holds
+// no more than the plug-in's block and, for rows of fewer than 24 bits, the picture
+// they grow into (a block this small may be copied when it grows): no copies of either
+// beside them. The bitmap an open makes shares the picture.
+TEST_F(SPIGraphicTest, APictureOfAnyDepthIsHeldOnceInThePluginsBlock) {
     const QImage source = colours24(2400, 1600);
+    const auto index = [](int x, int y) { return (x / 3 + y / 5) & 255; };
+    const auto index16 = [&](int x, int y) { return index(x, y) & 15; };
     struct Case {
         const char* what;
-        std::uint8_t mode;
-    } cases[] = {{"bottom-up", 0}, {"top-down", 9}, {"32-bit rows", 11}};
+        QByteArray bytes;
+    } cases[] = {
+        {"bottom-up", Kwpx24(source)},
+        {"top-down", Kwpx24(source, 9)},
+        {"32-bit rows", Kwpx24(source, 11)},
+        {"16-bit rows", Kwpx24(source, 13)},
+        {"8-bit rows", KwpxIndexed(2400, 1600, 8, palette(8), index)},
+        {"4-bit rows", KwpxIndexed(2401, 1600, 4, palette(4), index16)},
+        {"1-bit rows", KwpxIndexed(2403, 1600, 4, palette(4), index16, 14)},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray bytes = Kwpx24(source, c.mode);
+        // The plug-in's rows as the BMP reader reads them, and what may be held.
+        QImage expected;
+        std::int64_t block = 0;
+        {
+            TSPIGraphic read;
+            read.LoadFromStreamWithName(c.bytes, "p.kwp");
+            expected = ReadBmp(read.SaveToStream());
+            block = std::int64_t(SpiLocalSize(read.Source()->BitsHandle()));
+            if (block < expected.sizeInBytes())
+                block += expected.sizeInBytes();
+        }
         TSPIBitmap bitmap;
-        const std::int64_t growth = peakmemory::PeakGrowth([&] { bitmap.LoadFromStreamWithName(bytes, "p.kwp"); });
-        ASSERT_EQ(bitmap.Image().size(), source.size());
-        EXPECT_EQ(Rgb(bitmap.Image()), source);
+        const std::int64_t growth = peakmemory::PeakGrowth([&] { bitmap.LoadFromStreamWithName(c.bytes, "p.kwp"); });
+        ASSERT_EQ(bitmap.Image().size(), expected.size());
+        EXPECT_EQ(bitmap.Image(), expected);
         if (growth >= 0) {
-            // The plug-in's block: 32-bit rows keep their length after closing up.
-            const std::int64_t block = c.mode == 11 ? 4 * source.width() * source.height() : bitmap.Image().sizeInBytes();
             EXPECT_LT(growth, block + block / 10) << growth << " bytes at the peak";
         }
     }
@@ -313,6 +342,63 @@ TEST_F(SPIGraphicTest, APictureOf24Or32BitsIsHeldOnceInThePluginsBlock) {
     ASSERT_TRUE(LoadImageFile(&big, nullptr, nullptr, nullptr, nullptr, write("p.kwp", Kwpx24(colours24(5, 3))),
                               [](const QString&) {}));
     EXPECT_EQ(Rgb(big.View()), colours24(5, 3));
+}
+
+// A picture counts against the limit by its 24-bit picture, as every reader counts it:
+// at each depth the largest legal picture passes the check and one row more does not.
+// The blocks are made and never written, so they take no memory.
+TEST_F(SPIGraphicTest, ThePictureLimitCountsThe24BitPicture) {
+    // 16384 pixels make rows of 49152 bytes at 24 bits: 21845 of them stay within the limit.
+    const std::int32_t width = 16384;
+    const std::int32_t rows = std::int32_t(MaxGraphicPixelBytes / (3 * width));
+    ASSERT_LE(std::int64_t(3) * width * rows, MaxGraphicPixelBytes);
+    ASSERT_GT(std::int64_t(3) * width * (rows + 1), MaxGraphicPixelBytes);
+    for (const int depth : {1, 4, 8, 16, 24, 32}) {
+        for (const std::int32_t height : {rows, rows + 1, -rows, -(rows + 1)}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, height " << height);
+            const std::size_t colours = depth <= 8 ? std::size_t(1) << depth : 0;
+            const SpiHandle info = SpiLocalAlloc(40 + 4 * colours);
+            SpiBitmapInfoHeader header{};
+            header.biSize = 40;
+            header.biWidth = width;
+            header.biHeight = height;
+            header.biPlanes = 1;
+            header.biBitCount = std::uint16_t(depth);
+            std::memcpy(SpiLocalLock(info), &header, sizeof header);
+            const SpiHandle bits = SpiLocalAlloc((std::size_t(depth) * width + 31) / 32 * 4 * std::abs(height));
+            ASSERT_NE(bits, nullptr);
+            EXPECT_EQ(CheckPluginDib(info, bits).has_value(), std::abs(height) == rows);
+            SpiLocalFree(info);
+            SpiLocalFree(bits);
+        }
+    }
+}
+
+// The largest legal picture of 8 bits (made by the plug-in from a file of three rows)
+// opens as the BMP reader's picture of the same size does. It is held once at its
+// peak: the allocator moves the pages of a block this large when it grows.
+TEST_F(SPIGraphicTest, TheLargestLegalEightBitPictureOpens) {
+    const int width = 16384;
+    const int height = int(MaxGraphicPixelBytes / (3 * width));
+    const auto index = [](int x, int y) { return (x + 85 * y) & 255; };
+    QByteArray bytes = KwpxIndexed(width, 3, 8, palette(8), index, 12);
+    bytes[6] = char(height & 0xFF);
+    bytes[7] = char(height >> 8);
+    const QString path = write("large.kwp", bytes);
+    TBigBitmap big;
+    QStringList reported;
+    const std::int64_t growth = peakmemory::PeakGrowth([&] {
+        EXPECT_TRUE(LoadImageFile(&big, nullptr, nullptr, nullptr, nullptr, path, [&](const QString& m) { reported << m; }));
+    });
+    EXPECT_EQ(reported, QStringList());
+    ASSERT_EQ(QSize(big.Width(), big.Height()), QSize(width, height));
+    const QList<QRgb> p8 = palette(8);
+    for (const QPoint at : {QPoint(0, 0), QPoint(width - 1, 1), QPoint(7, height - 1), QPoint(width - 1, height - 2)})
+        EXPECT_EQ(big.View().pixel(at), p8[index(at.x(), at.y() % 3)]) << at.x() << ", " << at.y();
+    const std::int64_t picture = std::int64_t(big.BytesPerLine()) * big.Height();
+    if (growth >= 0) {
+        EXPECT_LT(growth, picture + picture / 10) << growth << " bytes at the peak";
+    }
 }
 
 // A .bmp name goes to the BMP reader first, any other name to the plug-ins first; each

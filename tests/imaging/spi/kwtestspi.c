@@ -20,6 +20,12 @@
  *   5 GetPicture fails after handing out handles it has freed again
  *  10 the bits in a block not made with SpiLocalAlloc
  *  11 a 24-bit picture handed out in 32-bit rows (blue, green, red, 0), as some do
+ * and these give sound pictures of other kinds:
+ *  12 the file holds fewer rows than the picture: the picture's row y is the file's row
+ *     y modulo their count (a large picture from a small file)
+ *  13 a 24-bit picture handed out in 16-bit rows (five bits each of red, green, blue)
+ *  14 a 4-bit picture handed out in 1-bit rows (the lowest bit of each index, with the
+ *     first two colours)
  */
 #include "imaging/susieplugin.h"
 
@@ -123,6 +129,7 @@ static int OpenSource(const char* buf, intptr_t len, unsigned int flag, Source* 
 
 typedef struct {
     int width, height, bits, mode, colours;
+    int storedRows; /* the rows the file holds */
     size_t rowBytes;
     const unsigned char* palette;
     const unsigned char* pixels;
@@ -144,7 +151,12 @@ static int Parse(const Source* s, Picture* p) {
     p->pixels = p->palette + 3 * p->colours;
     /* Exactly the bytes the picture needs: a source handed over at the wrong offset or
      * with the wrong count is refused. */
-    if (s->size != 12 + 3 * (size_t)p->colours + p->rowBytes * (size_t)p->height)
+    p->storedRows = p->height;
+    if (p->mode == 12 && p->rowBytes > 0 && s->size >= 12 + 3 * (size_t)p->colours)
+        p->storedRows = (int)((s->size - 12 - 3 * (size_t)p->colours) / p->rowBytes);
+    if (p->mode == 12 && (p->storedRows < 1 || p->storedRows > p->height))
+        return SPI_BROKEN_DATA;
+    if (s->size != 12 + 3 * (size_t)p->colours + p->rowBytes * (size_t)p->storedRows)
         return SPI_BROKEN_DATA;
     return SPI_SUCCESS;
 }
@@ -190,7 +202,7 @@ SPI_EXPORT int GetPictureInfo(const char* buf, intptr_t len, unsigned int flag, 
 
 #if defined(KW_PICTURE) || defined(KW_PREVIEW)
 static int IndexAt(const Picture* p, int x, int y) {
-    const unsigned char* row = p->pixels + (size_t)y * p->rowBytes;
+    const unsigned char* row = p->pixels + (size_t)(y % p->storedRows) * p->rowBytes;
     if (p->bits == 4)
         return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15;
     return row[x];
@@ -205,10 +217,16 @@ static int Decode(const char* buf, intptr_t len, unsigned int flag, SpiHandle* h
     if (result != SPI_SUCCESS)
         return result;
     const int w = (p.width + step - 1) / step, h = (p.height + step - 1) / step;
-    const int dibBits = p.mode == 11 && p.bits == 24 ? 32 : p.bits;
+    int dibBits = p.bits;
+    if (p.mode == 11 && p.bits == 24)
+        dibBits = 32;
+    else if (p.mode == 13 && p.bits == 24)
+        dibBits = 16;
+    else if (p.mode == 14 && p.bits == 4)
+        dibBits = 1;
     const size_t dibRow = (((size_t)dibBits * (size_t)w + 31) / 32) * 4;
     const size_t imageSize = dibRow * (size_t)h;
-    const int tableEntries = p.mode == 6 ? 300 : p.colours;
+    const int tableEntries = p.mode == 6 ? 300 : dibBits <= 8 ? 1 << dibBits : 0;
     const size_t infoSize = p.mode == 7 ? 40 + 4 * 16 : 40 + 4 * (size_t)tableEntries;
     SpiHandle info = SpiLocalAlloc(infoSize);
     SpiHandle bits = NULL;
@@ -239,7 +257,7 @@ static int Decode(const char* buf, intptr_t len, unsigned int flag, SpiHandle* h
     else if (p.mode == 4)
         bih->biWidth = -w;
     unsigned char* table = (unsigned char*)(bih + 1);
-    for (int i = 0; i < p.colours && p.mode != 7; ++i) {
+    for (int i = 0; i < p.colours && i < tableEntries && p.mode != 7; ++i) {
         table[4 * i + 0] = p.palette[3 * i + 2];
         table[4 * i + 1] = p.palette[3 * i + 1];
         table[4 * i + 2] = p.palette[3 * i + 0];
@@ -259,11 +277,19 @@ static int Decode(const char* buf, intptr_t len, unsigned int flag, SpiHandle* h
             for (int x = 0; x < w; ++x) {
                 const int sx = x * step, sy = y * step;
                 if (p.bits == 24) {
-                    const unsigned char* q = p.pixels + (size_t)sy * p.rowBytes + 3 * (size_t)sx;
+                    const unsigned char* q = p.pixels + (size_t)(sy % p.storedRows) * p.rowBytes + 3 * (size_t)sx;
                     unsigned char* o = row + (size_t)(dibBits / 8) * (size_t)x;
-                    o[0] = q[2];
-                    o[1] = q[1];
-                    o[2] = q[0];
+                    if (dibBits == 16) {
+                        const unsigned v = (unsigned)(q[0] >> 3) << 10 | (unsigned)(q[1] >> 3) << 5 | (unsigned)(q[2] >> 3);
+                        o[0] = (unsigned char)v;
+                        o[1] = (unsigned char)(v >> 8);
+                    } else {
+                        o[0] = q[2];
+                        o[1] = q[1];
+                        o[2] = q[0];
+                    }
+                } else if (dibBits == 1) {
+                    row[x / 8] |= (unsigned char)((IndexAt(&p, sx, sy) & 1) << (7 - x % 8));
                 } else if (p.bits == 8) {
                     row[x] = (unsigned char)IndexAt(&p, sx, sy);
                 } else {
