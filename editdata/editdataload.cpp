@@ -48,8 +48,8 @@ int AtViewScale(int v, Real viewScale) {
 }
 
 // Every element's member unpacked into the work folder. A missing JPEG leaves an empty
-// file (the picture reader then tells of it) and a missing text an empty text; any
-// other member that is missing or broken ends the load.
+// file (its reader fails, and the load names the image) and a missing text an empty
+// text; any other member that is missing or broken ends the load.
 void UnpackMembers(TEditDataFile& file, const TEditDataTable& table, const QString& folder) {
     for (int n = 0; n <= LastLayer; ++n) {
         if (!IsUsed(table, n))
