@@ -40,26 +40,10 @@ bool CanPrepareOffThread(const QString& fileName) {
 
 namespace {
 
-// Width, height and bytes a pixel of the picture a header declares; none when the
-// header cannot be read.
-struct TDeclaredPicture {
-    std::int64_t Width = 0, Height = 0;
-    int BytesPerPixel = 0;
-};
-
 // The picture head declares, by its reader's own reading of the header; none when head
 // does not hold the header.
 std::optional<TDeclaredPicture> DeclaredIn(TReaderKind kind, const QByteArray& head) {
     switch (kind) {
-    case TReaderKind::Jpeg:
-        if (const std::optional<QSize> size = JpegHeaderSize(head))
-            return TDeclaredPicture{size->width(), size->height(), 3};
-        return std::nullopt;
-    case TReaderKind::Png:
-        // A picture that may be transparent is held with its alpha, and again drawn over white.
-        if (const std::optional<TPngHeader> png = ReadPngHeader(head))
-            return TDeclaredPicture{png->Width, png->Height, png->Opaque ? 3 : 4 + 3};
-        return std::nullopt;
     case TReaderKind::Gif:
         // Whether the first frame covers the screen opaquely is known only once it is read.
         if (const std::optional<QSize> screen = GifScreenSize(head))
@@ -74,20 +58,34 @@ std::optional<TDeclaredPicture> DeclaredIn(TReaderKind kind, const QByteArray& h
     }
 }
 
+} // namespace
+
+std::optional<TDeclaredPicture> DeclaredPicture(QIODevice& file, TReaderKind kind) {
+    switch (kind) {
+    case TReaderKind::Jpeg:
+        if (const std::optional<QSize> size = JpegHeaderSize(file))
+            return TDeclaredPicture{size->width(), size->height(), 3};
+        return std::nullopt;
+    case TReaderKind::Png:
+        // A picture that may be transparent is held with its alpha, and again drawn over white.
+        if (const std::optional<TPngHeader> png = ReadPngHeader(file))
+            return TDeclaredPicture{png->Width, png->Height, png->Opaque ? 3 : 4 + 3};
+        return std::nullopt;
+    default:
+        // These headers lie at a file's start.
+        return DeclaredIn(kind, file.read(256 * 1024));
+    }
+}
+
+namespace {
+
 std::optional<TDeclaredPicture> DeclaredPicture(const QString& fileName) {
-    // Headers lie at a file's start; one that runs further (a JPEG's or a PNG's large
-    // metadata before its picture) is read from the whole file.
-    constexpr qint64 HeadBytes = 256 * 1024;
+    // Only the header's bytes are read, on the window thread: unbuffered, so that passing
+    // over a photo's metadata reads none of it.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    const TReaderKind kind = ReaderKindOf(fileName);
-    QByteArray head = file.read(HeadBytes);
-    if (const std::optional<TDeclaredPicture> picture = DeclaredIn(kind, head))
-        return picture;
-    if (file.atEnd() || (kind != TReaderKind::Jpeg && kind != TReaderKind::Png))
-        return std::nullopt;
-    return DeclaredIn(kind, head + file.readAll());
+    return DeclaredPicture(file, ReaderKindOf(fileName));
 }
 
 // About the most memory reading fileName as LoadImageFile does takes: the file's bytes

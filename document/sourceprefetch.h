@@ -10,10 +10,13 @@
 #include "imaging/imagefiles.h"
 #include "platform/filereplace.h"
 
+#include <QIODevice>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 struct TPreparedSource {
     // False: not read ahead; the caller reads the file itself at its turn.
@@ -37,6 +40,16 @@ bool ReadSourceAtItsTurn(TPreparedSource& source, const QString& fileName, const
 
 // Whether fileName's reader may run on a worker thread.
 bool CanPrepareOffThread(const QString& fileName);
+
+// Width, height and bytes a pixel of the picture a file's header declares.
+struct TDeclaredPicture {
+    std::int64_t Width = 0, Height = 0;
+    int BytesPerPixel = 0;
+};
+// The picture the header of file (open, at its start; its reader of kind) declares, by
+// the reader's own reading of the header: a JPEG's or a PNG's read part by part, passing
+// over their metadata unread; none when the header cannot be read.
+std::optional<TDeclaredPicture> DeclaredPicture(QIODevice& file, TReaderKind kind);
 
 // About the most memory PrepareSource(fileName, drawingScale) and drawing its pictures
 // take, for the prefetch's budget: nothing for a file read at its turn.

@@ -10,6 +10,7 @@
 #include "editdata/editdatafile.h"
 #include "imaging/imagefiles.h"
 #include "imaging/prefetch.h"
+#include "platform/messagetext.h"
 #include "platform/numeric.h"
 #include "platform/systemerror.h"
 #include "printing/paper.h"
@@ -47,8 +48,8 @@ int AtViewScale(int v, Real viewScale) {
 }
 
 // Every element's member unpacked into the work folder. A missing JPEG leaves an empty
-// file (the picture reader then tells of it) and a missing text an empty text; any
-// other member that is missing or broken ends the load.
+// file (its reader fails, and the load names the image) and a missing text an empty
+// text; any other member that is missing or broken ends the load.
 void UnpackMembers(TEditDataFile& file, const TEditDataTable& table, const QString& folder) {
     for (int n = 0; n <= LastLayer; ++n) {
         if (!IsUsed(table, n))
@@ -210,9 +211,17 @@ TPreparedSource PrepareStoredImage(const TElementSettings& settings, const TStor
     return source;
 }
 
+// An image the user knows by its shown name; one without a name (an old file's) by its
+// number.
+QString ShownImageName(const TLayer& layer, int n) {
+    return layer.FileNameL.isEmpty() ? QStringLiteral("レイヤー%1").arg(n) : layer.FileNameL;
+}
+
 // Layer n drawn onto the page picture and its work files written; an image layer from
-// its source as read (ahead or now).
-void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n, TPreparedSource* source) {
+// its source as read (ahead or now). An image its reader cannot read keeps its place with
+// what was read, and its name goes to unread.
+void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n, TPreparedSource* source,
+                   QStringList& unread) {
     TLayer& layer = doc.Layers[n];
     const TElementSettings settings = ui.Settings();
     const int w = layer.ImgW, h = layer.ImgH;
@@ -220,10 +229,9 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n,
     if (layer.LayerType == lkImage && source) {
         TWorkingImage& image = *source->Image;
         const TStoredImage stored = StoredImageOf(layer, folder, n);
-        // A picture that cannot be read is reported by the reader; the layer keeps its
-        // place with what was read.
-        ReadSourceAtItsTurn(*source, stored.File, [&ui](const QString& message) { ui.ShowError(message); },
-                            StoredDrawingScale(settings, stored));
+        // The reader's message names the work file, which the user never saw.
+        if (!ReadSourceAtItsTurn(*source, stored.File, [](const QString&) {}, StoredDrawingScale(settings, stored)))
+            unread << ShownImageName(layer, n);
         StoreLayerImage(doc, ui, &image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, n, w, h, lkImage,
                         true, TStoreMode::Rebuild, &source->Pictures);
         doc.DocumentLoaded = 1;
@@ -254,7 +262,8 @@ void RecreateLayer(TDocument& doc, TElementUi& ui, const QString& folder, int n,
                     true, TStoreMode::Rebuild);
 }
 
-void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder) {
+void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& folder,
+                    QStringList& unread) {
     std::vector<int> order; // bottom to top, up to the first gap in the z-order
     for (int p = 1; p <= LastLayer; ++p) {
         int slot = 0;
@@ -289,7 +298,7 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
         if (doc.Layers[n].LayerType == lkImage)
             source = ahead.Take(k++).value_or(TPreparedSource{});
         const int failures = WorkFileWriteFailures();
-        RecreateLayer(doc, ui, folder, n, source ? &*source : nullptr);
+        RecreateLayer(doc, ui, folder, n, source ? &*source : nullptr, unread);
         // A picture that could not be written (the disk full) ends the load: the page
         // would show what its work files no longer hold.
         if (WorkFileWriteFailures() != failures)
@@ -300,7 +309,7 @@ void RecreateLayers(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QSt
 }
 
 void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit,
-                           const TEditDataElement& e, const QString& folder) {
+                           const TEditDataElement& e, const QString& folder, QStringList& unread) {
     const TElementSettings settings = ui.Settings();
     TLayer& working = doc.Layers[0];
     StartNewElement(working);
@@ -332,10 +341,10 @@ void RestoreWorkingElement(TDocument& doc, TElementUi& ui, TEditDataUi& edit,
     default: {
         doc.ElementCaption = QStringLiteral("CGレイヤー");
         TWorkingImage& image = doc.WorkingImage;
-        LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif,
-                      ReopenSourceFileName(folder, 0, working),
-                      [&ui](const QString& message) { ui.ShowError(message); },
-                      DrawingScaleAt(bounds.width(), bounds.height()));
+        if (!LoadImageFile(&image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif,
+                           ReopenSourceFileName(folder, 0, working), [](const QString&) {},
+                           DrawingScaleAt(bounds.width(), bounds.height())))
+            unread << ShownImageName(working, 0);
         doc.ImageModified = 0;
         ui.UpdateSizeCombo();
         ui.RenderNewWorkingElement();
@@ -433,6 +442,7 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     edit.ProcessEvents();
     const TElementSettings settings = ui.Settings();
     const QString& folder = settings.WorkFolder;
+    QStringList unread;
     try {
         ui.SetWindowCaption(ReadingCaption);
         UnpackMembers(file, table, folder);
@@ -458,9 +468,9 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
                 TakeElement(layer, e, settings.ViewScale, folder, n);
         }
         edit.BuildPageBackground();
-        RecreateLayers(doc, ui, edit, folder);
+        RecreateLayers(doc, ui, edit, folder, unread);
         const int failures = WorkFileWriteFailures();
-        RestoreWorkingElement(doc, ui, edit, table.Elements[0], folder);
+        RestoreWorkingElement(doc, ui, edit, table.Elements[0], folder, unread);
         if (WorkFileWriteFailures() != failures)
             throw EEditDataError(QStringLiteral("The working element's pictures could not be written."));
 
@@ -491,8 +501,23 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     }
     cursor.End();
     edit.BringMainWindowToFront();
+    // The page is there, with what each of them read: one box tells of them all.
+    if (!unread.isEmpty())
+        ui.ShowError(UnreadImagesMessage(fileName, unread));
     ui.FocusPage();
     return true;
+}
+
+QString UnreadImagesMessage(const QString& editDataFile, const QStringList& names) {
+    const QString file = ShortenedForMessage(QFileInfo(editDataFile).fileName());
+    if (names.size() == 1)
+        return file + QStringLiteral(" の ") + ShortenedForMessage(names.first()) + QStringLiteral("は開けません。");
+    QString message = file + QStringLiteral(" の次の画像は開けません。");
+    for (qsizetype i = 0; i < std::min(names.size(), UnreadImagesNamed); ++i)
+        message += QLatin1Char('\r') + ShortenedForMessage(names[i]);
+    if (names.size() > UnreadImagesNamed)
+        message += QStringLiteral("\rほか %1 枚").arg(names.size() - UnreadImagesNamed);
+    return message;
 }
 
 bool ExtractEditDataImage(TDocument& doc, const QString& workFolder, const QString& editDataFile, int member,

@@ -13,6 +13,7 @@
 #include "platform/numeric.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -54,8 +55,17 @@ TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real vi
 // holds: a full disk still ends the load at the write that fails, and clears the page.
 bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<TDiskRoom> room);
 
-// Loads fileName over the page. True when the page now holds the file.
+// Loads fileName over the page. True when the page now holds the file. Images whose
+// readers cannot read them keep their places with what was read, and are told of in one
+// box once the page is there (UnreadImagesMessage).
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName);
+
+// How many of the images a load could not read its box names; the rest are counted.
+inline constexpr qsizetype UnreadImagesNamed = 10;
+// The box for the images of editDataFile that could not be read, by the names they are
+// shown by: "<file> の <name>は開けません。" for one, else the first UnreadImagesNamed
+// names under "<file> の次の画像は開けません。" and "ほか <n> 枚" for the rest.
+QString UnreadImagesMessage(const QString& editDataFile, const QStringList& names);
 
 // Takes the image element stored under element number member, shown as displayName, out
 // of an edit-data file into TmpKwdImg0.jpg (stored as JPEG) or TmpKwdImg0.bmp in

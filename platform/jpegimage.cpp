@@ -352,6 +352,57 @@ std::optional<QSize> JpegHeaderSize(const QByteArray& head) {
     return QSize(state->width, state->height);
 }
 
+std::optional<QSize> JpegHeaderSize(QIODevice& file) {
+    const auto readExactly = [&file](qint64 count, QByteArray& into) {
+        const QByteArray bytes = file.read(count);
+        into += bytes;
+        return bytes.size() == count;
+    };
+    QByteArray kept;
+    if (!readExactly(2, kept) || kept != QByteArray("\xFF\xD8", 2))
+        return std::nullopt;
+    // What the header reading needs of the segments kept: the tables, the frame and the
+    // scan header are small, but nothing keeps a writer from repeating tables.
+    constexpr qsizetype KeptMax = 1 << 20;
+    for (int markers = 0; markers < JpegHeaderMarkersMax && kept.size() <= KeptMax; ++markers) {
+        QByteArray head;
+        if (!readExactly(2, head) || uchar(head[0]) != 0xFF)
+            return std::nullopt;
+        // Fill bytes (0xFF) may stand before a marker's code.
+        while (uchar(head[1]) == 0xFF) {
+            if (++markers >= JpegHeaderMarkersMax || !readExactly(1, head))
+                return std::nullopt;
+            head.remove(1, 1);
+        }
+        const uchar code = uchar(head[1]);
+        // Markers without a segment: restart markers and TEM stand alone; the start or
+        // end of an image, or a stuffed zero, cannot stand before the first scan.
+        if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) {
+            kept += head;
+            continue;
+        }
+        if (code == 0xD8 || code == 0xD9 || code == 0x00)
+            return std::nullopt;
+        if (!readExactly(2, head))
+            return std::nullopt;
+        const int length = (uchar(head[2]) << 8) | uchar(head[3]);
+        if (length < 2)
+            return std::nullopt;
+        const bool passedOver = (code >= 0xE0 && code <= 0xEF) || code == 0xFE;
+        if (passedOver) {
+            if (file.pos() + length - 2 > file.size() || !file.seek(file.pos() + length - 2))
+                return std::nullopt;
+            continue;
+        }
+        kept += head;
+        if (!readExactly(length - 2, kept))
+            return std::nullopt;
+        if (code == 0xDA)
+            return JpegHeaderSize(kept);
+    }
+    return std::nullopt;
+}
+
 QByteArray TJPEGImage::SaveToStream() const {
     if (!data_.isEmpty())
         return data_;

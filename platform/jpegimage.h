@@ -9,6 +9,7 @@
 
 #include "platform/graphic.h"
 
+#include <QIODevice>
 #include <QSize>
 
 #include <array>
@@ -86,6 +87,15 @@ private:
 // The full size a JPEG's header declares, as the reader reads it; none when head (the
 // file's first bytes, through its first scan's header) does not hold it.
 std::optional<QSize> JpegHeaderSize(const QByteArray& head);
+// The same, read from file (open, at the file's start) without reading what lies between
+// the header's parts: applications' segments (a colour profile, EXIF, XMP, each up to 64
+// KiB and as many as the writer likes) and comments are passed over by their lengths,
+// and only the markers' heads, the frame's tables and header and the first scan's header
+// are read. None, as for a header that cannot be read, past JpegHeaderMarkersMax markers.
+std::optional<QSize> JpegHeaderSize(QIODevice& file);
+// Far more segments before the first scan than any writer puts there (a legal header may
+// have more; its size is then simply not told ahead).
+inline constexpr int JpegHeaderMarkersMax = 65536;
 
 // The denominator of a scale: 1, 2, 4 or 8.
 int JpegScaleDenominator(TJPEGScale scale);

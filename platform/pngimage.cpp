@@ -149,6 +149,40 @@ std::optional<TPngHeader> ReadPngHeader(const QByteArray& head) {
                       r.opaque};
 }
 
+std::optional<TPngHeader> ReadPngHeader(QIODevice& file) {
+    QByteArray kept = file.read(8);
+    if (kept.size() != 8)
+        return std::nullopt;
+    for (int chunks = 0; chunks < PngHeaderChunksMax; ++chunks) {
+        const QByteArray head = file.read(8);
+        if (head.size() != 8)
+            return std::nullopt;
+        const std::uint32_t length = qFromBigEndian<std::uint32_t>(head.constData());
+        const QByteArray name = head.mid(4);
+        if (length > PNG_UINT_31_MAX)
+            return std::nullopt;
+        // The picture data's first chunk ends the header; its name is all the reading asks.
+        if (name == "IDAT")
+            return ReadPngHeader(kept + head);
+        // The chunks that tell the size and the transparency, each at most a palette of
+        // 256 colours; the reader refuses or passes over a longer one as it does a
+        // missing one.
+        constexpr std::uint32_t TellingMax = 3 * 256;
+        const bool telling = name == "IHDR" || name == "PLTE" || name == "tRNS";
+        if (telling && length <= TellingMax) {
+            const QByteArray body = file.read(qint64(length) + 4);
+            if (body.size() != qint64(length) + 4)
+                return std::nullopt;
+            kept += head + body;
+            continue;
+        }
+        const qint64 next = file.pos() + qint64(length) + 4;
+        if (next > file.size() || !file.seek(next))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QByteArray EncodePng(const QImage& source) {
     const bool alpha = source.hasAlphaChannel();
     const QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);

@@ -7,6 +7,8 @@
 
 #include "platform/heldpicture.h"
 
+#include <QIODevice>
+
 #include <cstdint>
 #include <optional>
 
@@ -40,6 +42,15 @@ struct TPngHeader {
 // The header of a file beginning with head (its first bytes, up to its picture data);
 // none when they do not hold it.
 std::optional<TPngHeader> ReadPngHeader(const QByteArray& head);
+// The same, read from file (open, at the file's start) without reading the chunks that
+// say nothing of the size or of transparency (texts, a colour profile, EXIF, private
+// chunks: any of them up to 2 GiB): only the signature, every chunk's length and name,
+// and IHDR, PLTE and tRNS are read. None, as for a header that cannot be read, past
+// PngHeaderChunksMax chunks before the picture data.
+std::optional<TPngHeader> ReadPngHeader(QIODevice& file);
+// Far more chunks before the picture data than any writer puts there (a legal file may
+// have more; its header is then simply not told ahead).
+inline constexpr int PngHeaderChunksMax = 65536;
 // Whether a file beginning with head (its first bytes) starts as a PNG must: the
 // signature and then the IHDR chunk.
 bool PngHeadFits(const QByteArray& head);

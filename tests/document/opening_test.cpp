@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <thread>
@@ -78,6 +80,10 @@ TEST_F(OpeningTest, ReadingCostFromTheHeader) {
     rgba.fill(QColor(255, 0, 0, 128));
     // Grey with a transparent grey: transparent without an alpha channel.
     const QByteArray greyKey = hostile::PngFile(8, 4, 8, 0, {5}, hostile::PngChunk("tRNS", QByteArray("\0\5", 2)));
+    // Its transparent colour beyond the first 256 kB, after a large text chunk.
+    const QByteArray farKey = hostile::PngFile(
+        8, 4, 8, 0, {5},
+        hostile::PngChunk("iTXt", QByteArray(300000, 'x')) + hostile::PngChunk("tRNS", QByteArray("\0\5", 2)));
     struct Case {
         QString name;
         QByteArray bytes;
@@ -89,6 +95,7 @@ TEST_F(OpeningTest, ReadingCostFromTheHeader) {
         {"opaque.png", EncodePng(SolidPicture(300, 200, Qt::green)), false, 1},
         {"rgba.png", EncodePng(rgba), false, 1},
         {"key.png", greyKey, false, 1},
+        {"farkey.png", farKey, false, 1},
         {"a.gif", hostile::GifFile(52, 40, 1, 1), false, 1},
         {"a.bmp", QByteArray(), false, 1},
     };
@@ -112,6 +119,85 @@ TEST_F(OpeningTest, ReadingCostFromTheHeader) {
     for (const auto& [name, bytes] : {std::pair<QString, QByteArray>{"bad.png", QByteArray(100, 'x')},
                                       std::pair<QString, QByteArray>{"cut.jpg", jpeg.left(30)}})
         EXPECT_EQ(PreparedSourceCost(write(name, bytes)), bytes.size() + MaxGraphicPixelBytes) << name.toStdString();
+}
+
+// A file in memory that counts the bytes read from it.
+class CountingFile : public QIODevice {
+public:
+    explicit CountingFile(QByteArray bytes) : bytes_(std::move(bytes)) { open(ReadOnly | Unbuffered); }
+    qint64 size() const override { return bytes_.size(); }
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::clamp<qint64>(bytes_.size() - pos(), 0, maxSize);
+        std::memcpy(data, bytes_.constData() + pos(), std::size_t(count));
+        bytesRead += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+};
+
+// A photo's or a PNG's metadata before what the cost needs of the header (a colour
+// profile in many segments of the largest size, XMP, text) is passed over, not read:
+// the header is read in a few kilobytes wherever it lies, and told as the reader tells
+// it from the whole file.
+TEST_F(OpeningTest, TheCostReadsOnlyTheHeadersBytes) {
+    const QByteArray photo = EncodeJpeg(SolidPicture(64, 48, Qt::blue), 90);
+    const auto withSegments = [&photo](int count, std::uint8_t marker, int body) {
+        QByteArray bytes = photo.left(2);
+        for (int i = 0; i < count; ++i)
+            bytes += hostile::JpegSegment(marker, QByteArray(body, char('a' + i % 26)));
+        return bytes + photo.mid(2);
+    };
+    QByteArray filled = withSegments(3, 0xE1, 1000); // fill bytes before each marker
+    filled.replace(QByteArray("\xFF\xE1", 2), QByteArray("\xFF\xFF\xFF\xE1", 4));
+    const QByteArray key = hostile::PngChunk("tRNS", QByteArray("\0\5", 2));
+    const QByteArray text = hostile::PngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) +
+                                                          QByteArray(3 << 20, 'x'));
+    // What is read: the header's own parts, a few hundred bytes, and the head of each
+    // segment or chunk passed over.
+    const struct {
+        const char* what;
+        TReaderKind kind;
+        QByteArray bytes;
+        int passedOver;
+        TDeclaredPicture expected;
+    } cases[] = {
+        {"3 MB of colour profile before the frame", TReaderKind::Jpeg, withSegments(48, 0xE2, 65533), 48 + 1,
+         {64, 48, 3}},
+        {"hundreds of segments of the largest size", TReaderKind::Jpeg, withSegments(300, 0xE1, 65533), 300 + 1,
+         {64, 48, 3}},
+        {"comments and fill bytes", TReaderKind::Jpeg, filled, 3 + 1, {64, 48, 3}},
+        {"empty comments up to the last marker counted", TReaderKind::Jpeg,
+         withSegments(JpegHeaderMarkersMax - 10, 0xFE, 0), JpegHeaderMarkersMax - 10 + 1, {64, 48, 3}},
+        {"3 MB of XMP before the transparent colour", TReaderKind::Png,
+         hostile::PngFile(8, 4, 8, 0, {5}, text + key), 1, {8, 4, 7}},
+        {"3 MB of XMP in an opaque picture", TReaderKind::Png, hostile::PngFile(9, 5, 8, 2, {1, 2, 3}, text), 1,
+         {9, 5, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The reader's own reading of the whole file agrees.
+        if (c.kind == TReaderKind::Jpeg)
+            ASSERT_EQ(JpegHeaderSize(c.bytes), QSize(int(c.expected.Width), int(c.expected.Height)));
+        else
+            ASSERT_EQ(ReadPngHeader(c.bytes)->Opaque, c.expected.BytesPerPixel == 3);
+        CountingFile file(c.bytes);
+        const std::optional<TDeclaredPicture> declared = DeclaredPicture(file, c.kind);
+        ASSERT_TRUE(declared.has_value());
+        EXPECT_EQ(declared->Width, c.expected.Width);
+        EXPECT_EQ(declared->Height, c.expected.Height);
+        EXPECT_EQ(declared->BytesPerPixel, c.expected.BytesPerPixel);
+        EXPECT_LE(file.bytesRead, 2048 + 8 * qint64(c.passedOver)) << "of " << c.bytes.size();
+    }
+    // Past the markers counted, the header is not told ahead (the file still opens: its
+    // cost counts the largest picture).
+    CountingFile beyond(withSegments(JpegHeaderMarkersMax, 0xFE, 0));
+    EXPECT_FALSE(DeclaredPicture(beyond, TReaderKind::Jpeg).has_value());
 }
 
 TEST_F(OpeningTest, OnePictureBecomesTheWorkingElementAtThePrintableAreasCorner) {

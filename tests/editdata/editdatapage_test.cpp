@@ -14,6 +14,7 @@
 #include "imaging/prefetch.h"
 #include "platform/bmpcodec.h"
 #include "platform/jpegimage.h"
+#include "platform/messagetext.h"
 #include "platform/pngimage.h"
 #include "platform/textcodec.h"
 #include "printing/paper.h"
@@ -741,7 +742,7 @@ TEST_F(EditDataPageTest, HostileValuesAndNames) {
         "Existence0002=1\r\nLayerType0002=1\r\nFontHeight0002=-7560\r\nImgW0002=40\r\n"
         "ImgH0002=20\r\nImgPosition0002=2\r\n";
     ASSERT_TRUE(load(kwd("absurd.kwd", table, {{"Img0.bmp", tiny}})));
-    EXPECT_EQ(ui.errors, QStringList{"Img1.jpgは開けません。"});
+    EXPECT_EQ(ui.errors, QStringList{"absurd.kwd の gone.jpgは開けません。"});
     EXPECT_EQ(ui.image1.size(), QSize(7560, 0));
     EXPECT_EQ(doc.Layers[1].CgType, fkJpeg);
     EXPECT_EQ(doc.Layers[2].Text.Font.Height, -MaxFontHeight);
@@ -778,12 +779,83 @@ TEST_F(EditDataPageTest, PictureMembersOfZerosAreRefusedByTheirReaders) {
     WriteFile(page, hostile::EditDataOfZeroPictures(16 << 20));
     ui.errors.clear();
     ASSERT_TRUE(load(page)) << ui.errors.join('|').toStdString();
-    EXPECT_EQ(ui.errors, QStringList({"Img1.bmpは開けません。", "Img2.pngは開けません。", "Img3.gifは開けません。",
-                                      "Img4.emfは開けません。"}));
+    EXPECT_EQ(ui.errors, QStringList{"zeros.kwd の次の画像は開けません。\rレイヤー1\rレイヤー2\rレイヤー3\rレイヤー4"});
     qint64 written = 0;
     for (const QString& f : FilesBelow(work))
         written += QFileInfo(QDir(work).filePath(f)).size();
     EXPECT_LT(written, 1 << 20) << FilesBelow(work).join(' ').toStdString();
+}
+
+// An image of a page that its reader cannot read (a damaged or a missing picture) keeps
+// its place, white, and is named in one box by the page's file and the name the user
+// knows it by, never by its work file; a page of a hundred such images asks for one OK.
+TEST_F(EditDataPageTest, ImagesThatCannotBeReadAreNamedInOneBox) {
+    const QByteArray photo = EncodeJpeg(SolidPicture(20, 10, Qt::red), 90);
+    const auto imageKeys = [](int n, const QByteArray& name, const QByteArray& kind) {
+        const QByteArray k = QByteArray::number(n).rightJustified(4, '0');
+        QByteArray keys = "FileNameL" + k + "=" + name + "\r\nImgX" + k + "=" + QByteArray::number(n) + "\r\nImgW" +
+                          k + "=20\r\nImgH" + k + "=10\r\n" + kind + k + "=1\r\n";
+        if (n > 0)
+            keys += "Existence" + k + "=1\r\nImgPosition" + k + "=" + QByteArray::number(n) + "\r\n";
+        return keys;
+    };
+    // A page of 102 photos and a photo as the working element, none of their pictures there.
+    QByteArray allMissing = "[Main]\r\n" + imageKeys(0, "top.jpg", "CgType");
+    QString named;
+    for (int n = 1; n <= LastLayer; ++n) {
+        allMissing += imageKeys(n, "photo" + QByteArray::number(n) + ".jpg", "CgType");
+        if (n <= UnreadImagesNamed)
+            named += QStringLiteral("\rphoto%1.jpg").arg(n);
+    }
+    const struct {
+        const char* what;
+        QByteArray table;
+        QMap<QString, QByteArray> members, raw;
+        QString message;
+        int elements; // every one kept, read or not
+    } cases[] = {
+        {"a damaged photo among sound ones",
+         "[Main]\r\n" + imageKeys(0, "top.jpg", "CgType") + imageKeys(1, "sea.jpg", "CgType") +
+             imageKeys(2, "beach.jpg", "CgType"),
+         {},
+         {{"Img0.jpg", photo}, {"Img1.jpg", photo}, {"Img2.jpg", photo.left(photo.size() / 2)}},
+         "damaged.kwd の beach.jpgは開けません。",
+         3},
+        {"a damaged PNG as the working element",
+         "[Main]\r\n" + imageKeys(0, "logo.png", "HsPng") + imageKeys(1, "sea.jpg", "CgType"),
+         {{"Img0.png", QByteArray(300, 'x')}},
+         {{"Img1.jpg", photo}},
+         "damaged.kwd の logo.pngは開けません。",
+         2},
+        {"every photo of a full page missing", allMissing, {}, {},
+         "damaged.kwd の次の画像は開けません。" + named + QStringLiteral("\rほか %1 枚").arg(LastLayer + 1 - UnreadImagesNamed),
+         LastLayer + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.errors.clear();
+        ASSERT_TRUE(load(kwd("damaged.kwd", c.table, c.members, c.raw))) << ui.errors.join('|').toStdString();
+        EXPECT_EQ(ui.errors, QStringList{c.message});
+        EXPECT_EQ(GetLayerCount(doc), c.elements);
+        EXPECT_EQ(doc.ElementCaption, "CGレイヤー");
+        EXPECT_EQ(doc.EditDataFileName, file("damaged.kwd"));
+    }
+}
+
+// The box names as many images as it can show and counts the rest; names too long for a
+// box keep their start and end.
+TEST_F(EditDataPageTest, TheBoxOfUnreadImagesIsBounded) {
+    QStringList names;
+    for (int n = 1; n <= UnreadImagesNamed + 1; ++n)
+        names << QStringLiteral("p%1.jpg").arg(n);
+    const QString all = names.mid(0, UnreadImagesNamed).join('\r');
+    EXPECT_EQ(UnreadImagesMessage("/x/a.kwd", names.mid(0, UnreadImagesNamed)),
+              "a.kwd の次の画像は開けません。\r" + all);
+    EXPECT_EQ(UnreadImagesMessage("/x/a.kwd", names), "a.kwd の次の画像は開けません。\r" + all + "\rほか 1 枚");
+    const QString longName = QString(500, QChar(0x5199)) + ".jpg";
+    const QString one = UnreadImagesMessage("/x/a.kwd", {longName});
+    EXPECT_EQ(one, "a.kwd の " + ShortenedForMessage(longName) + "は開けません。");
+    EXPECT_TRUE(one.contains(QChar(0x2026)));
 }
 
 struct PaperCase {
