@@ -177,11 +177,9 @@ auto RowsOf(const QImage& image) {
     return [&image](std::int32_t y) { return image.constBits() + std::int64_t(y) * image.bytesPerLine(); };
 }
 
-const QString NotSavedMessage = QStringLiteral("%1 を保存できません。\r%2");
-
 void CheckHeld(const QImage& image, const QString& fileName) {
     if (image.isNull())
-        throw Exception(NotSavedMessage.arg(fileName, QStringLiteral("画像がありません。")));
+        throw Exception(NotSavedText(fileName, QStringLiteral("画像がありません。")));
 }
 
 } // namespace
@@ -195,17 +193,17 @@ void TBigBitmap::SaveToFile(const QString& fileName) const {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!WriteBmp24(buffer, width_, height_, RowsOf(image_)))
-        throw EOutOfMemory(NotSavedMessage.arg(fileName, SystemErrorText(ENOMEM)));
+        throw EOutOfMemory(NotSavedText(fileName, SystemErrorText(ENOMEM)));
     QString cause;
     if (!ReplaceWithBytes(fileName, bytes, cause))
-        throw Exception(NotSavedMessage.arg(fileName, cause));
+        throw Exception(NotSavedText(fileName, cause));
 }
 
 void TBigBitmap::SaveToScratchFile(const QString& fileName) const {
     CheckHeld(image_, fileName);
     int failure = 0;
     if (!WriteBmp24CacheFile(fileName, width_, height_, RowsOf(image_), &failure))
-        throw Exception(NotSavedMessage.arg(fileName, SystemErrorText(failure != 0 ? failure : EIO)));
+        throw Exception(NotSavedText(fileName, SystemErrorText(failure != 0 ? failure : EIO)));
 }
 
 void TBigBitmap::StretchDrawTo(QPainter& painter, const QRect& target) const {
