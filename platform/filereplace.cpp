@@ -262,11 +262,27 @@ bool FailWithCause(int failure, QString& error, int* errorCode) {
     return false;
 }
 
+// Whether the user may write the file target (native), whose status is st: the system's
+// answer, and the file's own write bits, since the system says yes to root whatever they
+// are. The owner needs the owner's bit; anyone else (root among them, the system having
+// checked the others) needs one of them. A file without them was made read-only on purpose,
+// and a rename would replace it all the same: it needs only the folder's permission.
+// 0 when it may, else the error number that says why not.
+int WriteRefusalOf(const QByteArray& target, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)
+            return error;
+    }
+    const mode_t needed = st.st_uid == ::geteuid() ? S_IWUSR : (S_IWUSR | S_IWGRP | S_IWOTH);
+    return (st.st_mode & needed) != 0 ? 0 : EACCES;
+}
+
 // Why what holds the name target (native) must not be replaced, with the nearest error
-// number in code; empty when it may be: a regular file or a link to one, or nothing yet
-// (a name that cannot even be looked at is left to the calls that follow). A rename
-// would put a regular file in place of anything: a FIFO, a device (as root, /dev/null
-// itself) or a socket.
+// number in code; empty when it may be: a regular file the user may write, or a link to
+// one, or nothing yet (a name that cannot even be looked at is left to the calls that
+// follow). A rename would put a regular file in place of anything: a FIFO, a device (as
+// root, /dev/null itself), a socket, or a file the user may not write.
 QString RefusalOf(const QByteArray& target, int& code) {
     struct stat st {};
     if (::lstat(target.constData(), &st) != 0)
@@ -274,8 +290,10 @@ QString RefusalOf(const QByteArray& target, int& code) {
     // A link that leads nowhere (or round in a loop) is replaced itself, as it was before.
     if (S_ISLNK(st.st_mode) && ::stat(target.constData(), &st) != 0)
         return {};
-    if (S_ISREG(st.st_mode))
-        return {};
+    if (S_ISREG(st.st_mode)) {
+        code = WriteRefusalOf(target, st);
+        return code != 0 ? SystemErrorText(code) : QString();
+    }
     if (S_ISDIR(st.st_mode)) {
         code = EISDIR;
         return SystemErrorText(code);
