@@ -5,7 +5,6 @@
 #include "platform/pixelmemory.h"
 #include "platform/systemerror.h"
 
-#include <QBuffer>
 #include <QPen>
 #include <algorithm>
 #include <cerrno>
@@ -186,16 +185,12 @@ void CheckHeld(const QImage& image, const QString& fileName) {
 
 void TBigBitmap::SaveToFile(const QString& fileName) const {
     CheckHeld(image_, fileName);
-    // A file of the user's: written whole beside the name and only then put in its place,
-    // which must hold a regular file or nothing (platform/filereplace.h).
-    QByteArray bytes;
-    bytes.reserve(qsizetype(54 + (std::int64_t(width_) * 3 + 3) / 4 * 4 * height_));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!WriteBmp24(buffer, width_, height_, RowsOf(image_)))
-        throw EOutOfMemory(NotSavedText(fileName, SystemErrorText(ENOMEM)));
+    // A file of the user's: its rows go from the buffer into a file beside the name (the
+    // picture is never held a second time), which takes the name only once whole; the
+    // name must hold a regular file the user may write, or nothing (platform/filereplace.h).
     QString cause;
-    if (!ReplaceWithBytes(fileName, bytes, cause))
+    if (!ReplaceWithWritten(
+            fileName, [this](QIODevice& out) { return WriteBmp24(out, width_, height_, RowsOf(image_)); }, cause))
         throw Exception(NotSavedText(fileName, cause));
 }
 

@@ -348,6 +348,34 @@ bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, 
     return FailWithCause(failure, error, errorCode);
 }
 
+// Writes straight through to fd, every byte handed over, and keeps the system's error
+// number of the first write that failed; nothing is written after it.
+class TDescriptorWriter final : public QIODevice {
+public:
+    explicit TDescriptorWriter(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    int Failure() const { return failure_; }
+    off_t Written() const { return written_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (failure_ != 0)
+            return -1;
+        if (!WriteAll(fd_, data, std::size_t(length))) {
+            failure_ = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        written_ += off_t(length);
+        return length;
+    }
+
+private:
+    int fd_;
+    int failure_ = 0;
+    off_t written_ = 0;
+};
+
 off_t SizeOf(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? st.st_size : -1;
@@ -421,7 +449,8 @@ void RemoveStaleFilesBeside(const QString& target) {
     ::closedir(dir);
 }
 
-bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode) {
+bool ReplaceWithWritten(const QString& target, const std::function<bool(QIODevice&)>& write, QString& error,
+                        int* errorCode) {
     const QByteArray targetName = QFile::encodeName(ReplacementTarget(target));
     if (RefusedTarget(targetName, error, errorCode))
         return false;
@@ -430,14 +459,29 @@ bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& e
     const int fd = CreateBeside(targetName, temp);
     if (fd < 0)
         return FailWithCause(errno, error, errorCode);
-    if (!WriteAll(fd, bytes.constData(), std::size_t(bytes.size()))) {
-        const int failure = errno;
+    const auto drop = [&] {
         ::unlink(temp.constData());
         ::close(fd);
-        return FailWithCause(failure, error, errorCode);
+    };
+    TDescriptorWriter out(fd);
+    bool written = false;
+    try {
+        written = write(out);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    if (!written || out.Failure() != 0) {
+        drop();
+        return FailWithCause(out.Failure() != 0 ? out.Failure() : EIO, error, errorCode);
     }
     TakeTargetMode(fd, targetName);
-    return SyncAndRename(fd, temp, targetName, off_t(bytes.size()), error, errorCode);
+    return SyncAndRename(fd, temp, targetName, out.Written(), error, errorCode);
+}
+
+bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode) {
+    return ReplaceWithWritten(
+        target, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error, errorCode);
 }
 
 bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error,

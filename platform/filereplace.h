@@ -107,10 +107,17 @@ QString ReplacementRefusal(const QString& target);
 // name the replacements write beside target that no process holds.
 void RemoveStaleFilesBeside(const QString& target);
 
-// Replaces target with bytes, in a file beside it that is checked (every byte written,
-// its size on disk, synced) before it is renamed over the target, which keeps its
-// permissions. On failure the target is as it was, nothing is left beside it, error
-// says why and errorCode, when given, holds the system's error number.
+// Replaces target with what write puts into the device it is given: a file beside the
+// target, written through as it comes (nothing of it held in memory), then checked (every
+// byte written, its size on disk, synced) and renamed over the target, which keeps its
+// permissions. On failure (a write the system refused, or write returning false) the
+// target is as it was, nothing is left beside it, error says why and errorCode, when
+// given, holds the system's error number (EIO where write failed without the system). An
+// exception from write leaves the same way and goes on to the caller.
+bool ReplaceWithWritten(const QString& target, const std::function<bool(QIODevice&)>& write, QString& error,
+                        int* errorCode = nullptr);
+
+// Replaces target with bytes, as ReplaceWithWritten does.
 bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode = nullptr);
 
 // Replaces target with a copy of source that the kernel makes (copy_file_range, else

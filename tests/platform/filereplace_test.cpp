@@ -210,6 +210,9 @@ TEST(FileReplace, WhatMayNotBeReplacedStaysAsItWas) {
         EXPECT_FALSE(ReplaceWithBytes(target, "new", error));
         EXPECT_EQ(error, c.cause);
         error.clear();
+        EXPECT_FALSE(ReplaceWithWritten(target, [](QIODevice& out) { return out.write("new") == 3; }, error));
+        EXPECT_EQ(error, c.cause);
+        error.clear();
         EXPECT_FALSE(ReplaceWithFileCopy(dir.filePath("Save.dat"), target, error));
         EXPECT_EQ(error, c.cause);
         // A file someone else wrote beside the name (the PDF writer's) does not take it, and goes.
@@ -317,7 +320,20 @@ TEST(FileReplace, AFullDiskLeavesTheTargetWhole) {
         EXPECT_FALSE(ReplaceWithBytes(target, Bytes(100000), error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(ReplaceWithFileCopy(dir.filePath("Save.dat"), target, error));
+        // Written as it comes: the write that the disk refuses ends it.
+        int code = 0;
+        EXPECT_FALSE(ReplaceWithWritten(
+            target, [](QIODevice& out) { return out.write(Bytes(30000)) == 30000 && out.write(Bytes(30000)) == 30000; },
+            error, &code));
+        EXPECT_EQ(code, EFBIG);
     }
+    // A writer that gives up, or throws, leaves the same.
+    QString error;
+    EXPECT_FALSE(ReplaceWithWritten(target, [](QIODevice& out) { return out.write("new") == 3 && false; }, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_THROW(ReplaceWithWritten(
+                     target, [](QIODevice& out) -> bool { out.write("new"); throw std::bad_alloc(); }, error),
+                 std::bad_alloc);
     EXPECT_EQ(ReadAll(target), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Save.dat", "page.kwd"}));
 }
