@@ -2,7 +2,8 @@
 // printed to the PDF printer at 600 dpi (or at the resolution given as the argument).
 // Prints "<case> <milliseconds>"; the peak memory of the process goes to stderr beside
 // the bound it must stay under (three 24-bit A4 pages at that resolution: one work
-// bitmap and room for the bands and the PDF writer).
+// bitmap and room for the bands and the PDF writer), and the program fails when it is
+// above.
 
 #include "bench/benchutil.h"
 #include "document/workfiles.h"
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     const QByteArray name = "print-a4-" + QByteArray::number(dpi) + "dpi-30-layers";
     std::printf("%s %lld\n", name.constData(), static_cast<long long>(t.elapsed()));
     const double page = (210 / 25.4 * dpi) * (297 / 25.4 * dpi) * 3 / (1 << 20);
-    std::fprintf(stderr, "%s peak memory %.0f MB (%.0f MB before printing; bound %.0f MB)\n", name.constData(),
-                 peakKilobytes() / 1024.0, before / 1024.0, 3 * page);
-    return 0;
+    const double peak = peakKilobytes() / 1024.0;
+    std::fprintf(stderr, "%s peak memory %.0f MB (%.0f MB before printing; bound %.0f MB)\n", name.constData(), peak,
+                 before / 1024.0, 3 * page);
+    return peak <= 3 * page ? 0 : 1;
 }

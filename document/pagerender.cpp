@@ -111,6 +111,5 @@ void RenderPageToFile(TDocument& doc, const TPageRenderInput& input, float scale
     const QString fileName = PageSampleFileName(input.WorkFolder);
     int failure = 0;
     if (!WriteBmp24CacheFile(fileName, page, &failure))
-        throw Exception(QStringLiteral("%1 を保存できません。\r%2")
-                            .arg(fileName, SystemErrorText(failure != 0 ? failure : ENOMEM)));
+        throw Exception(NotSavedText(fileName, SystemErrorText(failure != 0 ? failure : ENOMEM)));
 }

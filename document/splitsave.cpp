@@ -12,17 +12,13 @@ namespace {
 
 bool targetTaken(const QString& target) { return QFileInfo::exists(target) || QFileInfo(target).isSymLink(); }
 
-QString notSaved(const QString& target, const QString& cause) {
-    return QStringLiteral("%1 を保存できません。\r%2").arg(target, cause);
-}
-
 // The copies are files of the user's: each replaces its target only once every byte is
 // written, so a failed copy leaves the user's file as it was, and only a regular file is
 // replaced (platform/filereplace.h). Empty when the copy was made, else the message that
 // says why not.
 QString copyFile(const QString& source, const QString& target) {
     QString cause;
-    return ReplaceWithFileCopy(source, target, cause) ? QString() : notSaved(target, cause);
+    return ReplaceWithFileCopy(source, target, cause) ? QString() : NotSavedText(target, cause);
 }
 
 // The working picture as it now is, once it was changed (see SplitAndSave).
@@ -32,7 +28,7 @@ QString saveWorkingBitmap(const TDocument& doc, const QString& target) {
     } catch (const Exception& e) {
         return e.Message();
     } catch (const std::exception&) {
-        return notSaved(target, SystemErrorText(ENOMEM));
+        return NotSavedText(target, SystemErrorText(ENOMEM));
     }
     return {};
 }
@@ -91,7 +87,7 @@ QStringList SplitAndSave(const TDocument& doc, const QString& workFolder, const 
             // What is not a regular file (a folder, a FIFO, a device) is never replaced,
             // so the user is not asked.
             if (const QString refusal = ReplacementRefusal(*target); !refusal.isEmpty()) {
-                ui.ShowError(notSaved(*target, refusal));
+                ui.ShowError(NotSavedText(*target, refusal));
                 continue;
             }
             const QString question = ExtractFileName(*target) + QStringLiteral("が重複しています。\r上書きしますか？");

@@ -5,7 +5,6 @@
 #include "platform/pixelmemory.h"
 #include "platform/systemerror.h"
 
-#include <QBuffer>
 #include <QPen>
 #include <algorithm>
 #include <cerrno>
@@ -177,35 +176,29 @@ auto RowsOf(const QImage& image) {
     return [&image](std::int32_t y) { return image.constBits() + std::int64_t(y) * image.bytesPerLine(); };
 }
 
-const QString NotSavedMessage = QStringLiteral("%1 を保存できません。\r%2");
-
 void CheckHeld(const QImage& image, const QString& fileName) {
     if (image.isNull())
-        throw Exception(NotSavedMessage.arg(fileName, QStringLiteral("画像がありません。")));
+        throw Exception(NotSavedText(fileName, QStringLiteral("画像がありません。")));
 }
 
 } // namespace
 
 void TBigBitmap::SaveToFile(const QString& fileName) const {
     CheckHeld(image_, fileName);
-    // A file of the user's: written whole beside the name and only then put in its place,
-    // which must hold a regular file or nothing (platform/filereplace.h).
-    QByteArray bytes;
-    bytes.reserve(qsizetype(54 + (std::int64_t(width_) * 3 + 3) / 4 * 4 * height_));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!WriteBmp24(buffer, width_, height_, RowsOf(image_)))
-        throw EOutOfMemory(NotSavedMessage.arg(fileName, SystemErrorText(ENOMEM)));
+    // A file of the user's: its rows go from the buffer into a file beside the name (the
+    // picture is never held a second time), which takes the name only once whole; the
+    // name must hold a regular file the user may write, or nothing (platform/filereplace.h).
     QString cause;
-    if (!ReplaceWithBytes(fileName, bytes, cause))
-        throw Exception(NotSavedMessage.arg(fileName, cause));
+    if (!ReplaceWithWritten(
+            fileName, [this](QIODevice& out) { return WriteBmp24(out, width_, height_, RowsOf(image_)); }, cause))
+        throw Exception(NotSavedText(fileName, cause));
 }
 
 void TBigBitmap::SaveToScratchFile(const QString& fileName) const {
     CheckHeld(image_, fileName);
     int failure = 0;
     if (!WriteBmp24CacheFile(fileName, width_, height_, RowsOf(image_), &failure))
-        throw Exception(NotSavedMessage.arg(fileName, SystemErrorText(failure != 0 ? failure : EIO)));
+        throw Exception(NotSavedText(fileName, SystemErrorText(failure != 0 ? failure : EIO)));
 }
 
 void TBigBitmap::StretchDrawTo(QPainter& painter, const QRect& target) const {

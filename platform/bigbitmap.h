@@ -125,10 +125,11 @@ public:
 
     // Windows BMP files of every kind the BMP reader knows (EInvalidGraphic otherwise).
     void LoadFromFile(const QString& fileName);
-    // A 24-bit bottom-up file of the user's, encoded in memory and replacing the target
-    // only once the whole file is written and synced, as ReplaceWithBytes does (a link
-    // stays, only a regular file is replaced). Throws Exception, its message in
-    // Japanese with the cause, when the file cannot be written.
+    // A 24-bit bottom-up file of the user's, written row by row from the buffer beside the
+    // target and replacing it only once the whole file is written and synced, as
+    // ReplaceWithWritten does (a link stays, only a regular file the user may write is
+    // replaced). Throws Exception, its message in Japanese with the cause, when the file
+    // cannot be written.
     void SaveToFile(const QString& fileName) const;
     // A file of the work folder, written row by row from the buffer (no second copy of
     // the picture) and not synced (platform/filereplace.h); failures as SaveToFile's.

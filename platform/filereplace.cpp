@@ -262,11 +262,27 @@ bool FailWithCause(int failure, QString& error, int* errorCode) {
     return false;
 }
 
+// Whether the user may write the file target (native), whose status is st: the system's
+// answer, and the file's own write bits, since the system says yes to root whatever they
+// are. The owner needs the owner's bit; anyone else (root among them, the system having
+// checked the others) needs one of them. A file without them was made read-only on purpose,
+// and a rename would replace it all the same: it needs only the folder's permission.
+// 0 when it may, else the error number that says why not.
+int WriteRefusalOf(const QByteArray& target, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)
+            return error;
+    }
+    const mode_t needed = st.st_uid == ::geteuid() ? S_IWUSR : (S_IWUSR | S_IWGRP | S_IWOTH);
+    return (st.st_mode & needed) != 0 ? 0 : EACCES;
+}
+
 // Why what holds the name target (native) must not be replaced, with the nearest error
-// number in code; empty when it may be: a regular file or a link to one, or nothing yet
-// (a name that cannot even be looked at is left to the calls that follow). A rename
-// would put a regular file in place of anything: a FIFO, a device (as root, /dev/null
-// itself) or a socket.
+// number in code; empty when it may be: a regular file the user may write, or a link to
+// one, or nothing yet (a name that cannot even be looked at is left to the calls that
+// follow). A rename would put a regular file in place of anything: a FIFO, a device (as
+// root, /dev/null itself), a socket, or a file the user may not write.
 QString RefusalOf(const QByteArray& target, int& code) {
     struct stat st {};
     if (::lstat(target.constData(), &st) != 0)
@@ -274,8 +290,10 @@ QString RefusalOf(const QByteArray& target, int& code) {
     // A link that leads nowhere (or round in a loop) is replaced itself, as it was before.
     if (S_ISLNK(st.st_mode) && ::stat(target.constData(), &st) != 0)
         return {};
-    if (S_ISREG(st.st_mode))
-        return {};
+    if (S_ISREG(st.st_mode)) {
+        code = WriteRefusalOf(target, st);
+        return code != 0 ? SystemErrorText(code) : QString();
+    }
     if (S_ISDIR(st.st_mode)) {
         code = EISDIR;
         return SystemErrorText(code);
@@ -329,6 +347,34 @@ bool SyncAndRename(int fd, const QByteArray& written, const QByteArray& target, 
         return placed;
     return FailWithCause(failure, error, errorCode);
 }
+
+// Writes straight through to fd, every byte handed over, and keeps the system's error
+// number of the first write that failed; nothing is written after it.
+class TDescriptorWriter final : public QIODevice {
+public:
+    explicit TDescriptorWriter(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    int Failure() const { return failure_; }
+    off_t Written() const { return written_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (failure_ != 0)
+            return -1;
+        if (!WriteAll(fd_, data, std::size_t(length))) {
+            failure_ = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        written_ += off_t(length);
+        return length;
+    }
+
+private:
+    int fd_;
+    int failure_ = 0;
+    off_t written_ = 0;
+};
 
 off_t SizeOf(int fd) {
     struct stat st {};
@@ -403,7 +449,8 @@ void RemoveStaleFilesBeside(const QString& target) {
     ::closedir(dir);
 }
 
-bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode) {
+bool ReplaceWithWritten(const QString& target, const std::function<bool(QIODevice&)>& write, QString& error,
+                        int* errorCode) {
     const QByteArray targetName = QFile::encodeName(ReplacementTarget(target));
     if (RefusedTarget(targetName, error, errorCode))
         return false;
@@ -412,14 +459,29 @@ bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& e
     const int fd = CreateBeside(targetName, temp);
     if (fd < 0)
         return FailWithCause(errno, error, errorCode);
-    if (!WriteAll(fd, bytes.constData(), std::size_t(bytes.size()))) {
-        const int failure = errno;
+    const auto drop = [&] {
         ::unlink(temp.constData());
         ::close(fd);
-        return FailWithCause(failure, error, errorCode);
+    };
+    TDescriptorWriter out(fd);
+    bool written = false;
+    try {
+        written = write(out);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    if (!written || out.Failure() != 0) {
+        drop();
+        return FailWithCause(out.Failure() != 0 ? out.Failure() : EIO, error, errorCode);
     }
     TakeTargetMode(fd, targetName);
-    return SyncAndRename(fd, temp, targetName, off_t(bytes.size()), error, errorCode);
+    return SyncAndRename(fd, temp, targetName, out.Written(), error, errorCode);
+}
+
+bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode) {
+    return ReplaceWithWritten(
+        target, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error, errorCode);
 }
 
 bool ReplaceWithFileCopy(const QString& source, const QString& target, QString& error,

@@ -11,9 +11,11 @@
 //   the whole new one.
 //
 // A user's file that is a symbolic link is replaced where the link points, beside that
-// file, and the link stays. Only a regular file is replaced (or a name that holds
-// nothing yet): a FIFO, a device, a socket or a folder of that name stays as it is, and
-// the replacement fails saying what holds the name. The file written beside it is named "<name>.TovrenKW-
+// file, and the link stays. Only a regular file that the user may write is replaced (or a
+// name that holds nothing yet): a FIFO, a device, a socket or a folder of that name, or a
+// file made read-only (by its mode, even for root, whom the system lets write anything),
+// stays as it is, and the replacement fails saying what holds the name or why it may not
+// be written. The file written beside it is named "<name>.TovrenKW-
 // XXXXXX.tmp" and locked while it is written: one that a killed process left is known
 // by its name and its missing lock, and goes at the next replacement of the same file.
 
@@ -97,18 +99,25 @@ bool WriteScratchFilesTogether(const std::vector<QString>& fileNames,
 QString ReplacementTarget(const QString& name);
 
 // Why the replacements below would refuse target: what holds the name, or what a link
-// of that name leads to, in Japanese, when that is not a regular file; empty when it may
-// be replaced.
+// of that name leads to, in Japanese, when that is not a regular file, or that the user
+// may not write it; empty when it may be replaced.
 QString ReplacementRefusal(const QString& target);
 
 // Removes what a replacement of target that was killed left beside it: files of the
 // name the replacements write beside target that no process holds.
 void RemoveStaleFilesBeside(const QString& target);
 
-// Replaces target with bytes, in a file beside it that is checked (every byte written,
-// its size on disk, synced) before it is renamed over the target, which keeps its
-// permissions. On failure the target is as it was, nothing is left beside it, error
-// says why and errorCode, when given, holds the system's error number.
+// Replaces target with what write puts into the device it is given: a file beside the
+// target, written through as it comes (nothing of it held in memory), then checked (every
+// byte written, its size on disk, synced) and renamed over the target, which keeps its
+// permissions. On failure (a write the system refused, or write returning false) the
+// target is as it was, nothing is left beside it, error says why and errorCode, when
+// given, holds the system's error number (EIO where write failed without the system). An
+// exception from write leaves the same way and goes on to the caller.
+bool ReplaceWithWritten(const QString& target, const std::function<bool(QIODevice&)>& write, QString& error,
+                        int* errorCode = nullptr);
+
+// Replaces target with bytes, as ReplaceWithWritten does.
 bool ReplaceWithBytes(const QString& target, const QByteArray& bytes, QString& error, int* errorCode = nullptr);
 
 // Replaces target with a copy of source that the kernel makes (copy_file_range, else

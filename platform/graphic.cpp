@@ -30,7 +30,7 @@ void TGraphic::SaveToFile(const QString& fileName) const {
     const QByteArray bytes = SaveToStream();
     QString cause;
     if (!ReplaceWithBytes(fileName, bytes, cause))
-        throw Exception(QStringLiteral("%1 を保存できません。\r%2").arg(fileName, cause));
+        throw Exception(NotSavedText(fileName, cause));
 }
 
 bool GraphicSizeAllowed(std::int64_t width, std::int64_t height, int bytesPerPixel) {

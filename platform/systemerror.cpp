@@ -36,6 +36,10 @@ QString SystemErrorText(int error) {
     }
 }
 
+QString NotSavedText(const QString& fileName, const QString& cause) {
+    return QStringLiteral("%1 を保存できません。\r%2").arg(fileName, cause);
+}
+
 QString PictureMemoryText(std::int64_t width, std::int64_t height) {
     return QStringLiteral("%1 x %2 ピクセルの画像に使うメモリが足りません。").arg(width).arg(height);
 }

@@ -10,6 +10,9 @@
 
 QString SystemErrorText(int error);
 
+// The program's message for a file that could not be saved: its name, then the cause.
+QString NotSavedText(const QString& fileName, const QString& cause);
+
 // The program's message for a picture of width x height pixels for which no memory could
 // be had.
 QString PictureMemoryText(std::int64_t width, std::int64_t height);

@@ -58,8 +58,6 @@ TEST(Handover, FirstStartOpensTheLastArgumentAsTheWorkingElement) {
     EXPECT_EQ(open.Name, "/p/A.jpg");
 }
 
-// Names holding blanks arrive whole in the list form; a sender of the joined text alone
-// (or of a list that does not match its text) is read by the splitting rule.
 // What waited when the window closed opens in a new start as it would have opened here:
 // the last opening's first name as the working element, the names after it in their
 // order, then those of earlier openings; a name with blanks stays whole.
@@ -87,6 +85,8 @@ TEST(Handover, ANewStartOpensWhatWaited) {
     EXPECT_TRUE(NewStartArguments({}).isEmpty());
 }
 
+// Names holding blanks arrive whole in the list form; a sender of the joined text alone
+// (or of a list that does not match its text) is read by the splitting rule.
 TEST(Handover, NamesArriveWholeAndTheJoinedFormStillCounts) {
     const QStringList names{"/p/a b.jpg", "/p/c.jpg", "/p/日本 語.png"};
     const auto exists = filesAre({"/p/a b.jpg", "/p/c.jpg", "/p/日本 語.png", "/p/one two.jpg"});

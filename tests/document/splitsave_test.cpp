@@ -138,10 +138,11 @@ TEST_F(SplitSaveRun, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(ReadFile(target("photo.jpg")), "NEW");
 }
 
-// A name in the folder that holds no regular file (a FIFO, a folder, or a link to one) is
-// never replaced and the user is not asked: the error box says why in Japanese, and the
-// name is left out of the result. So is a copy that cannot be made.
-TEST_F(SplitSaveRun, WhatIsNoRegularFileIsNeverReplaced) {
+// A name in the folder that holds no regular file (a FIFO, a folder, or a link to one) or
+// a file made read-only (or a link to one) is never replaced and the user is not asked:
+// the error box says why in Japanese, and the name is left out of the result. So is a
+// copy that cannot be made.
+TEST_F(SplitSaveRun, WhatMayNotBeReplacedIsNeverReplaced) {
     const auto isFifo = [](const QString& path) {
         struct stat st {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
@@ -149,21 +150,30 @@ TEST_F(SplitSaveRun, WhatIsNoRegularFileIsNeverReplaced) {
     element(0, "photo.jpg", "jpg", "JPG0");
     element(1, "leaf.png", "png", "PNG1");
     element(2, "tree.gif", "gif", "GIF2");
+    element(3, "sky.jpg", "jpg", "JPG3");
+    element(4, "sea.png", "png", "PNG4");
     ASSERT_EQ(::mkfifo(QFile::encodeName(target("photo.jpg")).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(target("photo.jpg"), target("leaf.png")));
     ASSERT_TRUE(QDir(out.path()).mkdir("tree.gif"));
+    WriteFile(target("sky.jpg"), "OLD");
+    ASSERT_EQ(::chmod(QFile::encodeName(target("sky.jpg")).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link("sky.jpg", target("sea.png")));
     answer = true;
     EXPECT_EQ(run(), QStringList{});
     const QString fifo = QStringLiteral(" を保存できません。\r名前付きパイプ(FIFO)で、通常のファイルではありません。");
+    const QString denied = QStringLiteral(" を保存できません。\rアクセス権がありません。");
     EXPECT_EQ(errors, (QStringList{target("photo.jpg") + fifo, target("leaf.png") + fifo,
-                                   target("tree.gif") + QStringLiteral(" を保存できません。\r同じ名前のフォルダがあります。")}));
+                                   target("tree.gif") + QStringLiteral(" を保存できません。\r同じ名前のフォルダがあります。"),
+                                   target("sky.jpg") + denied, target("sea.png") + denied}));
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_TRUE(isFifo(target("photo.jpg")));
     EXPECT_TRUE(QFileInfo(target("leaf.png")).isSymLink());
     EXPECT_TRUE(QFileInfo(target("tree.gif")).isDir());
+    EXPECT_EQ(ReadFile(target("sky.jpg")), "OLD");
+    EXPECT_TRUE(QFileInfo(target("sea.png")).isSymLink());
 
     // The working picture as it now is, the same way.
-    doc.Layers[1].Existence = doc.Layers[2].Existence = 0;
+    doc.Layers[1].Existence = doc.Layers[2].Existence = doc.Layers[3].Existence = doc.Layers[4].Existence = 0;
     ASSERT_EQ(::mkfifo(QFile::encodeName(target("photo.bmp")).constData(), 0644), 0);
     doc.Layers[0].CgType = fkJpegChanged;
     QImage changed(8, 6, QImage::Format_BGR888);

@@ -343,6 +343,21 @@ TEST_F(EditDataPageTest, ASaveThatCannotWriteSaysWhyInJapanese) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(doc.EditDataFileName, QString());
 
+    // A page made read-only (by its mode, even for root), or a link to one, is kept.
+    const QString readOnly = file("album.kwd");
+    WriteFile(readOnly, "old page");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link(readOnly, file("link.kwd")));
+    for (const QString& target : {readOnly, file("link.kwd")}) {
+        ui.errors.clear();
+        EXPECT_FALSE(save(target));
+        EXPECT_EQ(ui.errors, QStringList{notSaved + target + QStringLiteral(" に書き込めません。\rアクセス権がありません。")});
+        EXPECT_EQ(ReadFile(readOnly), QByteArray("old page"));
+        EXPECT_EQ(QDir(files.path()).entryList({"album.kwd*"}, QDir::Files | QDir::Hidden), QStringList{"album.kwd"});
+        EXPECT_EQ(doc.EditDataFileName, QString());
+    }
+    ui.errors.clear();
+
     // The work folder's disk full (a disk of its own as root, a bound on file sizes
     // elsewhere), with a compound file open there that has yet to be written.
     TFullDisk full(files.path());

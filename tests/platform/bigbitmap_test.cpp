@@ -2,8 +2,11 @@
 #include "platform/bmpcodec.h"
 #include "platform/pixelmemory.h"
 #include "fullfilesystem.h"
+#include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,33 +136,53 @@ TEST(BigBitmap, BmpFilesRoundTripAsWindowsWritesThem) {
 }
 
 // A file that cannot be written says so in Japanese, with the system's cause: a full disk
-// (an undo step, a page picture), a name that holds no regular file (a copy of the user's).
+// (an undo step, a page picture, a copy of the user's), a name that holds no regular
+// file or a file made read-only (a copy of the user's). The user's file stays as it was.
 TEST(BigBitmap, AFileThatCannotBeWrittenSaysWhyInJapanese) {
     TBigBitmap bmp(300, 200);
     QTemporaryDir dir;
     TFullDisk full(dir.path());
     const QString step = full.FilePath("1.bmp");
+    const QString copy = full.FilePath("copy.bmp");
+    WriteFile(copy, "old");
     full.Fill(1000);
-    try {
-        bmp.SaveToScratchFile(step);
-        ADD_FAILURE() << "written on a full disk";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), step + QStringLiteral(" を保存できません。\r") + full.Cause());
+    for (const QString& name : {step, copy}) {
+        try {
+            if (name == step)
+                bmp.SaveToScratchFile(name);
+            else
+                bmp.SaveToFile(name);
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), name + QStringLiteral(" を保存できません。\r") + full.Cause());
+        }
     }
     full.Release();
     EXPECT_FALSE(QFile::exists(step));
+    EXPECT_EQ(ReadFile(copy), QByteArray("old"));
+    EXPECT_EQ(QDir(QFileInfo(copy).path()).entryList(QStringList{"copy.bmp*", "1.bmp*"}, QDir::Files | QDir::Hidden),
+              QStringList{"copy.bmp"});
 
-    const QString fifo = dir.filePath("copy.bmp");
+    const QString fifo = dir.filePath("fifo.bmp");
+    const QString readOnly = dir.filePath("readonly.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    try {
-        bmp.SaveToFile(fifo);
-        ADD_FAILURE() << "a FIFO replaced";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), fifo + QStringLiteral(" を保存できません。\r名前付きパイプ(FIFO)で、通常のファイルではありません。"));
+    WriteFile(readOnly, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const std::pair<QString, QString> refused[] = {
+        {fifo, QStringLiteral("名前付きパイプ(FIFO)で、通常のファイルではありません。")},
+        {readOnly, QStringLiteral("アクセス権がありません。")}};
+    for (const auto& [name, cause] : refused) {
+        try {
+            bmp.SaveToFile(name);
+            ADD_FAILURE() << "replaced: " << name.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), name + QStringLiteral(" を保存できません。\r") + cause);
+        }
     }
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(ReadFile(readOnly), QByteArray("old"));
 }
 
 TEST(BigBitmap, AssignBothWaysWithQImage) {

@@ -155,14 +155,18 @@ TEST(FileReplace, ALinkStaysALinkAndItsFileIsReplaced) {
     EXPECT_EQ(ReadAll(real), QByteArray("new"));
 }
 
-// Only a regular file, or a link to one, is replaced: a FIFO, a device (as root a link to
-// /dev/null would replace it), a folder, or a link to one of them keeps its name, nothing is
-// left beside it, and every way of replacing says in Japanese what holds the name.
-TEST(FileReplace, WhatIsNoRegularFileStaysAsItWas) {
+// Only a regular file the user may write, or a link to one, is replaced: a FIFO, a device
+// (as root a link to /dev/null would replace it), a folder, a file made read-only, or a
+// link to one of them keeps its name and what it holds, nothing is left beside it, and
+// every way of replacing says in Japanese what holds the name or why it may not be
+// written. The file's mode decides with the system, so that root, whom the system lets
+// write anything, keeps a read-only file too.
+TEST(FileReplace, WhatMayNotBeReplacedStaysAsItWas) {
     QTemporaryDir dir;
     const auto native = [&](const QString& name) { return QFile::encodeName(dir.filePath(name)); };
     const QString fifo = QStringLiteral("名前付きパイプ(FIFO)で、通常のファイルではありません。");
     const QString device = QStringLiteral("デバイスで、通常のファイルではありません。");
+    const QString denied = QStringLiteral("アクセス権がありません。");
     struct Case {
         QString name;
         QString cause;
@@ -170,15 +174,29 @@ TEST(FileReplace, WhatIsNoRegularFileStaysAsItWas) {
     };
     std::vector<Case> cases{{"fifo.kwd", fifo, S_IFIFO},
                             {"tofifo.kwd", fifo, S_IFLNK},
-                            {"folder.kwd", QStringLiteral("同じ名前のフォルダがあります。"), S_IFDIR}};
+                            {"folder.kwd", QStringLiteral("同じ名前のフォルダがあります。"), S_IFDIR},
+                            {"readonly.kwd", denied, S_IFREG},
+                            {"toreadonly.kwd", denied, S_IFLNK},
+                            // The group may write it, its owner may not.
+                            {"ownerreadonly.kwd", denied, S_IFREG}};
     ASSERT_EQ(::mkfifo(native("fifo.kwd").constData(), 0644), 0);
     ASSERT_TRUE(QFile::link("fifo.kwd", dir.filePath("tofifo.kwd")));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.kwd"));
-    // Only root makes a device: a null device of the test's own, never the system's.
+    WriteFile(dir.filePath("readonly.kwd"), "old");
+    ASSERT_EQ(::chmod(native("readonly.kwd").constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link("readonly.kwd", dir.filePath("toreadonly.kwd")));
+    WriteFile(dir.filePath("ownerreadonly.kwd"), "old");
+    ASSERT_EQ(::chmod(native("ownerreadonly.kwd").constData(), 0464), 0);
+    // Only root makes a device, or gives a file to another owner: a null device of the
+    // test's own, never the system's, and another's read-only file.
     if (::mknod(native("null.kwd").constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
         ASSERT_TRUE(QFile::link(dir.filePath("null.kwd"), dir.filePath("tonull.kwd")));
         cases.push_back({"null.kwd", device, S_IFCHR});
         cases.push_back({"tonull.kwd", device, S_IFLNK});
+        WriteFile(dir.filePath("others.kwd"), "old");
+        ASSERT_EQ(::chown(native("others.kwd").constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(native("others.kwd").constData(), 0444), 0);
+        cases.push_back({"others.kwd", denied, S_IFREG});
     }
     const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
     WriteFile(dir.filePath("Save.dat"), "new");
@@ -186,9 +204,13 @@ TEST(FileReplace, WhatIsNoRegularFileStaysAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString target = dir.filePath(c.name);
+        const mode_t mode = ModeOf(target);
         EXPECT_EQ(ReplacementRefusal(target), c.cause);
         QString error;
         EXPECT_FALSE(ReplaceWithBytes(target, "new", error));
+        EXPECT_EQ(error, c.cause);
+        error.clear();
+        EXPECT_FALSE(ReplaceWithWritten(target, [](QIODevice& out) { return out.write("new") == 3; }, error));
         EXPECT_EQ(error, c.cause);
         error.clear();
         EXPECT_FALSE(ReplaceWithFileCopy(dir.filePath("Save.dat"), target, error));
@@ -202,10 +224,37 @@ TEST(FileReplace, WhatIsNoRegularFileStaysAsItWas) {
         struct stat st {};
         ASSERT_EQ(::lstat(native(c.name).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(ModeOf(target), mode);
+        if (QFileInfo(target).isFile()) {
+            EXPECT_EQ(ReadAll(target), QByteArray("old"));
+        }
         EXPECT_EQ(QDir(dir.path()).entryList(all, QDir::Name), before);
     }
     EXPECT_EQ(ReplacementRefusal(dir.filePath("Save.dat")), QString());
     EXPECT_EQ(ReplacementRefusal(dir.filePath("new.kwd")), QString());
+}
+
+// The least a file needs to be replaced: its owner's write bit, or for root (whom the
+// system lets write anything) any write bit of another's file.
+TEST(FileReplace, AFileItsUserMayWriteIsReplaced) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("page.kwd");
+    std::vector<std::pair<mode_t, uid_t>> cases{{0200, ::geteuid()}, {0644, ::geteuid()}};
+    if (::geteuid() == 0)
+        cases.push_back({0644, 65534});
+    for (const auto& [mode, owner] : cases) {
+        SCOPED_TRACE(mode);
+        WriteFile(target, "old");
+        ASSERT_EQ(::chown(QFile::encodeName(target).constData(), owner, gid_t(-1)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        QString error;
+        EXPECT_EQ(ReplacementRefusal(target), QString());
+        ASSERT_TRUE(ReplaceWithBytes(target, "new", error)) << error.toStdString();
+        EXPECT_EQ(ModeOf(target), mode);
+        ::chmod(QFile::encodeName(target).constData(), 0600);
+        EXPECT_EQ(ReadAll(target), QByteArray("new"));
+        QFile::remove(target);
+    }
 }
 
 // What a killed save leaves beside its target has a name that says whose it is, and the
@@ -271,7 +320,20 @@ TEST(FileReplace, AFullDiskLeavesTheTargetWhole) {
         EXPECT_FALSE(ReplaceWithBytes(target, Bytes(100000), error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(ReplaceWithFileCopy(dir.filePath("Save.dat"), target, error));
+        // Written as it comes: the write that the disk refuses ends it.
+        int code = 0;
+        EXPECT_FALSE(ReplaceWithWritten(
+            target, [](QIODevice& out) { return out.write(Bytes(30000)) == 30000 && out.write(Bytes(30000)) == 30000; },
+            error, &code));
+        EXPECT_EQ(code, EFBIG);
     }
+    // A writer that gives up, or throws, leaves the same.
+    QString error;
+    EXPECT_FALSE(ReplaceWithWritten(target, [](QIODevice& out) { return out.write("new") == 3 && false; }, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_THROW(ReplaceWithWritten(
+                     target, [](QIODevice& out) -> bool { out.write("new"); throw std::bad_alloc(); }, error),
+                 std::bad_alloc);
     EXPECT_EQ(ReadAll(target), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Save.dat", "page.kwd"}));
 }

@@ -329,3 +329,26 @@ TEST_F(IniFileTest, AProfileThatIsALinkStaysALink) {
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
     EXPECT_EQ(ReadFile(real), "[TovrenKW]\r\nCgScale=1\r\nUndoMax=5\r\n");
 }
+
+// A settings file its user made read-only (by its mode, even for root, whom the system
+// lets write anything), or a link to one, is read and never written: the write and the
+// batch say they failed and the file stays as it was.
+TEST_F(IniFileTest, AReadOnlyProfileIsReadAndKept) {
+    const QByteArray old = "[TovrenKW]\r\nCgScale=1\r\n";
+    QDir(dir.path()).mkdir("dotfiles");
+    const QString real = dir.filePath("dotfiles/Tovren.ini");
+    WriteFile(real, old);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link("dotfiles/Tovren.ini", path()));
+    for (const QString& name : {real, path()}) {
+        IniFile ini(name);
+        EXPECT_EQ(ini.ReadInteger("TovrenKW", "CgScale", 7), 1);
+        EXPECT_FALSE(ini.WriteInteger("TovrenKW", "UndoMax", 5));
+        IniFileBatch batch(name);
+        EXPECT_TRUE(ini.WriteInteger("TovrenKW", "UndoMax", 5));
+        EXPECT_FALSE(batch.Commit());
+        EXPECT_EQ(ReadFile(real), old);
+    }
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(QDir(dir.path() + "/dotfiles").entryList(QDir::Files | QDir::Hidden), QStringList{"Tovren.ini"});
+}

@@ -254,6 +254,31 @@ TEST_F(PdfPrinterTest, AnAbortedJobLeavesTheEarlierFileAlone) {
     EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
 }
 
+// An earlier print made read-only is kept, whether it was so when the job began or
+// became so while it ran (even for root, whom the system lets write anything).
+TEST_F(PdfPrinterTest, AReadOnlyEarlierFileIsKept) {
+    writeEarlier();
+    const QString cause = file + QStringLiteral(" を作成できません。\rアクセス権がありません。");
+    for (const bool fromTheStart : {true, false}) {
+        SCOPED_TRACE(fromTheStart);
+        QFile::setPermissions(file, fromTheStart ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
+                                                 : QFile::ReadOwner | QFile::WriteOwner);
+        TNkPrinter printer(TNkPrinter::TPrinterSet::PdfOnly);
+        try {
+            printer.BeginDoc();
+            EXPECT_FALSE(fromTheStart) << "begun over a read-only file";
+            printer.Canvas().fillRect(QRect(0, 0, 50, 50), Qt::black);
+            QFile::setPermissions(file, QFile::ReadOwner);
+            printer.EndDoc();
+            ADD_FAILURE() << "a read-only file replaced";
+        } catch (const ENkPrinter& e) {
+            EXPECT_EQ(e.Message(), cause);
+        }
+        EXPECT_FALSE(printer.Printing());
+        expectEarlierAlone();
+    }
+}
+
 namespace {
 
 // Writes beyond limit bytes into any file fail (EFBIG) while it lives, as on a full disk.
