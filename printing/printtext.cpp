@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -25,6 +26,7 @@ struct TPrintedLines {
     QColor Color;
     std::int32_t Step = 0;
     qreal Emboldening = 0;
+    std::vector<int> Columns;  // PrintedColumnOffsets
 };
 
 // Writes the lines with (x, y) the element's top-left corner on `canvas`; a vertical
@@ -43,15 +45,12 @@ void writeLines(QPainter& canvas, const TPrintedLines& p, int x, int y, int widt
     canvas.setPen(p.Color);
     canvas.setBrush(Qt::NoBrush);
     canvas.setBackgroundMode(Qt::TransparentMode);
-    int column = x + width;
-    for (const QString& line : p.Lines) {
-        if (p.Underline && !line.isEmpty()) {
-            const int length = VerticalTextWidth(p.Font, line);
-            column -= p.Step / 15 + 1;
-            DrawVerticalUnderline(canvas, column - barShift, y, length, p.Color);
-        }
+    for (int i = 0; i < p.Lines.size(); ++i) {
+        const QString& line = p.Lines[i];
+        const int column = x + width - p.Columns[size_t(i)];
+        if (p.Underline && !line.isEmpty())
+            DrawVerticalUnderline(canvas, column - barShift, y, VerticalTextWidth(p.Font, line), p.Color);
         TextOutVertical(canvas, column, y, line, p.Emboldening);
-        column -= p.Step;
     }
     canvas.restore();
 }
@@ -70,15 +69,25 @@ TPrinterTextFont PrinterTextFont(const TLayer& layer, const TWorkingText& workin
     f.Height = slot == 0 ? Trunc(static_cast<Real>(moved) / viewScale * ratio) : Trunc(static_cast<Real>(moved) * ratio);
     f.Font = FontWithWindowsHeight(FontOfAttrs(attrs), f.Height);
     f.Color = ToQColor(attrs.Color);
+    // The box holds the working text at the view's size already; a layer is shown at its
+    // held height times the view scale.
+    const std::int32_t shown = slot == 0 ? attrs.Height : Trunc(static_cast<Real>(attrs.Height) * viewScale);
+    f.ViewFont = FontWithWindowsHeight(FontOfAttrs(attrs), shown);
     if (SyntheticBold(f.Font)) {
         // The screen's thickening at the size the view shows the text, scaled to the printer.
-        const std::int32_t shown = slot == 0 ? attrs.Height : Trunc(static_cast<Real>(attrs.Height) * viewScale);
-        const int viewPixels = FontWithWindowsHeight(FontOfAttrs(attrs), shown).pixelSize();
+        const int viewPixels = f.ViewFont.pixelSize();
         if (viewPixels > 0)
             f.Emboldening = ScreenEmboldening(viewPixels) * f.Font.pixelSize() / viewPixels;
         f.Font.setBold(false);
     }
     return f;
+}
+
+std::vector<int> PrintedColumnOffsets(const QFont& viewFont, int columns, double scale) {
+    std::vector<int> offsets;
+    for (int i = 0; i < columns; ++i)
+        offsets.push_back(static_cast<int>(std::lround(-VerticalColumnRight(viewFont, 0, i) * scale)));
+    return offsets;
 }
 
 std::int32_t PrepareVerticalPrinterFont(QFont& font, const QString&) {
@@ -131,6 +140,7 @@ bool PrintTextLayer(TFigurePrintJob& job, TDocument& doc, const TWorkingText& wo
     if (lines.Vertical) {
         lines.Underline = lines.Font.underline();
         lines.Step = PrepareVerticalPrinterFont(lines.Font, lines.Lines.front());
+        lines.Columns = PrintedColumnOffsets(printerFont.ViewFont, int(lines.Lines.size()), scale);
     }
 
     // On paper the underline bar covers the columns x - 1 and x.

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 // The text box (RichEdit1) as it stood when the job started: the working element's text.
 struct TWorkingText {
@@ -38,7 +39,17 @@ struct TPrinterTextFont {
     // A bold the face has no glyphs for: Font is the regular face, thickened by this many
     // printer pixels as the screen thickens it at the view's size.
     qreal Emboldening = 0;
+    // The font the view shows the element in (its size in view pixels): vertical columns
+    // are laid out with it, as on the screen, and the layout is scaled to the printer.
+    QFont ViewFont;
 };
+
+// Where the columns of a vertical text go on the printer: laid out as the view lays them
+// out and scaled by `scale` (printer pixels per view pixel), each column's right edge
+// counted leftwards from the element's right edge, its underline shift included. The
+// cell height in whole pixels at the view's size is not the printer's cell height
+// scaled: columns stepped at each size on its own drift apart column by column.
+std::vector<int> PrintedColumnOffsets(const QFont& viewFont, int columns, double scale);
 
 // Slot 0 takes the working text's font and unscaled height; a layer its own font. The
 // font keeps its size in whole points when it moves to the printer, then grows by the
