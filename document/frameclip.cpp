@@ -1,5 +1,7 @@
 #include "document/frameclip.h"
 
+#include "platform/graphic.h"
+
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QRegion>
@@ -210,4 +212,16 @@ bool FrameLeavesRoomAround(const QPainter& painter, const QRect& frame) {
     const QPaintDevice* d = painter.device();
     return d == nullptr || painter.hasClipping() || !painter.worldTransform().isIdentity() ||
            !frame.contains(QRect(0, 0, d->width(), d->height()));
+}
+
+void DrawWithinFrame(QPainter& canvas, const TGraphic& graphic, const QRect& frame) {
+    if (!FrameLeavesRoomAround(canvas, frame)) {
+        graphic.Draw(canvas, frame);
+        return;
+    }
+    TFrameClippedDevice clipped(canvas, frame);
+    QPainter painter(&clipped);
+    painter.setRenderHints(canvas.renderHints());
+    painter.setCompositionMode(canvas.compositionMode());
+    graphic.Draw(painter, frame);
 }

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class TGraphic;
+
 class TFrameClipEngine;
 
 class TFrameClippedDevice final : public QPaintDevice {
@@ -34,3 +36,7 @@ private:
 // Whether a drawing into `frame` on `painter` could reach anything outside the frame: not
 // when the frame covers the whole device and the painter neither moves nor clips.
 bool FrameLeavesRoomAround(const QPainter& painter, const QRect& frame);
+
+// A picture (a metafile) drawn stretched onto `frame` of the canvas, with nothing of it
+// outside the frame; straight onto the canvas where nothing lies around the frame.
+void DrawWithinFrame(QPainter& canvas, const TGraphic& graphic, const QRect& frame);

@@ -27,24 +27,17 @@ void DrawFile(QPainter& canvas, const QString& fileName, int left, int top, int 
     TKind graphic;
     graphic.LoadFromFile(fileName);
     const QRect frame(left, top, width, height);
-    if constexpr (std::is_same_v<TKind, TMetafile>) {
-        // What a metafile's records draw past its frame shows nowhere: the view draws it
-        // into a picture of the frame's size, and every other target (the printer, the
-        // print work bitmap, the preview, the stored page picture) holds it to the frame
-        // as well. Its records set their own clips, so the painter's clip would not hold.
-        if (FrameLeavesRoomAround(canvas, frame)) {
-            TFrameClippedDevice clipped(canvas, frame);
-            QPainter painter(&clipped);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            graphic.Draw(painter, frame);
-            return;
-        }
-    }
     canvas.save();
     // Transparent pixels keep what lies below; nothing is smoothed, as on Windows.
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    graphic.Draw(canvas, frame);
+    // What a metafile's records draw past its frame shows nowhere: the view draws it into a
+    // picture of the frame's size, and every other target (the printer, the print work
+    // bitmap, the preview, the stored page picture) holds it to the frame as well.
+    if constexpr (std::is_same_v<TKind, TMetafile>)
+        DrawWithinFrame(canvas, graphic, frame);
+    else
+        graphic.Draw(canvas, frame);
     canvas.restore();
 }
 
