@@ -69,13 +69,12 @@ TPrinterTextFont PrinterTextFont(const TLayer& layer, const TWorkingText& workin
     f.Height = slot == 0 ? Trunc(static_cast<Real>(moved) / viewScale * ratio) : Trunc(static_cast<Real>(moved) * ratio);
     f.Font = FontWithWindowsHeight(FontOfAttrs(attrs), f.Height);
     f.Color = ToQColor(attrs.Color);
-    // The box holds the working text at the view's size already; a layer is shown at its
-    // held height times the view scale.
-    const std::int32_t shown = slot == 0 ? attrs.Height : Trunc(static_cast<Real>(attrs.Height) * viewScale);
-    f.ViewFont = FontWithWindowsHeight(FontOfAttrs(attrs), shown);
+    // The page at 100 % shows the text at its unscaled height, whatever the view's scale.
+    f.PageFont = FontWithWindowsHeight(FontOfAttrs(attrs), unscaled);
     if (SyntheticBold(f.Font)) {
         // The screen's thickening at the size the view shows the text, scaled to the printer.
-        const int viewPixels = f.ViewFont.pixelSize();
+        const std::int32_t shown = slot == 0 ? attrs.Height : Trunc(static_cast<Real>(attrs.Height) * viewScale);
+        const int viewPixels = FontWithWindowsHeight(FontOfAttrs(attrs), shown).pixelSize();
         if (viewPixels > 0)
             f.Emboldening = ScreenEmboldening(viewPixels) * f.Font.pixelSize() / viewPixels;
         f.Font.setBold(false);
@@ -83,10 +82,10 @@ TPrinterTextFont PrinterTextFont(const TLayer& layer, const TWorkingText& workin
     return f;
 }
 
-std::vector<int> PrintedColumnOffsets(const QFont& viewFont, int columns, double scale) {
+std::vector<int> PrintedColumnOffsets(const QFont& pageFont, int columns, double scale) {
     std::vector<int> offsets;
     for (int i = 0; i < columns; ++i)
-        offsets.push_back(static_cast<int>(std::lround(-VerticalColumnRight(viewFont, 0, i) * scale)));
+        offsets.push_back(static_cast<int>(std::lround(-VerticalColumnRight(pageFont, 0, i) * scale)));
     return offsets;
 }
 
@@ -140,7 +139,9 @@ bool PrintTextLayer(TFigurePrintJob& job, TDocument& doc, const TWorkingText& wo
     if (lines.Vertical) {
         lines.Underline = lines.Font.underline();
         lines.Step = PrepareVerticalPrinterFont(lines.Font, lines.Lines.front());
-        lines.Columns = PrintedColumnOffsets(printerFont.ViewFont, int(lines.Lines.size()), scale);
+        // scale is per view pixel; the page at 100 % has 1 / ViewScale of them per pixel.
+        lines.Columns = PrintedColumnOffsets(printerFont.PageFont, int(lines.Lines.size()),
+                                             scale * static_cast<double>(job.ViewScale));
     }
 
     // On paper the underline bar covers the columns x - 1 and x.

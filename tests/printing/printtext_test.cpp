@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -59,7 +60,9 @@ protected:
         return l;
     }
 
-    // Prints slot at (x, y, w, h) with PrinterScaleY 6.25 (600 dpi at view scale 1).
+    long double viewScale = 1;
+
+    // Prints slot at (x, y, w, h) at 600 dpi: PrinterScaleY 6.25 at view scale 1.
     bool print(int slot, const QRect& r, bool overlapped, int bandRows = 800, std::function<bool()> abort = {}) {
         QPainter printer(&paper);
         TFigurePrintJob job;
@@ -67,7 +70,9 @@ protected:
         job.WorkBitmap = &work;
         job.BandRows = bandRows;
         job.CheckAbort = std::move(abort);
-        return PrintTextLayer(job, doc, working, device, slot, r.x(), r.y(), r.width(), r.height(), 6.25, overlapped);
+        job.ViewScale = viewScale;
+        return PrintTextLayer(job, doc, working, device, slot, r.x(), r.y(), r.width(), r.height(),
+                              double(6.25L / viewScale), overlapped);
     }
 };
 
@@ -280,6 +285,25 @@ TEST_F(PrintTextTest, PrintedLinesLieWhereTheScreenShowsThem) {
                 return c.Alignment == 1 ? ink.End : c.Alignment == 2 ? (ink.Start + ink.End) / 2 : ink.Start;
             };
             EXPECT_NEAR(anchor(inked[i]), anchor(seen[i]), 0.5) << where();
+        }
+    }
+}
+
+// Reduced mode shows the page at half its size; the paper comes out as at 100 %.
+TEST_F(PrintTextTest, ColumnsPrintAlikeInReducedMode) {
+    for (const std::int32_t height : {-38, -29, -130}) {
+        text(1, {"一", "二行目", "三行目です", "四"}, fsUnderline, 0, true).Text.Font.Height = height;
+        const QRect printed(250, 125, 2250, 2500);
+        std::optional<QImage> atFull;
+        for (const long double scale : {1.0L, 0.5L}) {
+            viewScale = scale;
+            paper = QImage(2600, 2700, QImage::Format_RGB32);
+            paper.fill(Qt::white);
+            print(1, printed, false);
+            if (!atFull)
+                atFull = paper;
+            else
+                EXPECT_EQ(paper, *atFull) << height;
         }
     }
 }
