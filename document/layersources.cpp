@@ -1,5 +1,6 @@
 #include "document/layersources.h"
 
+#include "document/frameclip.h"
 #include "document/layertable.h"
 #include "document/workfiles.h"
 #include "imaging/resample.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -29,11 +31,18 @@ void DrawFile(QPainter& canvas, const QString& fileName, int left, int top, int 
     CheckSize(width, height);
     TKind graphic;
     graphic.LoadFromFile(fileName);
+    const QRect frame(left, top, width, height);
     canvas.save();
     // Transparent pixels keep what lies below; nothing is smoothed, as on Windows.
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    graphic.Draw(canvas, QRect(left, top, width, height));
+    // What a metafile's records draw past its frame shows nowhere: the view draws it into a
+    // picture of the frame's size, and every other target (the printer, the print work
+    // bitmap, the preview, the stored page picture) holds it to the frame as well.
+    if constexpr (std::is_same_v<TKind, TMetafile>)
+        DrawWithinFrame(canvas, graphic, frame);
+    else
+        graphic.Draw(canvas, frame);
     canvas.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "document/previewpage.h"
 
 #include "document/figuredraw.h"
+#include "document/frameclip.h"
 #include "document/layersources.h"
 #include "document/pagebitmaps.h"
 #include "document/pagedisplay.h"
@@ -126,7 +127,10 @@ void drawWorkingElement(TDocument& doc, QImage& page, const TPreviewInputs& in, 
         const TGraphic& graphic = element.MetaData == 1 ? static_cast<const TGraphic&>(source.Meta)
                                   : element.HsPng == 1  ? static_cast<const TGraphic&>(source.Png)
                                                         : static_cast<const TGraphic&>(source.Gif);
-        graphic.Draw(painter, QRect(r.x, r.y, r.w, r.h));
+        if (element.MetaData == 1)
+            DrawWithinFrame(painter, graphic, QRect(r.x, r.y, r.w, r.h));
+        else
+            graphic.Draw(painter, QRect(r.x, r.y, r.w, r.h));
         return;
     }
     picture = NewPageBitmap(r.w, r.h);

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -25,6 +26,7 @@ struct TPrintedLines {
     QColor Color;
     std::int32_t Step = 0;
     qreal Emboldening = 0;
+    std::vector<int> Columns;  // PrintedColumnOffsets
 };
 
 // Writes the lines with (x, y) the element's top-left corner on `canvas`; a vertical
@@ -43,15 +45,12 @@ void writeLines(QPainter& canvas, const TPrintedLines& p, int x, int y, int widt
     canvas.setPen(p.Color);
     canvas.setBrush(Qt::NoBrush);
     canvas.setBackgroundMode(Qt::TransparentMode);
-    int column = x + width;
-    for (const QString& line : p.Lines) {
-        if (p.Underline && !line.isEmpty()) {
-            const int length = VerticalTextWidth(p.Font, line);
-            column -= p.Step / 15 + 1;
-            DrawVerticalUnderline(canvas, column - barShift, y, length, p.Color);
-        }
+    for (int i = 0; i < p.Lines.size(); ++i) {
+        const QString& line = p.Lines[i];
+        const int column = x + width - p.Columns[size_t(i)];
+        if (p.Underline && !line.isEmpty())
+            DrawVerticalUnderline(canvas, column - barShift, y, VerticalTextWidth(p.Font, line), p.Color);
         TextOutVertical(canvas, column, y, line, p.Emboldening);
-        column -= p.Step;
     }
     canvas.restore();
 }
@@ -70,6 +69,8 @@ TPrinterTextFont PrinterTextFont(const TLayer& layer, const TWorkingText& workin
     f.Height = slot == 0 ? Trunc(static_cast<Real>(moved) / viewScale * ratio) : Trunc(static_cast<Real>(moved) * ratio);
     f.Font = FontWithWindowsHeight(FontOfAttrs(attrs), f.Height);
     f.Color = ToQColor(attrs.Color);
+    // The page at 100 % shows the text at its unscaled height, whatever the view's scale.
+    f.PageFont = FontWithWindowsHeight(FontOfAttrs(attrs), unscaled);
     if (SyntheticBold(f.Font)) {
         // The screen's thickening at the size the view shows the text, scaled to the printer.
         const std::int32_t shown = slot == 0 ? attrs.Height : Trunc(static_cast<Real>(attrs.Height) * viewScale);
@@ -79,6 +80,13 @@ TPrinterTextFont PrinterTextFont(const TLayer& layer, const TWorkingText& workin
         f.Font.setBold(false);
     }
     return f;
+}
+
+std::vector<int> PrintedColumnOffsets(const QFont& pageFont, int columns, double scale) {
+    std::vector<int> offsets;
+    for (int i = 0; i < columns; ++i)
+        offsets.push_back(static_cast<int>(std::lround(-VerticalColumnRight(pageFont, 0, i) * scale)));
+    return offsets;
 }
 
 std::int32_t PrepareVerticalPrinterFont(QFont& font, const QString&) {
@@ -131,6 +139,9 @@ bool PrintTextLayer(TFigurePrintJob& job, TDocument& doc, const TWorkingText& wo
     if (lines.Vertical) {
         lines.Underline = lines.Font.underline();
         lines.Step = PrepareVerticalPrinterFont(lines.Font, lines.Lines.front());
+        // scale is per view pixel; the page at 100 % has 1 / ViewScale of them per pixel.
+        lines.Columns = PrintedColumnOffsets(printerFont.PageFont, int(lines.Lines.size()),
+                                             scale * static_cast<double>(job.ViewScale));
     }
 
     // On paper the underline bar covers the columns x - 1 and x.

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 // The text box (RichEdit1) as it stood when the job started: the working element's text.
 struct TWorkingText {
@@ -38,7 +39,18 @@ struct TPrinterTextFont {
     // A bold the face has no glyphs for: Font is the regular face, thickened by this many
     // printer pixels as the screen thickens it at the view's size.
     qreal Emboldening = 0;
+    // The font the page shows the element in at 100 % (its unscaled height in page
+    // pixels): vertical columns are laid out with it, as on the screen, and the layout is
+    // scaled to the printer, so that they come out the same whatever the view's scale.
+    QFont PageFont;
 };
+
+// Where the columns of a vertical text go on the printer: laid out as the page at 100 %
+// lays them out and scaled by `scale` (printer pixels per page pixel), each column's right
+// edge counted leftwards from the element's right edge, its underline shift included. The
+// cell height in whole pixels at the page's size is not the printer's cell height scaled:
+// columns stepped at each size on its own drift apart column by column.
+std::vector<int> PrintedColumnOffsets(const QFont& pageFont, int columns, double scale);
 
 // Slot 0 takes the working text's font and unscaled height; a layer its own font. The
 // font keeps its size in whole points when it moves to the printer, then grows by the

@@ -629,4 +629,25 @@ inline std::vector<std::pair<QString, QByteArray>> LargePicturesOfFewBytes() {
     };
 }
 
+// An EMF whose frame is 32 x 32 device pixels, filled red by a polygon that reaches 32
+// pixels past it on every side; with `clipped`, its own clip keeps the top half of the
+// frame and as much again above it.
+inline QByteArray EmfReachingPastItsFrame(bool clipped) {
+    QByteArray brush, polygon(16, '\0'), clip;
+    for (std::uint32_t v : {1u, 0u, 0x0000FFu, 0u}) // index, solid, red, hatch
+        Put32Le(brush, v);
+    Put32Le(polygon, 4);
+    for (const auto& [x, y] : {std::pair{-32, -32}, {64, -32}, {64, 64}, {-32, 64}}) {
+        Put16Le(polygon, std::uint16_t(std::int16_t(x)));
+        Put16Le(polygon, std::uint16_t(std::int16_t(y)));
+    }
+    for (const std::int32_t v : {-32, -32, 64, 16}) // left, top, right, bottom
+        Put32Le(clip, std::uint32_t(v));
+    std::vector<QByteArray> records = {EmfRecord(39, brush), EmfSelect(1), EmfSelect(0x80000008u)};
+    if (clipped)
+        records.push_back(EmfRecord(30, clip)); // INTERSECTCLIPRECT
+    records.push_back(EmfRecord(86, polygon));
+    return EmfFile(EmfFrame{}, records);
+}
+
 } // namespace hostile

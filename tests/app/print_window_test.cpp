@@ -15,6 +15,7 @@
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 #include "handoversender.h"
+#include "hostilepictures.h"
 #include "testfiles.h"
 #include "urlrecorder.h"
 #include "windowtest.h"
@@ -388,6 +389,34 @@ TEST_F(PrintWindowTest, WithoutLayersOnlyTheWorkingElementPrintsAndNothingIsAske
     EXPECT_TRUE(messages.isEmpty());
     ASSERT_TRUE(QFile::exists(pdf()));
     EXPECT_TRUE(run("pdfimages", {"-list", pdf()}).contains(" image "));
+}
+
+// A metafile whose records reach past its frame prints what the page shows: the frame
+// filled, nothing around it, as a layer and as the working element.
+TEST_F(PrintWindowTest, AMetafilePrintsNothingPastItsFrame) {
+    const QString beyond = pictures.filePath("beyond.emf");
+    WriteFile(beyond, hostile::EmfReachingPastItsFrame(false));
+    start({beyond, beyond});
+    ASSERT_EQ(form->Document().Layers[1].MetaData, 1);
+    form->MoveImage1(300, 300);
+    form->BitBtn1Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const QImage page = render();
+    ASSERT_FALSE(page.isNull());
+    const TLayer& layer = form->Document().Layers[1];
+    for (const QRect& place : {QRect(layer.ImgX, layer.ImgY, layer.ImgW, layer.ImgH), form->Controls().Image1->geometry()}) {
+        const QRect frame(int(place.x() * kScale), int(place.y() * kScale), int(place.width() * kScale),
+                          int(place.height() * kScale));
+        // The records reach a frame's width past each side; a pixel's rounding is allowed.
+        const QRect around = frame.adjusted(-frame.width(), -frame.height(), frame.width(), frame.height()) & page.rect();
+        const QRect inside = frame.adjusted(-1, -1, 1, 1);
+        int past = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
+                past += !inside.contains(x, y) && page.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(past, 0) << "around " << place.x() << "," << place.y();
+        EXPECT_EQ(page.pixel(frame.center()), qRgb(255, 0, 0));
+    }
 }
 
 // A click on the button, or Escape, while the job runs.

@@ -4,10 +4,12 @@
 #include "imaging/resample.h"
 #include "platform/errors.h"
 #include "platform/gifimage.h"
+#include "platform/metafile.h"
 #include "platform/pngimage.h"
 #include "testapp.h"
 #include "testfiles.h"
 #include "testpictures.h"
+#include "hostilepictures.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,57 @@ TEST_F(LayerSources, MetafileDrawsOnlyItsRecords) {
     EXPECT_GT(drawn, 100);
     for (int x = 0; x < 120; ++x)
         ASSERT_EQ(canvas.pixel(x, 5), qRgb(255, 0, 255));  // nothing outside the rectangle
+}
+
+// What a metafile draws past its frame shows nowhere (the view holds it to a picture of
+// the frame's size), on a canvas as in a big bitmap (the printer and the print work
+// bitmap), also where the metafile sets clips of its own.
+TEST_F(LayerSources, AMetafileStaysInsideItsFrame) {
+    const QRect frame(40, 30, 64, 64);
+    for (const bool clipped : {false, true})
+        for (const bool big : {false, true}) {
+            WriteFile(TWorkFiles::Img(7, QStringLiteral(".emf")), hostile::EmfReachingPastItsFrame(clipped));
+            doc.Layers[7].MetaData = 1;
+            QImage canvas = SolidPicture(160, 140, Qt::magenta);
+            TBigBitmap bitmap;
+            bitmap.Assign(canvas);
+            if (big) {
+                DrawTransparentLayerBig(doc, bitmap, 7, frame.x(), frame.y(), frame.width(), frame.height());
+                canvas = bitmap.ToImage().convertToFormat(QImage::Format_RGB32);
+            } else {
+                QPainter painter(&canvas);
+                DrawTransparentLayer(doc, painter, 7, frame.x(), frame.y(), frame.width(), frame.height());
+            }
+            const QRect red = clipped ? QRect(frame.topLeft(), QSize(frame.width(), frame.height() / 2)) : frame;
+            for (int y = 0; y < canvas.height(); ++y)
+                for (int x = 0; x < canvas.width(); ++x)
+                    ASSERT_EQ(canvas.pixel(x, y), red.contains(x, y) ? qRgb(255, 0, 0) : qRgb(255, 0, 255))
+                        << x << "," << y << (clipped ? " clipped" : "") << (big ? " big" : "");
+        }
+}
+
+// Held to its frame, a drawing that keeps inside it comes out as it did when played
+// straight onto the canvas: lines, shapes, text, bitmaps and the files' own clips.
+TEST_F(LayerSources, AMetafileInsideItsFrameDrawsAsItsRecordsDo) {
+    for (const char* fixture : {"metafile/shapes.emf", "metafile/text.emf", "metafile/lines.emf",
+                                "metafile/drawing.wmf", "metafile/text.wmf"}) {
+        QFile::remove(TWorkFiles::Img(7, QStringLiteral(".emf")));
+        Place(7, fixture, ".emf");
+        doc.Layers[7].MetaData = 1;
+        const QRect frame(30, 20, 150, 110);
+        QImage held = SolidPicture(220, 160, Qt::magenta), played = held;
+        {
+            QPainter painter(&held);
+            DrawTransparentLayer(doc, painter, 7, frame.x(), frame.y(), frame.width(), frame.height());
+        }
+        {
+            TMetafile metafile;
+            metafile.LoadFromFile(TWorkFiles::Img(7, QStringLiteral(".emf")));
+            QPainter painter(&played);
+            metafile.Draw(painter, frame);
+        }
+        EXPECT_EQ(held, played) << fixture;
+    }
 }
 
 TEST_F(LayerSources, RefusesMissingFilesAndEmptySizes) {

@@ -2,7 +2,10 @@
 #include "document/reducedmode.h"
 #include "document/workfiles.h"
 #include "platform/bmpcodec.h"
+#include "hostilepictures.h"
+#include "settings/appfolders.h"
 #include "testapp.h"
+#include "testfiles.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -52,6 +55,47 @@ TEST(ReducedGeometry, HalvesTruncatingAndRestoresPositionsAtTwiceAndOne) {
         EXPECT_EQ(ReducedGeometry(c.at1), c.reduced);
         EXPECT_EQ(RestoredGeometry(c.reduced), c.back);
     }
+}
+
+// The preview shows a metafile as the page does, nothing of it past its frame: a stored
+// layer's and the working element's.
+TEST(PreviewPage, AMetafileStaysInsideItsFrame) {
+    EnsureApplication<QGuiApplication>();
+    QTemporaryDir work;
+    AppFolders().WorkFolder = work.path() + "/";
+    const QByteArray beyond = hostile::EmfReachingPastItsFrame(false);
+    TDocument doc;
+    TLayer& layer = doc.Layers[1];
+    layer.Existence = 1;
+    layer.LayerType = lkImage;
+    layer.MetaData = 1;
+    layer.ImgPosition = 1;
+    layer.ImgX = layer.ImgY = 100;
+    layer.ImgW = layer.ImgH = 80;
+    WriteFile(TWorkFiles::Img(1, QStringLiteral(".emf")), beyond);
+    doc.Layers[0].LayerType = lkImage;
+    doc.Layers[0].MetaData = 1;
+    doc.ElementCaption = QStringLiteral("beyond.emf");
+    doc.WorkingImage.Meta.LoadFromStream(beyond);
+
+    TPreviewState state;
+    state.PreviewPage = QImage(397, 561, QImage::Format_BGR888);
+    TPreviewInputs in;
+    in.PageModel = QSize(794, 1123);
+    in.Image1 = QRect(400, 500, 80, 80);
+    ASSERT_TRUE(DrawPreviewPage(doc, state, in));
+    const QImage& page = state.PreviewPage;
+    // The page's 794 x 1123 pixels shown in 397 x 561: a little under half downwards.
+    const QRect frames[] = {QRect(50, 49, 40, 39), QRect(200, 249, 40, 39)};
+    for (const QRect& frame : frames) {
+        EXPECT_EQ(page.pixel(frame.center()), qRgb(255, 0, 0));
+        const QRect around = frame.adjusted(-40, -40, 40, 40);
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
+                if (!frame.contains(x, y))
+                    ASSERT_EQ(page.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    }
+    AppFolders() = TAppFolders();
 }
 
 TEST(ReducedMode, AnUnreadableLayerPictureLeavesEveryLayerWhereItWas) {

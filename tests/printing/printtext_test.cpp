@@ -1,5 +1,6 @@
 #include "printing/printtext.h"
 
+#include "document/textrender.h"
 #include "platform/textout.h"
 #include "testapp.h"
 
@@ -7,6 +8,9 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -56,7 +60,9 @@ protected:
         return l;
     }
 
-    // Prints slot at (x, y, w, h) with PrinterScaleY 6.25 (600 dpi at view scale 1).
+    long double viewScale = 1;
+
+    // Prints slot at (x, y, w, h) at 600 dpi: PrinterScaleY 6.25 at view scale 1.
     bool print(int slot, const QRect& r, bool overlapped, int bandRows = 800, std::function<bool()> abort = {}) {
         QPainter printer(&paper);
         TFigurePrintJob job;
@@ -64,7 +70,9 @@ protected:
         job.WorkBitmap = &work;
         job.BandRows = bandRows;
         job.CheckAbort = std::move(abort);
-        return PrintTextLayer(job, doc, working, device, slot, r.x(), r.y(), r.width(), r.height(), 6.25, overlapped);
+        job.ViewScale = viewScale;
+        return PrintTextLayer(job, doc, working, device, slot, r.x(), r.y(), r.width(), r.height(),
+                              double(6.25L / viewScale), overlapped);
     }
 };
 
@@ -123,12 +131,14 @@ TEST_F(PrintTextTest, VerticalWritingIgnoresTheAlignment) {
 
 TEST_F(PrintTextTest, AnUnderlinedVerticalTextHasABarBesideEachColumn) {
     QFont font = FontWithWindowsHeight(QFont(QStringLiteral("IPAGothic")), -75);
-    const int step = CanvasTextHeight(font);
+    // The columns are stepped as the view steps them (the font at -12), scaled to the printer.
+    const int viewStep = CanvasTextHeight(FontWithWindowsHeight(QFont(QStringLiteral("IPAGothic")), -12));
+    const int shift = int(std::lround((viewStep / 15 + 1) * 6.25));
     text(1, {"下線", "二"}, fsUnderline, 0, true);
     const QRect box(100, 50, 600, 500);
     print(1, box, false);
     // The first column moves left by step div 15 + 1; its bar covers that column's x - 1 and x.
-    const int x = box.right() + 1 - (step / 15 + 1);
+    const int x = box.right() + 1 - shift;
     const int length = VerticalTextWidth(font, QStringLiteral("下線"));
     for (const int column : {x - 1, x})
         for (const int y : {box.y(), box.y() + length / 2, box.y() + length - 1})
@@ -136,7 +146,7 @@ TEST_F(PrintTextTest, AnUnderlinedVerticalTextHasABarBesideEachColumn) {
     EXPECT_EQ(paper.pixelColor(x + 1, box.y() + length / 2), Qt::white);
     EXPECT_EQ(paper.pixelColor(x - 1, box.y() + length + 1), Qt::white);
     // The second column's bar lies a step and the shift further left.
-    const int x2 = x - step - (step / 15 + 1);
+    const int x2 = box.right() + 1 - int(std::lround((viewStep + 2 * (viewStep / 15 + 1)) * 6.25));
     EXPECT_EQ(paper.pixelColor(x2, box.y() + 5), Qt::black);
 }
 
@@ -176,6 +186,124 @@ TEST_F(PrintTextTest, BandsComposeTheSameTextIntoTheWorkBitmap) {
             // Nothing outside the element's rows changes.
             EXPECT_EQ(composed.pixelColor(box.x() + 10, box.bottom() + 20), Qt::yellow);
             EXPECT_GT(bands, 0);
+        }
+    }
+}
+
+// Where the ink of each line lies, in millimetres from the element's top-left corner:
+// across the lines (left to right for columns, top to bottom for rows; each line a run of
+// ink separated from the next by paper) and along it.
+struct TLineInk {
+    double From, To;    // across
+    double Start, End;  // along
+};
+std::vector<TLineInk> lineInk(const QImage& image, const QRect& element, bool columns, double pixelsPerMm) {
+    const auto inked = [&](int across, int along) {
+        const QPoint p = columns ? QPoint(element.left() + across, element.top() + along)
+                                 : QPoint(element.left() + along, element.top() + across);
+        return qGray(image.pixel(p)) < 160;
+    };
+    const int acrossSize = columns ? element.width() : element.height();
+    const int alongSize = columns ? element.height() : element.width();
+    std::vector<bool> any(size_t(acrossSize), false);
+    for (int i = 0; i < acrossSize; ++i)
+        for (int j = 0; j < alongSize && !any[size_t(i)]; ++j)
+            any[size_t(i)] = inked(i, j);
+    std::vector<TLineInk> runs;
+    for (int i = 0; i < acrossSize; ++i) {
+        if (!any[size_t(i)])
+            continue;
+        int end = i;
+        while (end + 1 < acrossSize && any[size_t(end + 1)])
+            ++end;
+        int start = alongSize, stop = -1;
+        for (int k = i; k <= end; ++k)
+            for (int j = 0; j < alongSize; ++j)
+                if (inked(k, j)) {
+                    start = std::min(start, j);
+                    stop = std::max(stop, j);
+                }
+        runs.push_back({i / pixelsPerMm, (end + 1) / pixelsPerMm, start / pixelsPerMm, (stop + 1) / pixelsPerMm});
+        i = end;
+    }
+    return runs;
+}
+
+// The lines of a text lie on paper where the page shows them at 100 %, within half a
+// millimetre: vertical columns (stepped by the font's cell height, which in whole pixels
+// at the view's size is not the printer's cell height scaled) and horizontal lines, at the
+// sizes captions and titles take.
+TEST_F(PrintTextTest, PrintedLinesLieWhereTheScreenShowsThem) {
+    struct TCase {
+        QStringList Lines;
+        bool Vertical;
+        std::int32_t Height;
+        std::uint8_t Style;
+        int Alignment;
+    } cases[] = {
+        {{"春の旅", "京都にて"}, true, -130, 0, 0},
+        {{"春の旅", "京都にて"}, true, -48, fsBold, 0},
+        {{"一", "二行目", "三行目です"}, true, -38, 0, 0},
+        {{"四", "つの", "列が", "並ぶ"}, true, -29, 0, 0},
+        {{"五つ", "の列", "が並", "ぶ頁", "です"}, true, -54, 0, 0},
+        {{"TOVREN LAYZEL, 2026", "春の旅 京都", "IIII LLLL"}, false, -16, 0, 1},
+        {{"TOVREN LAYZEL, 2026", "春の旅 京都", "IIII LLLL"}, false, -24, 0, 2},
+        {{"Spring in Kyoto", "春の旅"}, false, -32, fsItalic, 0},
+    };
+    constexpr double screenPerMm = 96 / 25.4, paperPerMm = 600 / 25.4;
+    for (const TCase& c : cases) {
+        TLayer& l = text(1, c.Lines, c.Style, c.Alignment, c.Vertical);
+        l.Text.Font.Height = c.Height;
+        const QRect onPage(40, 30, 360, 420);
+        l.ImgX = onPage.x();
+        l.ImgY = onPage.y();
+        l.ImgW = onPage.width();
+        l.ImgH = onPage.height();
+        TTextRenderContext context;
+        context.PagePixels = QSize(794, 1123);
+        context.Box.Color = 0x00FFFFFF;
+        QImage screen;
+        RenderTextLayer(doc, context, screen, nullptr, onPage.width(), onPage.height(), 1, false, trmPage);
+
+        paper = QImage(2600, 2900, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        const QRect printed(int(onPage.x() * 6.25), int(onPage.y() * 6.25), int(onPage.width() * 6.25),
+                            int(onPage.height() * 6.25));
+        print(1, printed, false);
+
+        const auto seen = lineInk(screen, screen.rect(), c.Vertical, screenPerMm);
+        const auto inked = lineInk(paper, printed, c.Vertical, paperPerMm);
+        ASSERT_EQ(seen.size(), size_t(c.Lines.size())) << c.Height;
+        ASSERT_EQ(inked.size(), seen.size()) << c.Height;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const auto where = [&] { return testing::Message() << "height " << c.Height << " line " << i; };
+            EXPECT_NEAR(inked[i].From, seen[i].From, 0.5) << where();
+            EXPECT_NEAR(inked[i].To, seen[i].To, 0.5) << where();
+            // Along the line, where the alignment holds it (the printer's font keeps its
+            // size in whole points, so a long line may be a little longer or shorter).
+            const auto anchor = [&](const TLineInk& ink) {
+                return c.Alignment == 1 ? ink.End : c.Alignment == 2 ? (ink.Start + ink.End) / 2 : ink.Start;
+            };
+            EXPECT_NEAR(anchor(inked[i]), anchor(seen[i]), 0.5) << where();
+        }
+    }
+}
+
+// Reduced mode shows the page at half its size; the paper comes out as at 100 %.
+TEST_F(PrintTextTest, ColumnsPrintAlikeInReducedMode) {
+    for (const std::int32_t height : {-38, -29, -130}) {
+        text(1, {"一", "二行目", "三行目です", "四"}, fsUnderline, 0, true).Text.Font.Height = height;
+        const QRect printed(250, 125, 2250, 2500);
+        std::optional<QImage> atFull;
+        for (const long double scale : {1.0L, 0.5L}) {
+            viewScale = scale;
+            paper = QImage(2600, 2700, QImage::Format_RGB32);
+            paper.fill(Qt::white);
+            print(1, printed, false);
+            if (!atFull)
+                atFull = paper;
+            else
+                EXPECT_EQ(paper, *atFull) << height;
         }
     }
 }
