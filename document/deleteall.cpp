@@ -1,5 +1,7 @@
 #include "document/deleteall.h"
 
+#include "document/putdown.h"
+
 QStringList DeleteAllDisabledMenuItems() {
     return {QStringLiteral("R5"),  QStringLiteral("ReLoad1"), QStringLiteral("Copy1"), QStringLiteral("I2"),
             QStringLiteral("Save1"), QStringLiteral("Save2"), QStringLiteral("S3"),    QStringLiteral("V3"),
@@ -39,7 +41,7 @@ void DeleteAll(TDocument& doc, TDocumentUi& ui, const TDeleteAllSettings& settin
         ClearWorkFolders();
 
     ui.ResizeImage1(40, 40);
-    working.CgType = fkBitmap;
+    EmptyWorkingElement(doc);
     doc.WorkingImage.Bmp.SetSize(40, 40);
     ui.RenderWorkingElement();
     ui.SetImage1Visible(false);
