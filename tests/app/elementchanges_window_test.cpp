@@ -13,6 +13,7 @@
 #include "platform/nkprinter.h"
 #include "platform/pngimage.h"
 #include "settings/appfolders.h"
+#include "settings/appsettings.h"
 #include "settings/modeflags.h"
 #include "ui_mainwindow.h"
 #include "app/errorboxes.h"
@@ -111,6 +112,8 @@ protected:
         qputenv(TNkPrinter::PdfDpiVariable, "150");
         qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(files.filePath("page.pdf")));
         ASSERT_TRUE(NkPrinter().SetPrinterName(TNkPrinter::PdfPrinterName));
+        // A small page: the table saves, loads and prints it many times.
+        settings().WriteString(SettingsSection, "PaperSizeName", QStringLiteral("はがき 100x148mm"));
     }
     void TearDown() override {
         form.reset();
@@ -194,7 +197,7 @@ protected:
     }
 
     void change(TKind kind, TChange c) {
-        const QPoint away(300, 200); // clear of the layer beneath
+        const QPoint away(150, 250); // clear of the layer beneath, still on the page
         switch (c) {
         case TChange::Invert: form->N5Click(); break;
         case TChange::Grayscale: form->G1Click(); break;
@@ -392,8 +395,8 @@ TEST_F(ElementChangesTest, ACorrectedPhotoThenATextOrFigure) {
         if (p == TPath::DeletedUnderAText) {
             // A text above the photo, then the photo picked up again and corrected.
             form->N10Click();
-            form->MoveImage1(300, 300);
-            ui->RichEdit1->move(300, 300);
+            form->MoveImage1(150, 300);
+            ui->RichEdit1->move(150, 300);
             const TLayer& photo = doc().Layers[2];
             QTest::mouseClick(ui->PaintBox1, Qt::LeftButton, {}, QPoint(photo.ImgX + 5, photo.ImgY + 5));
             ASSERT_EQ(doc().Layers[0].FileNameL, "photo.jpg");
