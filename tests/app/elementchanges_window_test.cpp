@@ -61,6 +61,7 @@ const char* Name(TKind k) {
     static const char* names[] = {"jpeg", "bitmap", "png", "gif", "metafile", "text", "figure"};
     return names[int(k)];
 }
+void PrintTo(TKind k, std::ostream* os) { *os << Name(k); }
 const char* Name(TChange c) {
     static const char* names[] = {"invert", "grayscale", "brightness", "invert-undone", "two-steps-one-undone",
                                   "rotate90", "rotate270", "mirror", "flip", "move", "resize", "resize-mode"};
@@ -360,25 +361,31 @@ protected:
     }
 };
 
-// Kinds x changes x the next step, each followed by save, print, split-and-save and load.
-TEST_F(ElementChangesTest, EveryKindAfterEveryChangeSavesLoadsPrintsAndCopiesOut) {
-    const TKind kinds[] = {TKind::Jpeg, TKind::Bitmap, TKind::Png, TKind::Gif,
-                           TKind::Metafile, TKind::Text, TKind::Figure};
+// Kinds x changes x the next step, each followed by print, split-and-save, save and load.
+// The kinds are the table's rows, run as cases of their own so that they run side by side.
+class ElementChangesTable : public ElementChangesTest, public ::testing::WithParamInterface<TKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ElementChangesTable,
+                         ::testing::Values(TKind::Jpeg, TKind::Bitmap, TKind::Png, TKind::Gif, TKind::Metafile,
+                                           TKind::Text, TKind::Figure),
+                         [](const ::testing::TestParamInfo<TKind>& info) { return std::string(Name(info.param)); });
+
+TEST_P(ElementChangesTable, EveryChangeThenSavedLoadedPrintedAndCopiedOut) {
+    const TKind kind = GetParam();
     const TChange changes[] = {TChange::Invert,   TChange::Grayscale, TChange::Brightness, TChange::InvertUndone,
                                TChange::TwoStepsOneUndone, TChange::Rotate90, TChange::Rotate270,
                                TChange::Mirror,   TChange::Flip,      TChange::Move,       TChange::Resize,
                                TChange::ResizeMode};
     const TNext nexts[] = {TNext::Kept, TNext::NewText, TNext::NewFigure, TNext::PickUp};
-    for (const TKind kind : kinds)
-        for (const TChange c : changes) {
-            if (!Applies(kind, c))
-                continue;
-            for (const TNext n : nexts) {
-                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(Name(kind), Name(c), Name(n)).toStdString());
-                cell(kind, c, n);
-                form.reset();
-            }
+    for (const TChange c : changes) {
+        if (!Applies(kind, c))
+            continue;
+        for (const TNext n : nexts) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(Name(kind), Name(c), Name(n)).toStdString());
+            cell(kind, c, n);
+            form.reset();
         }
+    }
 }
 
 // The paths users take most: a photo corrected, then a title or a frame added (also
