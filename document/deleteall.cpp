@@ -1,6 +1,7 @@
 #include "document/deleteall.h"
 
 #include "document/layersources.h"
+#include "document/putdown.h"
 
 QStringList DeleteAllDisabledMenuItems() {
     return {QStringLiteral("R5"),  QStringLiteral("ReLoad1"), QStringLiteral("Copy1"), QStringLiteral("I2"),
@@ -43,7 +44,7 @@ void DeleteAll(TDocument& doc, TDocumentUi& ui, const TDeleteAllSettings& settin
         ClearWorkFolders();
 
     ui.ResizeImage1(40, 40);
-    working.CgType = fkBitmap;
+    EmptyWorkingElement(doc);
     doc.WorkingImage.Bmp.SetSize(40, 40);
     ui.RenderWorkingElement();
     ui.SetImage1Visible(false);
@@ -51,7 +52,6 @@ void DeleteAll(TDocument& doc, TDocumentUi& ui, const TDeleteAllSettings& settin
     doc.WzOkOne = 0;
     ui.UpdateStatusBar();
     doc.ElementCaption.clear();
-    working.LayerType = lkImage;
     ui.ParkRichEdit();
 
     for (int n = 0; n <= LastLayer; ++n) {

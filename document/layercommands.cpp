@@ -103,9 +103,10 @@ int BringHiddenLayersUp(TDocument& doc, TElementUi& ui, const QRect& working, in
 
 void ReplaceWorkingElementByLayer(TDocument& doc, TElementUi& ui, int n) {
     const TLayer& layer = doc.Layers[n];
-    // Nothing is filed: the working element is being deleted. No element is added either,
-    // so a full page does not stop it.
+    // Nothing is filed: the working element is being deleted, and its undo steps with it.
+    // No element is added either, so a full page does not stop it.
     doc.ElementCaption.clear();
+    ClearWorkingUndoRow(doc, ui);
     doc.PickingUp = 1;
     if (!ReopenLayerSource(doc, ui, n)) {
         ui.MoveImage1(layer.ImgX, layer.ImgY);

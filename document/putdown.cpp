@@ -183,10 +183,15 @@ int PutDownWorkingElement(TDocument& doc, TElementUi& ui) {
     StoreLayerImage(doc, ui, &image.Bmp, &image.Jpeg, &image.Meta, &image.Png, &image.Gif, n, bounds.width(),
                     bounds.height(), layer.LayerType, false, TStoreMode::PutDown);
 
-    working.LayerType = lkImage;
-    working.CgType = fkBitmap;
-    working.MetaData = working.HsPng = working.HsGif = 0;
+    EmptyWorkingElement(doc);
     return n;
+}
+
+void EmptyWorkingElement(TDocument& doc) {
+    TLayer& working = doc.Layers[0];
+    working.LayerType = lkImage;
+    StartNewElement(working);
+    doc.ImageModified = 0;
 }
 
 void StoreLayerImage(TDocument& doc, TElementUi& ui, TBigBitmap* bmp, TJPEGImage* jpeg, TMetafile* meta,

@@ -32,6 +32,12 @@ TSizeUnits SizeUnitsOf(const TElementSettings& settings);
 // no free slot.
 int PutDownWorkingElement(TDocument& doc, TElementUi& ui);
 
+// Entry 0 as an empty image, a slot that takes a new element (StartNewElement), with no
+// changed picture.
+// The changes of the element that was there went with it (into its layer's files, or
+// away with the page), so that nothing saves or files them as the next element's.
+void EmptyWorkingElement(TDocument& doc);
+
 enum class TStoreMode { Rebuild = 0, PutDown = 1, NewImage = 2 };
 
 // A picture drawn ahead, or the failure its drawing raised, raised again where the
