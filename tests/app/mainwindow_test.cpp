@@ -412,6 +412,64 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsSetAsideAtStartUp) {
     }
 }
 
+// A stored default size no picture can take (a one-pixel picture would pass the longest
+// side an element may have, or nothing would show) is replaced at start-up, told once
+// and written back; the picture on the command line opens at the size it would take at
+// 100 %. The largest size one can take stays as it was.
+TEST_F(MainWindowTest, AStoredDefaultSizeNoPictureCanTakeIsToldOnceAtStartUp) {
+    QTemporaryDir pictures;
+    const QString photo = jpegFile(pictures, "photo.jpg", 120, 90); // 101 or more pixels wide
+    struct Case {
+        const char* stored;
+        int cgScale;
+        const char* inForce; // and written back when refused
+        bool refused;
+    } cases[] = {
+        {"2147483647%", 0, "100%", true},
+        {"419430400%", 0, "100%", true},
+        {"19201dpi", 1, "96dpi", true},
+        {"0dpi", 0, "100%", true},
+        {"419430399%", 0, "419430399%", false},
+        {"19200dpi", 1, "19200dpi", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        settings().WriteString(SettingsSection, "CgDefaultSize", c.stored);
+        settings().WriteInteger(SettingsSection, "CgScale", c.cgScale);
+        TErrorBoxes boxes;
+        {
+            TForm1 form({photo});
+            EXPECT_EQ(Form1, &form);
+            EXPECT_TRUE(StartupDone);
+            EXPECT_EQ(AppOptions().CgDefaultSize, c.inForce);
+            const TDocument& doc = form.Document();
+            EXPECT_EQ(doc.Layers[0].FileNameL, "photo.jpg");
+            const QWidget* image1 = form.Controls().Image1;
+            EXPECT_TRUE(image1->isVisibleTo(&form));
+            EXPECT_GT(image1->width(), 0);
+            // At 100 % the photo keeps its size; a one-pixel-wide picture would pass the
+            // paper at the largest size, the photo is fitted to it.
+            if (c.refused)
+                EXPECT_EQ(image1->size(), QSize(120, 90));
+        }
+        EXPECT_EQ(Form1, nullptr);
+        if (c.refused) {
+            ASSERT_EQ(boxes.Texts.size(), 1);
+            EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("設定ファイルの画像読込時のデフォルトの大きさ「%1」")
+                                                      .arg(c.stored)))
+                << boxes.Texts[0].toStdString();
+            EXPECT_EQ(stored("CgDefaultSize"), c.inForce);
+        } else {
+            EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+            EXPECT_EQ(stored("CgDefaultSize"), c.stored) << "not written back";
+        }
+        // Told once: the next start finds what was written back.
+        boxes.Texts.clear();
+        { TForm1 again({}); }
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+    }
+}
+
 // Every tool button shows a picture and keeps its hint; the lists are as wide as their
 // longest entry, also after an entry is added, and nothing on the bar overlaps.
 TEST_F(MainWindowTest, ToolButtonsHavePicturesAndTheListsFitTheirTexts) {
