@@ -270,9 +270,10 @@ inline std::vector<TLargeLayerPage> PagesOfLargeLayers() {
         bitmaps.Members.push_back({QStringLiteral("Img%1.bmp").arg(n), BlueBmp(24, 16)});
     }
     pages.push_back(bitmaps);
-    // Its two pictures (960 MB) fit a disk of 1000 MiB, but leave less than a tenth of it.
-    pages.push_back({QStringLiteral("figure-12648-half-transparent"), head + layer(1, 2, 12648, 12648) + ellipse(1, 50),
-                     {}, picture(12648, 12648)});
+    // Its two pictures (500 MB less 33 KB) take just under half of a disk with 1000 MiB
+    // free: the largest figure a load there takes.
+    pages.push_back({QStringLiteral("figure-9347-half-transparent"), head + layer(1, 2, 9347, 9347) + ellipse(1, 50),
+                     {}, picture(9347, 9347)});
     TLargeLayerPage figures{QStringLiteral("forty-figures-6000"), head, {}, picture(6000, 6000), true};
     for (int n = 1; n <= 40; ++n)
         figures.Table += layer(n, 2, 6000, 6000) + ellipse(n, 50);
