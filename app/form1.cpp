@@ -253,6 +253,8 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     SPIs1->SearchOptions = spsSusieDir | spsAppDir;
     SPIs1->Loaded();
     FormCreate();
+    if (SetUpEndHook)
+        SetUpEndHook(*this);
     named.Made();
 }
 

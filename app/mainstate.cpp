@@ -78,7 +78,7 @@ QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale, bool
 
 QString RefusedDefaultSizeMessage(const QString& stored, const QString& used, const QString& settingsFileName) {
     return QStringLiteral("設定ファイルの画像読込時のデフォルトの大きさ「%1」は、どの画像にも使えない大きさです。\r%2\r"
-                          "%3 に戻します。")
+                          "既定の %3 に戻します。")
         .arg(stored, settingsFileName, used);
 }
 

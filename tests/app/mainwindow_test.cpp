@@ -8,6 +8,7 @@
 #include "settings/modeflags.h"
 #include "app/programmain.h"
 #include "app/toolicons.h"
+#include "platform/errors.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -468,6 +469,29 @@ TEST_F(MainWindowTest, AStoredDefaultSizeNoPictureCanTakeIsToldOnceAtStartUp) {
         { TForm1 again({}); }
         EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
     }
+}
+
+// A set-up that fails with everything in place (the preview window, the picture of the
+// command line open) leaves no window behind its name nor a start taken for done: the
+// error box of the failed start reaches no window, and the next start comes up whole.
+TEST_F(MainWindowTest, ASetUpThatFailsLeavesNoWindowNamed) {
+    QTemporaryDir pictures;
+    const QString photo = jpegFile(pictures, "photo.jpg", 120, 90);
+    TForm1::SetUpEndHook = [](TForm1&) { throw EInvalidOp(QStringLiteral("set-up failed")); };
+    const auto unhook = qScopeGuard([] { TForm1::SetUpEndHook = nullptr; });
+    EXPECT_THROW({ TForm1 failing({photo}); }, EInvalidOp);
+    TForm1::SetUpEndHook = nullptr;
+    ASSERT_EQ(Form1, nullptr);
+    EXPECT_FALSE(StartupDone);
+    EXPECT_FALSE(PageReady);
+    TErrorBoxes boxes;
+    ShowError(QStringLiteral("failed start"));
+    EXPECT_EQ(boxes.Texts, QStringList{"failed start"});
+
+    TForm1 form({photo});
+    EXPECT_EQ(Form1, &form);
+    EXPECT_TRUE(StartupDone);
+    EXPECT_EQ(form.Document().Layers[0].FileNameL, "photo.jpg");
 }
 
 // Every tool button shows a picture and keeps its hint; the lists are as wide as their
