@@ -479,7 +479,8 @@ TEST_F(MainWindowTest, ASetUpThatFailsLeavesNoWindowNamed) {
     const QString photo = jpegFile(pictures, "photo.jpg", 120, 90);
     TForm1::SetUpEndHook = [](TForm1&) { throw EInvalidOp(QStringLiteral("set-up failed")); };
     const auto unhook = qScopeGuard([] { TForm1::SetUpEndHook = nullptr; });
-    EXPECT_THROW({ TForm1 failing({photo}); }, EInvalidOp);
+    // Made on the heap, as the program's start makes it.
+    EXPECT_THROW(std::make_unique<TForm1>(QStringList{photo}), EInvalidOp);
     TForm1::SetUpEndHook = nullptr;
     ASSERT_EQ(Form1, nullptr);
     EXPECT_FALSE(StartupDone);
