@@ -141,10 +141,40 @@ QRect PlaceOnScreens(const TWindowPlace& window) {
     return PlaceWindowOnScreens(window, screenAreas, primaryArea);
 }
 
+namespace {
+
+// Names the main window while it is made: its set-up reaches it through Form1 (the
+// preview window it makes, the owner of an error box). When the making fails, the name
+// and the flags of a started window go before the window's parts do, so that the error
+// box of the failed start, and whatever runs while the parts go, find no window.
+class TNamedWhileMade {
+public:
+    explicit TNamedWhileMade(TForm1* form) : form_(form) { Form1 = form; }
+    ~TNamedWhileMade() {
+        if (made_)
+            return;
+        if (Form1 == form_)
+            Form1 = nullptr;
+        ::StartupDone = false;
+        PageReady = false;
+        PageSetupFailed = false;
+        PreviewOffAtStart = false;
+    }
+    TNamedWhileMade(const TNamedWhileMade&) = delete;
+    TNamedWhileMade& operator=(const TNamedWhileMade&) = delete;
+    void Made() { made_ = true; }
+
+private:
+    TForm1* form_;
+    bool made_ = false;
+};
+
+} // namespace
+
 TForm1::TForm1(QStringList arguments, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), QuickRep1(screenPixelsPerInch()),
       arguments_(std::move(arguments)) {
-    Form1 = this;
+    TNamedWhileMade named(this);
     // The window's face at 12 pixels, given before its controls exist: each takes it once
     // as it is made, where a font set afterwards is resolved through all of them again.
     QFont windowFont = font();
@@ -223,6 +253,9 @@ TForm1::TForm1(QStringList arguments, QWidget* parent)
     SPIs1->SearchOptions = spsSusieDir | spsAppDir;
     SPIs1->Loaded();
     FormCreate();
+    if (SetUpEndHook)
+        SetUpEndHook(*this);
+    named.Made();
 }
 
 TForm1::~TForm1() {
@@ -248,6 +281,8 @@ void TForm1::FormCreate() {
     IniFile ini(folders.SettingsFileName);
     // Start-up writes back most of what it reads: the file is written once, when it ends.
     IniFileBatch settingsWrites(folders.SettingsFileName);
+    // Said once the page is set up, each in its own box.
+    QStringList startupMessages;
 
     // 3. Work objects (the document's), and the extension "jpe" as a JPEG picture.
     RegisterGraphicFormat(QStringLiteral("jpe"), QStringLiteral("JPEG イメージファイル"),
@@ -360,8 +395,16 @@ void TForm1::FormCreate() {
     // 19.
     ReadStartupOptions(ini, options);
 
-    // 20. Default print size, in the units in force.
-    options.CgDefaultSize = StartupDefaultSizeText(ReadStartupSizeText(ini), options.CgScale);
+    // 20. Default print size, in the units in force. A size no picture can take is
+    // replaced, written back so that it is told once.
+    const QString storedSize = ReadStartupSizeText(ini);
+    bool sizeRefused = false;
+    options.CgDefaultSize = StartupDefaultSizeText(storedSize, options.CgScale, &sizeRefused);
+    if (sizeRefused) {
+        ini.WriteString(SettingsSection, QStringLiteral("CgDefaultSize"), options.CgDefaultSize);
+        startupMessages.append(
+            RefusedDefaultSizeMessage(storedSize, options.CgDefaultSize, folders.SettingsFileName));
+    }
     ::InsertSizeText(ui->ComboBox1, options.CgDefaultSize);
     SelectComboText(ui->ComboBox1, options.CgDefaultSize);
 
@@ -400,7 +443,9 @@ void TForm1::FormCreate() {
     }
 
     if (!folderMessage.isEmpty())
-        ShowError(folderMessage);
+        startupMessages.prepend(folderMessage);
+    for (const QString& message : startupMessages)
+        ShowError(message);
 
     // 26. A page that cannot be set up closes the window as soon as the loop runs.
     if (PageSetupFailed) {

@@ -52,6 +52,9 @@ public:
     explicit TForm1(QStringList arguments, QWidget* parent = nullptr);
     // Shut-down (FormDestroy).
     ~TForm1() override;
+    // Runs, when set, as the last step of the set-up, before the window counts as made:
+    // the tests' way to a set-up that fails with everything in place.
+    static inline std::function<void(TForm1&)> SetUpEndHook;
 
     const Ui::TForm1& Controls() const { return *ui; }
     // The page document, owned by the main window for the life of the program.

@@ -67,11 +67,19 @@ TStartupPaper ReadStartupPaper(IniFile& ini) {
     return result;
 }
 
-QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale) {
-    QString text = stored;
-    if (const std::optional<std::int32_t> n = SizeTextNumber(text); !n || *n <= 0)
-        text = QStringLiteral("100%");
-    return ConvertSizeText(text, cgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent);
+QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale, bool* refused) {
+    const TSizeUnits units = cgScale == 1 ? TSizeUnits::Dpi : TSizeUnits::Percent;
+    const QString converted = ConvertSizeText(stored, units);
+    const bool takeable = SizeTextTakeable(stored) && SizeTextTakeable(converted);
+    if (refused)
+        *refused = !takeable;
+    return takeable ? converted : ConvertSizeText(QStringLiteral("100%"), units);
+}
+
+QString RefusedDefaultSizeMessage(const QString& stored, const QString& used, const QString& settingsFileName) {
+    return QStringLiteral("設定ファイルの画像読込時のデフォルトの大きさ「%1」は、どの画像にも使えない大きさです。\r%2\r"
+                          "既定の %3 に戻します。")
+        .arg(stored, settingsFileName, used);
 }
 
 namespace {

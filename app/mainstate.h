@@ -60,5 +60,9 @@ TStartupPaper ReadStartupPaper(IniFile& ini);
 
 // The default print size of start-up: the stored text (already "100%" unless it ends in
 // "%" or "dpi") in the print units in force (0 percent, 1 dpi). A text whose number is
-// not a positive whole number cannot be converted and counts as "100%".
-QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale);
+// not a positive whole number cannot be converted and counts as "100%"; so does a size
+// no picture can take (SizeTextTakeable), in the stored units or in those in force.
+// refused, when given, tells whether the stored text was replaced so.
+QString StartupDefaultSizeText(const QString& stored, std::int32_t cgScale, bool* refused = nullptr);
+// What start-up says of a stored default size that it replaced by used.
+QString RefusedDefaultSizeMessage(const QString& stored, const QString& used, const QString& settingsFileName);

@@ -174,6 +174,9 @@ TDefaultSizeChoice ChooseDefaultSize(const QString& text) {
         return {TDefaultSizeChoice::Refuse, UnevenDefaultMessage};
     if (text == FreeSizeText)
         return {TDefaultSizeChoice::AskFree, {}};
+    // The list also holds the layers' sizes, which a page may bring from anywhere.
+    if (!SizeTextTakeable(text))
+        return {TDefaultSizeChoice::Refuse, UntakeableDefaultMessage(text)};
     return {};
 }
 

@@ -76,8 +76,10 @@ std::int32_t SaveZoomFromLabel(const QString& label);
 // The undo depths offered for the next start.
 const QStringList& UndoMaxItems();
 
-// The default print size list: "----" refused, "自由" asks for a number.
+// The default print size list: "----" refused, "自由" asks for a number, and a size no
+// picture can take (SizeTextTakeable) refused.
 inline const QString UnevenDefaultMessage = QStringLiteral("----には設定出来ません。");
+inline QString UntakeableDefaultMessage(const QString& text) { return text + QStringLiteral("には設定出来ません。"); }
 struct TDefaultSizeChoice {
     enum TKind { Accept, Refuse, AskFree } Kind = Accept;
     QString Message; // Refuse: shown, and the previous default selected again

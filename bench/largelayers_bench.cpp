@@ -2,7 +2,7 @@
 // allows: a figure of 18900 x 18900 page pixels (a picture of just under 1 GiB) with a
 // half-transparent fill and with an opaque one, such a figure as the working element (the
 // window draws its view), a text of that size, five bitmaps of 24 x 16 pixels placed at
-// 9999 x 9999, a figure of 12648 x 12648, a hundred transparent PNG pictures of
+// 9999 x 9999, a figure of 9347 x 9347, a hundred transparent PNG pictures of
 // 3500 x 3500 placed at 700 x 700 over each other, and, with --all, forty figures of
 // 6000 x 6000 (8 GiB of work files). Each file is loaded over a page of one small
 // picture by a process of its own, with a window that does nothing; the page of PNG

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -378,10 +379,6 @@ TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real vi
     return writes;
 }
 
-std::int64_t WorkFolderReserve(std::int64_t diskBytes) {
-    return std::min(std::int64_t(1) << 30, std::max<std::int64_t>(diskBytes, 0) / 10);
-}
-
 std::optional<TDiskRoom> DiskRoomOf(const QString& folder) {
     const QStorageInfo storage(folder);
     if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0 || storage.bytesTotal() < 0)
@@ -389,11 +386,38 @@ std::optional<TDiskRoom> DiskRoomOf(const QString& folder) {
     return TDiskRoom{storage.bytesAvailable(), storage.bytesTotal()};
 }
 
+std::int64_t LoadRoomNeeded(const TLoadWrites& writes) {
+    const std::int64_t written = writes.Members + writes.Pictures;
+    return std::max(written + WorkFolderMargin, 2 * written);
+}
+
 bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<TDiskRoom> room) {
     if (writes.Members > MaxUnpackedTotal)
         return false;
-    return !room || writes.Members + writes.Pictures + WorkFolderMargin + WorkFolderReserve(room->Total) <=
-                        room->Free;
+    return !room || LoadRoomNeeded(writes) <= room->Free;
+}
+
+namespace {
+
+// Bytes for the user: whole megabytes below 10 GB, else gigabytes to a tenth, rounded up
+// or down so that a need beyond what is free never reads as the same figure.
+QString readableBytes(std::int64_t bytes, bool up) {
+    const std::int64_t mb = std::int64_t(1) << 20;
+    const std::int64_t unit = bytes < 10 * 1024 * mb ? mb : (std::int64_t(1) << 30) / 10;
+    const std::int64_t units = std::max<std::int64_t>(bytes, 0) / unit +
+                               (up && bytes > 0 && bytes % unit != 0 ? 1 : 0);
+    if (unit == mb)
+        return QLocale(QLocale::Japanese).toString(qlonglong(units)) + QStringLiteral(" MB");
+    return QLocale(QLocale::Japanese).toString(qlonglong(units / 10)) + QLatin1Char('.') +
+           QString::number(units % 10) + QStringLiteral(" GB");
+}
+
+} // namespace
+
+QString LoadRoomMessage(std::int64_t needed, std::int64_t free) {
+    return LoadFailedMessage + QLatin1Char('\r') + SystemErrorText(ENOSPC) + QLatin1Char('\r') +
+           QStringLiteral("このページの読み込みには %1 の空き容量が必要です（空き容量 %2）。")
+               .arg(readableBytes(needed, true), readableBytes(free, false));
 }
 
 bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QString& fileName) {
@@ -430,10 +454,10 @@ bool LoadEditData(TDocument& doc, TElementUi& ui, TEditDataUi& edit, const QStri
     try {
         const TElementSettings before = ui.Settings();
         const TLoadWrites writes = LoadWrites(file, table, before.ViewScale);
-        if (!LoadFitsWorkFolder(writes, DiskRoomOf(before.WorkFolder)))
-            return refuse(writes.Members > MaxUnpackedTotal
-                              ? LoadFailedMessage
-                              : LoadFailedMessage + QLatin1Char('\r') + SystemErrorText(ENOSPC));
+        const std::optional<TDiskRoom> room = DiskRoomOf(before.WorkFolder);
+        if (!LoadFitsWorkFolder(writes, room))
+            return refuse(writes.Members > MaxUnpackedTotal ? LoadFailedMessage
+                                                            : LoadRoomMessage(LoadRoomNeeded(writes), room->Free));
     } catch (const Exception&) {
         return refuse(LoadFailedMessage);
     }

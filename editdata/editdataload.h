@@ -23,9 +23,6 @@ inline const QString LoadFailedMessage = QStringLiteral("ファイル読み込�
 
 // Room allowed beyond what a load is counted to write (thumbnails, the layer table).
 inline constexpr std::int64_t WorkFolderMargin = std::int64_t(64) << 20;
-// What a load leaves free on the work folder's file system of diskBytes at least, so
-// that the page can still be worked on and saved: 1 GiB, or a tenth of a smaller disk.
-std::int64_t WorkFolderReserve(std::int64_t diskBytes);
 
 // The free and total bytes of a file system.
 struct TDiskRoom {
@@ -49,11 +46,17 @@ struct TLoadWrites {
     std::int64_t Pictures = 0;
 };
 TLoadWrites LoadWrites(TEditDataFile& file, const TEditDataTable& table, Real viewScale);
+// The free room a load that writes that much needs: what it writes with WorkFolderMargin
+// to spare, and twice what it writes, so that one page never takes more than half of
+// what is free.
+std::int64_t LoadRoomNeeded(const TLoadWrites& writes);
 // Whether a load that writes that much may start: its members within MaxUnpackedTotal,
-// and everything with WorkFolderMargin to spare within the free room, leaving the
-// disk's WorkFolderReserve. When the room cannot be told (nullopt) only the first bound
-// holds: a full disk still ends the load at the write that fails, and clears the page.
+// and LoadRoomNeeded within the free room. When the room cannot be told (nullopt) only
+// the first bound holds: a full disk still ends the load at the write that fails, and
+// clears the page.
 bool LoadFitsWorkFolder(const TLoadWrites& writes, std::optional<TDiskRoom> room);
+// The refusal of a load the free room cannot take: how much it needs and how much is free.
+QString LoadRoomMessage(std::int64_t needed, std::int64_t free);
 
 // Loads fileName over the page. True when the page now holds the file. Images whose
 // readers cannot read them keep their places with what was read, and are told of in one

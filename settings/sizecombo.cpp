@@ -48,10 +48,10 @@ std::optional<QString> FreeEntrySizeText(const QString& entered, TSizeUnits unit
             return std::nullopt;
         return QString::number(n) + QLatin1Char('%');
     }
-    const auto percent = DpiToPercent(n);
-    if (!percent || *percent < 1)
+    const QString text = QString::number(n) + QStringLiteral("dpi");
+    if (!SizeTextTakeable(text))
         return std::nullopt;
-    return QString::number(n) + QStringLiteral("dpi");
+    return text;
 }
 
 QString FreeEntryPrompt(TSizeUnits units) {

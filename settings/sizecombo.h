@@ -30,8 +30,9 @@ inline const QString ImageTooLargeMessage = QStringLiteral("イメージサイ�
 std::int32_t LeadingInteger(const QString& text);
 
 // The free entry "自由": the size text for what was typed, or nullopt when it is refused
-// with SizeRangeMessage: percent outside 1..999, dots per inch of 0 or below or so many
-// that the print size would be below one percent.
+// with SizeRangeMessage: percent outside 1..999, dots per inch that no picture can take
+// (SizeTextTakeable: 0 or below, or so many that the print size would be below one
+// percent).
 std::optional<QString> FreeEntrySizeText(const QString& entered, TSizeUnits units);
 
 // The input box of the free entry.

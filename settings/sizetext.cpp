@@ -1,6 +1,7 @@
 #include "sizetext.h"
 
 #include "platform/numeric.h"
+#include "settings/layerlimits.h"
 
 namespace {
 
@@ -104,6 +105,19 @@ QString ConvertSizeText(const QString& text, TSizeUnits units) {
     return QString::number(*converted) + (isPercent ? QStringLiteral("dpi") : QStringLiteral("%"));
 }
 
+const std::int32_t MaxTakeablePercent = MaxPlacedLength * 100 + 99;
+static_assert(std::int64_t(MaxPlacedLength) * 100 + 99 <= INT32_MAX);
+
+bool SizeTextTakeable(const QString& text) {
+    const std::optional<std::int32_t> number = SizeTextNumber(text);
+    if (!number || *number <= 0)
+        return false;
+    if (SizeTextKind(text) == TSizeKind::Percent)
+        return *number <= MaxTakeablePercent;
+    const std::optional<std::int32_t> percent = DpiToPercent(*number);
+    return percent && *percent >= 1 && *percent <= MaxTakeablePercent;
+}
+
 QString SizeTextForPercent(std::int32_t percent, TSizeUnits units) {
     if (units == TSizeUnits::Percent)
         return QString::number(percent) + QLatin1Char('%');
@@ -121,31 +135,33 @@ std::int32_t GetInitialPercent(const TInitialSizeInput& in) {
     if (auto n = SizeTextNumber(in.DefaultSize); n && *n > 0)
         e = SizeTextKind(in.DefaultSize) == TSizeKind::Dpi ? DpiToPercent(*n).value_or(100) : *n;
 
-    const std::int32_t g3 = Trunc(static_cast<Real>(std::int64_t(in.Width) * e) / 100);
-    const std::int32_t h3 = Trunc(static_cast<Real>(std::int64_t(in.Height) * e) / 100);
+    // In 64 bits: a wide picture at a large default passes 32 bits before it is fitted
+    // to the paper (a row of 30 million pixels at 1 dpi, 9600 %).
+    const std::int64_t g3 = Trunc64(static_cast<Real>(std::int64_t(in.Width) * e) / 100);
+    const std::int64_t h3 = Trunc64(static_cast<Real>(std::int64_t(in.Height) * e) / 100);
     if (g3 <= 0 || h3 <= 0)
         return 100;
-    std::int32_t o = g3, h = h3;
+    std::int64_t o = g3, h = h3;
     const std::int32_t limit = in.LoadResizeSize;
     if (in.LoadResize && (g3 > limit || h3 > limit)) {
         if (h3 < g3) {
             o = limit;
-            h = Trunc(static_cast<Real>(limit) / g3 * h3);
+            h = Trunc64(static_cast<Real>(limit) / g3 * h3);
         } else {
             h = limit;
-            o = Trunc(static_cast<Real>(limit) / h3 * g3);
+            o = Trunc64(static_cast<Real>(limit) / h3 * g3);
         }
     }
 
     const Real t = aw * (in.LoadPaperPercent / 100.0L);
     const Real u = ah * (in.LoadPaperPercent / 100.0L);
     if (o > t) {
-        o = Trunc(t);
-        h = Trunc(static_cast<Real>(o) / g3 * h3);
+        o = Trunc64(t);
+        h = Trunc64(static_cast<Real>(o) / g3 * h3);
     }
     if (h > u) {
-        h = Trunc(u);
-        o = Trunc(static_cast<Real>(h) / h3 * g3);
+        h = Trunc64(u);
+        o = Trunc64(static_cast<Real>(h) / h3 * g3);
     }
-    return Trunc(static_cast<Real>(o) / in.Width * 100);
+    return TryTrunc(static_cast<Real>(o) / in.Width * 100).value_or(100);
 }

@@ -40,6 +40,15 @@ int InsertSizeText(QStringList& items, const QString& text);
 // cannot be read (or is 0 or below) becomes "----". Texts already in units stay.
 QString ConvertSizeText(const QString& text, TSizeUnits units);
 
+// The largest whole percent an element can be placed at: a picture of one pixel then
+// reaches the longest side an element may have (MaxPlacedLength).
+extern const std::int32_t MaxTakeablePercent;
+// Whether a picture can take the size text: a whole percent from 1 to MaxTakeablePercent,
+// or a whole dpi from 1 up to the last whose whole percent is still 1 (19200 dpi). Below
+// (0 %), no picture shows; above, not even one pixel can be placed. Every size the
+// size list gives a layer lies within (a placed side never passes MaxPlacedLength).
+bool SizeTextTakeable(const QString& text);
+
 // The size text in units of a whole percent ("150%" or PercentToDpi -> "64dpi").
 QString SizeTextForPercent(std::int32_t percent, TSizeUnits units);
 

@@ -307,9 +307,10 @@ inline std::vector<TLargeLayerPage> PagesOfLargeLayers() {
         bitmaps.Members.push_back({QStringLiteral("Img%1.bmp").arg(n), BlueBmp(24, 16)});
     }
     pages.push_back(bitmaps);
-    // Its two pictures (960 MB) fit a disk of 1000 MiB, but leave less than a tenth of it.
-    pages.push_back({QStringLiteral("figure-12648-half-transparent"), head + layer(1, 2, 12648, 12648) + ellipse(1, 50),
-                     {}, picture(12648, 12648)});
+    // Its two pictures (500 MB less 33 KB) take just under half of a disk with 1000 MiB
+    // free: the largest figure a load there takes.
+    pages.push_back({QStringLiteral("figure-9347-half-transparent"), head + layer(1, 2, 9347, 9347) + ellipse(1, 50),
+                     {}, picture(9347, 9347)});
     // A hundred transparent PNG pictures of 3500 x 3500 placed at 700 x 700 over each
     // other: the largest picture is one of them decoded and drawn over white, beside the
     // pictures of the others placed that memory keeps (64 MiB).

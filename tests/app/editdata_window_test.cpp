@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -756,7 +757,13 @@ TEST_F(EditDataWindowTest, ASaveOrLoadTheSystemRefusesSaysWhy) {
     const auto full = mountSmallFileSystem(AppFolders().WorkFolder, 0);
     ASSERT_TRUE(full);
     EXPECT_FALSE(open(form, path("big.kwd")));
-    EXPECT_EQ(errors.Texts, QStringList{"ファイル読み込みに失敗しました。\nディスクの空き容量が足りません。"});
+    // What the page needs and what is free (nothing, on a file system of 256 KiB).
+    ASSERT_EQ(errors.Texts.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^ファイル読み込みに失敗しました。\nディスクの空き容量が足りません。\n"
+                                   "このページの読み込みには [0-9,]+ MB の空き容量が必要です（空き容量 0 MB）。$")
+                    .match(errors.Texts[0])
+                    .hasMatch())
+        << errors.Texts[0].toStdString();
 }
 
 // While a save or load runs, the commands, drops and hand-overs that would change the

@@ -105,15 +105,25 @@ TEST_F(StartupPaperTest, StoredListIsUsedOnlyWhenWhole) {
     }
 }
 
+// A stored size no picture can take, in the stored units or in those in force, is
+// refused for 100 %.
 TEST(StartupSize, DefaultSizeFollowsThePrintUnits) {
-    struct Case { const char* stored; int units; const char* expected; };
+    struct Case { const char* stored; int units; const char* expected; bool refused; };
     const Case cases[] = {
-        {"100%", 1, "96dpi"}, {"100%", 0, "100%"}, {"96dpi", 0, "100%"}, {"300dpi", 1, "300dpi"},
-        {"12.5%", 1, "96dpi"}, {"0dpi", 0, "100%"}, {"abcdpi", 0, "100%"},
-        {"abcdpi", 1, "96dpi"}, // unreadable even in the units in force
+        {"100%", 1, "96dpi", false}, {"100%", 0, "100%", false}, {"96dpi", 0, "100%", false},
+        {"300dpi", 1, "300dpi", false}, {"12.5%", 1, "96dpi", true}, {"0dpi", 0, "100%", true},
+        {"abcdpi", 0, "100%", true},
+        {"abcdpi", 1, "96dpi", true}, // unreadable even in the units in force
+        {"2147483647%", 0, "100%", true}, {"419430399%", 0, "419430399%", false},
+        {"419430400%", 0, "100%", true},
+        {"19000%", 1, "1dpi", false}, {"19300%", 1, "96dpi", true}, // no dpi below one
+        {"19200dpi", 0, "1%", false}, {"19201dpi", 0, "100%", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(StartupDefaultSizeText(c.stored, c.units), c.expected) << c.stored;
+    for (const Case& c : cases) {
+        bool refused = !c.refused;
+        EXPECT_EQ(StartupDefaultSizeText(c.stored, c.units, &refused), c.expected) << c.stored;
+        EXPECT_EQ(refused, c.refused) << c.stored;
+    }
 }
 
 // The per-mode table and the image mode's further steps.

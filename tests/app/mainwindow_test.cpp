@@ -8,6 +8,7 @@
 #include "settings/modeflags.h"
 #include "app/programmain.h"
 #include "app/toolicons.h"
+#include "platform/errors.h"
 #include "platform/graphicformats.h"
 #include "platform/inifile.h"
 #include "platform/jpegimage.h"
@@ -410,6 +411,88 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsSetAsideAtStartUp) {
         EXPECT_LT(QFileInfo(file).size(), 10000);
         EXPECT_EQ(stored("UndoMax"), "10");
     }
+}
+
+// A stored default size no picture can take (a one-pixel picture would pass the longest
+// side an element may have, or nothing would show) is replaced at start-up, told once
+// and written back; the picture on the command line opens at the size it would take at
+// 100 %. The largest size one can take stays as it was.
+TEST_F(MainWindowTest, AStoredDefaultSizeNoPictureCanTakeIsToldOnceAtStartUp) {
+    QTemporaryDir pictures;
+    const QString photo = jpegFile(pictures, "photo.jpg", 120, 90); // 101 or more pixels wide
+    struct Case {
+        const char* stored;
+        int cgScale;
+        const char* inForce; // and written back when refused
+        bool refused;
+    } cases[] = {
+        {"2147483647%", 0, "100%", true},
+        {"419430400%", 0, "100%", true},
+        {"19201dpi", 1, "96dpi", true},
+        {"0dpi", 0, "100%", true},
+        {"419430399%", 0, "419430399%", false},
+        {"19200dpi", 1, "19200dpi", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        settings().WriteString(SettingsSection, "CgDefaultSize", c.stored);
+        settings().WriteInteger(SettingsSection, "CgScale", c.cgScale);
+        TErrorBoxes boxes;
+        {
+            TForm1 form({photo});
+            EXPECT_EQ(Form1, &form);
+            EXPECT_TRUE(StartupDone);
+            EXPECT_EQ(AppOptions().CgDefaultSize, c.inForce);
+            const TDocument& doc = form.Document();
+            EXPECT_EQ(doc.Layers[0].FileNameL, "photo.jpg");
+            const QWidget* image1 = form.Controls().Image1;
+            EXPECT_TRUE(image1->isVisibleTo(&form));
+            EXPECT_GT(image1->width(), 0);
+            // At 100 % the photo keeps its size; a one-pixel-wide picture would pass the
+            // paper at the largest size, the photo is fitted to it.
+            if (c.refused)
+                EXPECT_EQ(image1->size(), QSize(120, 90));
+        }
+        EXPECT_EQ(Form1, nullptr);
+        if (c.refused) {
+            ASSERT_EQ(boxes.Texts.size(), 1);
+            EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("設定ファイルの画像読込時のデフォルトの大きさ「%1」")
+                                                      .arg(c.stored)))
+                << boxes.Texts[0].toStdString();
+            EXPECT_EQ(stored("CgDefaultSize"), c.inForce);
+        } else {
+            EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+            EXPECT_EQ(stored("CgDefaultSize"), c.stored) << "not written back";
+        }
+        // Told once: the next start finds what was written back.
+        boxes.Texts.clear();
+        { TForm1 again({}); }
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+    }
+}
+
+// A set-up that fails with everything in place (the preview window, the picture of the
+// command line open) leaves no window behind its name nor a start taken for done: the
+// error box of the failed start reaches no window, and the next start comes up whole.
+TEST_F(MainWindowTest, ASetUpThatFailsLeavesNoWindowNamed) {
+    QTemporaryDir pictures;
+    const QString photo = jpegFile(pictures, "photo.jpg", 120, 90);
+    TForm1::SetUpEndHook = [](TForm1&) { throw EInvalidOp(QStringLiteral("set-up failed")); };
+    const auto unhook = qScopeGuard([] { TForm1::SetUpEndHook = nullptr; });
+    // Made on the heap, as the program's start makes it.
+    EXPECT_THROW(std::make_unique<TForm1>(QStringList{photo}), EInvalidOp);
+    TForm1::SetUpEndHook = nullptr;
+    ASSERT_EQ(Form1, nullptr);
+    EXPECT_FALSE(StartupDone);
+    EXPECT_FALSE(PageReady);
+    TErrorBoxes boxes;
+    ShowError(QStringLiteral("failed start"));
+    EXPECT_EQ(boxes.Texts, QStringList{"failed start"});
+
+    TForm1 form({photo});
+    EXPECT_EQ(Form1, &form);
+    EXPECT_TRUE(StartupDone);
+    EXPECT_EQ(form.Document().Layers[0].FileNameL, "photo.jpg");
 }
 
 // Every tool button shows a picture and keeps its hint; the lists are as wide as their

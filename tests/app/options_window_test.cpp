@@ -433,6 +433,46 @@ TEST_F(OptionsWindowTest, DefaultSizeRefusesUnevenAndBadFreeEntries) {
     EXPECT_EQ(settings().ReadString(SettingsSection, "CgDefaultSize", ""), "72dpi");
 }
 
+// The list also holds the sizes of the page's layers, which a page may bring from
+// anywhere: one no picture can take is refused as the default, the largest one can take
+// is kept; in each unit, beside each end.
+TEST_F(OptionsWindowTest, DefaultSizeIsOneAPictureCanTake) {
+    struct Case {
+        bool dpi;
+        QStringList refused;
+        QString largest;
+    } cases[] = {
+        {false, {"2147483647%", "419430400%"}, "419430399%"},
+        {true, {"19201dpi"}, "19200dpi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.largest.toStdString());
+        const QString before = c.dpi ? "96dpi" : "100%";
+        settings().WriteInteger(SettingsSection, "CgScale", c.dpi ? 1 : 0);
+        settings().WriteString(SettingsSection, "CgDefaultSize", before);
+        form.reset();
+        start();
+        ASSERT_EQ(AppOptions().CgDefaultSize, before);
+        for (const QString& size : c.refused + QStringList{c.largest})
+            ::InsertSizeText(ui->ComboBox1, size);
+        messages.clear();
+        options(true, [&](TFormOp& dialog) {
+            QComboBox* combo = dialog.Controls().ComboBox2;
+            QStringList expected;
+            for (const QString& size : c.refused) {
+                ASSERT_GE(combo->findText(size), 0);
+                choose(combo, size, dialog);
+                EXPECT_EQ(combo->currentText(), before);
+                expected << UntakeableDefaultMessage(size);
+            }
+            EXPECT_EQ(messages, shown(expected));
+            choose(combo, c.largest, dialog);
+        });
+        EXPECT_EQ(AppOptions().CgDefaultSize, c.largest);
+        EXPECT_EQ(settings().ReadString(SettingsSection, "CgDefaultSize", ""), c.largest);
+    }
+}
+
 TEST_F(OptionsWindowTest, DefaultFontFromTheFontDialog) {
     start();
     steps.push_back({&TFontDialog::staticMetaObject, [](QWidget* modal) {

@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <zlib.h>
 
 #include <cmath>
@@ -397,8 +398,7 @@ TEST_F(EditDataPageTest, WhatALoadWritesIsBoundedBeforeThePageGoes) {
     EXPECT_EQ(textWrites.Pictures, 20 * 2 * picture); // Hs<n>.bmp and Img<n>.bmp
     const std::int64_t disk = std::int64_t(1) << 40;
     EXPECT_FALSE(LoadFitsWorkFolder(textWrites, TDiskRoom{10 * picture, disk}));
-    EXPECT_TRUE(LoadFitsWorkFolder(textWrites,
-                                   TDiskRoom{40 * picture + WorkFolderMargin + 20 * 2 + WorkFolderReserve(disk), disk}));
+    EXPECT_TRUE(LoadFitsWorkFolder(textWrites, TDiskRoom{2 * (40 * picture + 20 * 2), disk}));
     big.Close();
 
     // Members declaring a gigabyte each from a few bytes: the header is all that is read.
@@ -432,19 +432,54 @@ TEST_F(EditDataPageTest, WhatALoadWritesIsBoundedBeforeThePageGoes) {
     EXPECT_FALSE(LoadFitsWorkFolder({std::int64_t(5) << 30, 0}, TDiskRoom{std::int64_t(5) << 30, disk}))
         << "no room to spare";
 
-    // A load leaves the disk 1 GiB free, or a tenth of a disk smaller than 10 GiB.
-    const std::int64_t gib = std::int64_t(1) << 30;
+    // A load needs what it writes with the margin to spare, and no more than half of what
+    // is free, however large the disk: the largest page that loads beside the limit.
+    const std::int64_t mib = std::int64_t(1) << 20, gib = mib << 10;
     const struct {
-        std::int64_t disk, reserve;
-    } reserves[] = {{disk, gib}, {10 * gib, gib}, {5 * gib, gib / 2}, {100 << 20, 10 << 20}, {0, 0}};
-    for (const auto& r : reserves) {
-        SCOPED_TRACE(r.disk);
-        EXPECT_EQ(WorkFolderReserve(r.disk), r.reserve);
-        const TLoadWrites writes{gib, gib / 4};
-        const std::int64_t leaves = writes.Members + writes.Pictures + WorkFolderMargin + r.reserve;
-        EXPECT_TRUE(LoadFitsWorkFolder(writes, TDiskRoom{leaves, r.disk}));
-        EXPECT_FALSE(LoadFitsWorkFolder(writes, TDiskRoom{leaves - 1, r.disk}));
+        std::int64_t free, largest;
+    } rooms[] = {
+        {900 * mib, 450 * mib},                    // a large disk nearly full
+        {100 * mib, 100 * mib - WorkFolderMargin}, // the margin binds first
+        {2 * WorkFolderMargin, WorkFolderMargin},  // both at once
+        {disk, disk / 2},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.free);
+        const TLoadWrites largest{mib, r.largest - mib};
+        EXPECT_EQ(LoadRoomNeeded(largest), r.free);
+        EXPECT_TRUE(LoadFitsWorkFolder(largest, TDiskRoom{r.free, disk}));
+        EXPECT_FALSE(LoadFitsWorkFolder({largest.Members, largest.Pictures + 1}, TDiskRoom{r.free, disk}));
     }
+    EXPECT_TRUE(LoadFitsWorkFolder({0, 10 * mib}, TDiskRoom{900 * mib, 256 * gib})) << "whatever the disk's size";
+    // The large-layers benchmark's disk case is the largest figure a disk with 1000 MiB
+    // free takes.
+    const std::vector<hostile::TLargeLayerPage> pages = hostile::PagesOfLargeLayers();
+    const auto diskCase = std::find_if(pages.begin(), pages.end(), [](const hostile::TLargeLayerPage& page) {
+        return page.Name == "figure-9347-half-transparent";
+    });
+    ASSERT_NE(diskCase, pages.end());
+    for (const int side : {9347, 9348}) {
+        TEditDataFile figure;
+        const QByteArray table = QByteArray(diskCase->Table).replace("9347", QByteArray::number(side));
+        ASSERT_TRUE(figure.OpenForReading(kwd("figure.kwd", table)));
+        const TLoadWrites writes =
+            LoadWrites(figure, ReadLayerTable(figure.ReadMember(LayerTableMember, MaxLayerTableBytes)), 1);
+        EXPECT_EQ(LoadFitsWorkFolder(writes, TDiskRoom{1000 * mib, disk}), side == 9347) << side;
+    }
+    // The refusal says what the page needs and what is free, never as the same figure.
+    const struct {
+        std::int64_t needed, free;
+        const char* figures;
+    } said[] = {
+        {901 * mib, 900 * mib, "901 MB の空き容量が必要です（空き容量 900 MB）"},
+        {100 * mib + 1, 100 * mib, "101 MB の空き容量が必要です（空き容量 100 MB）"},
+        {12345 * mib, 0, "12.1 GB の空き容量が必要です（空き容量 0 MB）"},
+        {1000 * gib + 1, 999 * gib + gib / 2, "1,000.1 GB の空き容量が必要です（空き容量 999.5 GB）"},
+    };
+    for (const auto& m : said)
+        EXPECT_EQ(LoadRoomMessage(m.needed, m.free),
+                  LoadFailedMessage + "\rディスクの空き容量が足りません。\rこのページの読み込みには " +
+                      QString::fromUtf8(m.figures) + "。");
 
     // The load refuses the file whole, before the page is cleared.
     ASSERT_TRUE(OpenImageFiles(doc, ui, {bmp("a.bmp", 30, 30)}));

@@ -1,4 +1,5 @@
 #include "settings/sizetext.h"
+#include "settings/layerlimits.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,9 @@ TEST(SizeText, InitialPercentOfANewImage) {
         {2000, 1000, 100, true, "100%", 38},           // the width hits 1024 first, then the paper
         {1000, 2000, 100, true, "100%", 51},           // the height hits 1024 and then fits the paper
         {500, 1500, 100, false, "100%", 72},           // the height fits the paper
+        {101, 1, 100, false, "2147483647%", 759},      // past 32 bits before the paper
+        {30000000, 1, 100, false, "1dpi", 0},          // a legal row at the largest dpi size
+        {1, 1, 100, false, "419430399%", 76700},       // the largest size a picture can take
     };
     for (const Case& c : cases) {
         TInitialSizeInput in;
@@ -83,4 +87,20 @@ TEST(SizeText, InitialPercentOfANewImage) {
         in.DefaultSize = QString::fromLatin1(c.def);
         EXPECT_EQ(GetInitialPercent(in), c.expected) << c.w << "x" << c.h << " " << c.def;
     }
+}
+
+// The sizes a picture can take, beside each end: from 1 % (19200 dpi, the last whose
+// whole percent is 1) to the size at which one pixel reaches the longest side an element
+// may have.
+TEST(SizeText, TakeableSizesEndWhereNoPictureCanTakeThem) {
+    EXPECT_EQ(MaxTakeablePercent, MaxPlacedLength * 100 + 99);
+    const std::pair<const char*, bool> cases[] = {
+        {"1%", true},           {"0%", false},          {"-5%", false},
+        {"419430399%", true},   {"419430400%", false},  {"2147483647%", false},
+        {"1dpi", true},         {"0dpi", false},        {"19200dpi", true},
+        {"19201dpi", false},    {"12.5%", false},       {"----", false},
+        {"自由", false},
+    };
+    for (const auto& [text, takeable] : cases)
+        EXPECT_EQ(SizeTextTakeable(QString::fromUtf8(text)), takeable) << text;
 }
