@@ -460,20 +460,20 @@ inline std::vector<QByteArray> EmfSolidBrush(std::uint32_t index, std::uint32_t 
 }
 
 // An EMF of a 10 mm frame (32 device pixels) holding an ellipse outlined by a dashed pen
-// one unit wide, under a world transform of `scale`: the ellipse is two units wide and
+// one pixel wide (width 0), under a world transform of `scale`: the ellipse is two units wide and
 // high and touches the frame's middle with its right end, so that what shows of it is a
 // dashed line down the middle. 204 bytes.
 inline QByteArray EmfOfDashedEllipse(float scale) {
     QByteArray world;
     for (float v : {scale, 0.0f, 0.0f, scale, 16.0f, 16.0f})
         PutFloatLe(world, v);
-    return EmfFile(EmfFrame{}, {EmfWords(38, {1, 1, 1, 0, 0x000000}), EmfSelect(1), EmfRecord(35, world),
+    return EmfFile(EmfFrame{}, {EmfWords(38, {1, 1, 0, 0, 0x000000}), EmfSelect(1), EmfRecord(35, world),
                                 EmfWords(42, {-2, -1, 0, 1})});
 }
 
 // The clip of a path of `points` points zigzagging over a 10 cm frame (RGN_AND), or of
 // two such paths, one across the other, intersected; then `records` rectangles over the
-// whole frame filled red.
+// whole frame filled red without a pen.
 inline QByteArray EmfOfZigzagClip(int points, int records, bool twoClips = false) {
     std::vector<QByteArray> r = {EmfRecord(59, {}), EmfPoints16(86, Zigzag(points, 320)), EmfRecord(60, {}),
                                  EmfWords(67, {1})};
@@ -483,6 +483,7 @@ inline QByteArray EmfOfZigzagClip(int points, int records, bool twoClips = false
             r.push_back(q);
     for (const QByteArray& q : EmfSolidBrush(1, 0x0000FF))
         r.push_back(q);
+    r.push_back(EmfSelect(0x80000008)); // NULL_PEN
     for (int i = 0; i < records; ++i)
         r.push_back(EmfWords(43, {0, 0, 320, 320}));
     return EmfFile(TenCentimetreFrame(), r);
@@ -490,11 +491,13 @@ inline QByteArray EmfOfZigzagClip(int points, int records, bool twoClips = false
 
 // `states` times a saved state and a small rectangle excluded from the clip, the
 // rectangles marching down the diagonal of a frame of 1000 x 1000 units, then a
-// rectangle over the whole frame filled red: a WMF or an EMF of a 10 cm frame.
+// rectangle over the whole frame filled red without a pen: a WMF or an EMF of a 10 cm frame.
 inline QByteArray WmfOfExcludedClips(int states) {
     std::vector<std::pair<std::uint16_t, std::vector<std::int16_t>>> r = {{0x020B, {0, 0}}, {0x020C, {1000, 1000}}};
     r.push_back({0x02FC, {0, 0x00FF, 0, 0}}); // a red brush, object 0
     r.push_back({0x012D, {0}});
+    r.push_back({0x02FA, {5, 0, 0, 0, 0}}); // a null pen, object 1
+    r.push_back({0x012D, {1}});
     for (int i = 0; i < states; ++i) {
         const auto at = static_cast<std::int16_t>(i * 997 / std::max(states, 1));
         r.push_back({0x001E, {}});
@@ -505,6 +508,7 @@ inline QByteArray WmfOfExcludedClips(int states) {
 }
 inline QByteArray EmfOfExcludedClips(int states) {
     std::vector<QByteArray> r = EmfSolidBrush(1, 0x0000FF);
+    r.push_back(EmfSelect(0x80000008)); // NULL_PEN
     for (int i = 0; i < states; ++i) {
         const int at = i * 317 / std::max(states, 1);
         r.push_back(EmfRecord(33, {}));

@@ -3,6 +3,7 @@
 // minutes, for ever or gigabytes; real drawings draw the pixels they always drew.
 #include "platform/metafile.h"
 #include "hostilepictures.h"
+#include "peakmemory.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -39,6 +40,17 @@ QImage DrawnAt(const QByteArray& bytes, int ppi = 96) {
     QPainter painter(&canvas);
     meta.Draw(painter, canvas.rect());
     return canvas;
+}
+
+// The colours of the picture that are neither red nor white.
+int Mixed(const QImage& image) {
+    int mixed = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            mixed += p != qRgb(255, 0, 0) && p != qRgb(255, 255, 255);
+        }
+    return mixed;
 }
 
 // FNV-1a over the pixels' colours.
@@ -78,4 +90,114 @@ TEST(MetafileWork, RealDrawingsDrawTheirPixelsAsBefore) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PixelHash(DrawnAt(c.bytes, c.ppi)), c.hash) << std::hex << PixelHash(DrawnAt(c.bytes, c.ppi));
     }
+}
+
+// A dashed ellipse whose transform makes it millions of pixels long shows as dashes
+// where it crosses the picture (the dashes were measured along the whole curve, found
+// too many and drawn solid); under transforms beyond device coordinates it draws
+// nothing, and ends (at 1e20 measuring the curve took seconds, at 1e30 for ever).
+TEST(MetafileWork, ADashedEllipseUnderAnEnormousTransformIsCutToThePicture) {
+    struct Case {
+        float scale;
+        bool shows;
+    };
+    for (const Case c : {Case{1e6f, true}, Case{1e14f, false}, Case{1e20f, false}, Case{1e30f, false}}) {
+        SCOPED_TRACE(c.scale);
+        const QImage canvas = DrawnAt(hostile::EmfOfDashedEllipse(c.scale));
+        // The ellipse's right end lies at the frame's middle: a line down column 18 or 19.
+        int dark = 0, light = 0, elsewhere = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const bool drawn = qGray(canvas.pixel(x, y)) < 128;
+                if (x == 18 || x == 19) {
+                    const bool line = qGray(canvas.pixel(18, y)) < 128 || qGray(canvas.pixel(19, y)) < 128;
+                    if (x == 18)
+                        (line ? dark : light) += 1;
+                } else {
+                    elsewhere += drawn;
+                }
+            }
+        EXPECT_EQ(elsewhere, 0);
+        if (c.shows) {
+            EXPECT_GT(dark, canvas.height() / 3);
+            EXPECT_GT(light, canvas.height() / 8); // the gaps between the dashes
+        } else {
+            EXPECT_EQ(dark, 0);
+        }
+    }
+}
+
+// A clip path of many points is made once, as GDI makes clips, of whole pixels: a pixel
+// is inside when its centre is. The records under a zigzag clip (or two crossing ones,
+// intersected) fill exactly the pixels whose centres lie within it, without smoothing
+// (each record re-made the smoothed clip, and two zigzags were intersected as paths: at
+// 2,000 points, seconds a record and minutes for the two).
+TEST(MetafileWork, AClipPathOfManyPointsIsWholePixelsMadeOnce) {
+    for (const bool twoClips : {false, true}) {
+        SCOPED_TRACE(twoClips);
+        constexpr int kPoints = 200;
+        const QImage canvas = DrawnAt(hostile::EmfOfZigzagClip(kPoints, 10, twoClips));
+        ASSERT_EQ(canvas.size(), QSize(377, 377));
+        QPolygonF down, across; // in the canvas's pixels
+        const double k = 377.0 / 320;
+        for (const auto& [x, y] : hostile::Zigzag(kPoints, 320))
+            down << QPointF(x * k, y * k);
+        for (const auto& [x, y] : hostile::Zigzag(kPoints, 320, true))
+            across << QPointF(x * k, y * k);
+        int wrong = 0, red = 0;
+        for (int y = 1; y < canvas.height(); y += 3)
+            for (int x = 1; x < canvas.width(); x += 3) {
+                const QPointF centre(x + 0.5, y + 0.5);
+                const bool inside = down.containsPoint(centre, Qt::OddEvenFill) &&
+                                    (!twoClips || across.containsPoint(centre, Qt::OddEvenFill));
+                red += canvas.pixel(x, y) == qRgb(255, 0, 0);
+                wrong += (canvas.pixel(x, y) == qRgb(255, 0, 0)) != inside;
+            }
+        EXPECT_EQ(Mixed(canvas), 0);
+        EXPECT_GT(red, 126 * 126 / (twoClips ? 16 : 4));
+        EXPECT_LE(wrong, 126 * 126 / 200); // centres on an edge may go either way
+    }
+}
+
+// Small rectangles excluded from the clip state after state (each saved state kept a
+// larger clip path: seconds to minutes and gigabytes at 4,000 states): the clip becomes
+// a region of whole pixels shared by the saved states, and the last one shows every hole.
+TEST(MetafileWork, ClipsExcludedStateAfterStateAreRegionsOfWholePixels) {
+    constexpr int kStates = 400;
+    const std::pair<const char*, QByteArray> cases[] = {{"wmf", hostile::WmfOfExcludedClips(kStates)},
+                                                        {"emf", hostile::EmfOfExcludedClips(kStates)}};
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        QImage canvas;
+        const std::int64_t growth = peakmemory::PeakGrowth([&] { canvas = DrawnAt(bytes); });
+        EXPECT_EQ(Mixed(canvas), 0);
+        // The frame's corners are outside every hole; its middle lies on the diagonal of holes.
+        EXPECT_EQ(canvas.pixel(canvas.width() - 2, 1), qRgb(255, 0, 0));
+        EXPECT_EQ(canvas.pixel(1, canvas.height() - 2), qRgb(255, 0, 0));
+        EXPECT_EQ(canvas.pixel(canvas.width() / 2, canvas.height() / 2), qRgb(255, 255, 255));
+        if (growth >= 0)
+            EXPECT_LT(growth, 64 << 20);
+    }
+}
+
+// A pen two billion units wide covers the whole picture from any of its segments: the
+// picture is painted in the pen's colour at once (stroking a zigzag of 20,000 points with
+// round joins took 8 s and 678 MB, of 60,000 points 32 s and 2 GB).
+TEST(MetafileWork, APenWiderThanThePicturePaintsItAtOnce) {
+    QImage canvas;
+    const std::int64_t growth =
+        peakmemory::PeakGrowth([&] { canvas = DrawnAt(hostile::EmfOfWidePenZigzag(20000, 2000000000u)); });
+    for (const QPoint p : {QPoint(0, 0), QPoint(188, 188), QPoint(376, 376)})
+        EXPECT_EQ(canvas.pixel(p), qRgb(255, 0, 0)) << p.x() << "," << p.y();
+    EXPECT_EQ(Mixed(canvas), 0);
+    if (growth >= 0)
+        EXPECT_LT(growth, 64 << 20);
+}
+
+// A WMF whose object table is full: a freed entry is the one the next object takes, as
+// when the table was searched from its start at each creation (which, with the table full,
+// took minutes for a few hundred thousand creations).
+TEST(MetafileWork, AFullObjectTableGivesTheFreedEntryToTheNextObject) {
+    const QImage canvas = DrawnAt(hostile::WmfOfFullObjectTable(100000));
+    EXPECT_EQ(canvas.pixel(canvas.width() / 2, canvas.height() / 2), qRgb(0, 255, 0));
 }
