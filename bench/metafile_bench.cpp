@@ -15,9 +15,10 @@
 
 namespace {
 
-// The metafile drawn over white at its size at `ppi`.
-void DrawAt(const TMetafile& meta, int ppi) {
-    QImage canvas(meta.MMWidth() * ppi / 2540, meta.MMHeight() * ppi / 2540, QImage::Format_RGB32);
+// The metafile drawn over white at its size at `ppi`, on a picture of `format` (the
+// program opens a metafile onto 24-bit pixels).
+void DrawAt(const TMetafile& meta, int ppi, QImage::Format format) {
+    QImage canvas(meta.MMWidth() * ppi / 2540, meta.MMHeight() * ppi / 2540, format);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     meta.Draw(painter, canvas.rect());
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         const char* name;
         QByteArray bytes;
         int ppi;
+        QImage::Format format = QImage::Format_RGB32;
     };
     const Case cases[] = {
         {"zigzag-polygon-10000", hostile::EmfOfZigzagPolygon(10000), 96},
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
         {"dashed-ellipse-1e14", hostile::EmfOfDashedEllipse(1e14f), 96},
         {"dashed-ellipse-1e16", hostile::EmfOfDashedEllipse(1e16f), 96},
         {"dashed-ellipse-1e20", hostile::EmfOfDashedEllipse(1e20f), 96},
+        {"dashed-ellipse-1e30", hostile::EmfOfDashedEllipse(1e30f), 96},
         {"zigzag-clip-1-record", hostile::EmfOfZigzagClip(2000, 1), 96},
         {"zigzag-clip-10-records", hostile::EmfOfZigzagClip(2000, 10), 96},
         {"zigzag-clip-10-records-600dpi", hostile::EmfOfZigzagClip(2000, 10), 600},
@@ -61,13 +64,17 @@ int main(int argc, char** argv) {
         {"zero-advance-glyphs", hostile::EmfOfGlyphsOnOnePlace(100000, -1200), 96},
         {"wmf-full-object-table", hostile::WmfOfFullObjectTable(400000), 96},
         {"default-pen-zigzag", hostile::EmfOfDefaultPenZigzag(20000), 96},
+        {"default-pen-zigzag-24bit", hostile::EmfOfDefaultPenZigzag(20000), 96, QImage::Format_BGR888},
+        {"zero-advance-glyphs-24bit", hostile::EmfOfGlyphsOnOnePlace(100000, -1200), 96, QImage::Format_BGR888},
+        {"chart-24bit", hostile::RealChart(), 96, QImage::Format_BGR888},
+        {"outline-100000-24bit", hostile::RealOutline(), 96, QImage::Format_BGR888},
     };
     for (const Case& c : cases) {
         if (!wanted.isEmpty() && !wanted.contains(QLatin1String(c.name)))
             continue;
         TMetafile meta;
         meta.LoadFromStream(c.bytes);
-        Print(c.name, MedianMs(1, [&] { DrawAt(meta, c.ppi); }));
+        Print(c.name, MedianMs(1, [&] { DrawAt(meta, c.ppi, c.format); }));
     }
     return 0;
 }

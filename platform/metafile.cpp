@@ -93,8 +93,9 @@ constexpr double kScanEdgeRowWork = 4;
 // pixel wide drawn smoothly.
 constexpr double kSegmentWork = 64;
 constexpr double kLinePixelWork = 4;
-// A pixel a glyph covers, drawn smoothly from its outline.
-constexpr double kGlyphPixelWork = 8;
+// A pixel of a glyph's em square, drawn smoothly from its outline (about half of them
+// are inked, and a glyph's outline holds a few dozen segments).
+constexpr double kGlyphPixelWork = 2;
 // A rectangle of a clip region made and kept (a saved state keeps its own).
 constexpr double kRegionRectWork = 256;
 // A clip path of more elements than this is made a region of whole device pixels, as
@@ -104,6 +105,14 @@ constexpr qsizetype kMaxPathClipElements = 64;
 // Device coordinates are 32-bit: a record whose geometry lies beyond them under its
 // transforms draws nothing visible.
 constexpr double kMaxDeviceCoordinate = 2147483647.0;
+
+// A drawing asks whether it should stop (TMetafileStop) after this much work, or after
+// this many records of little work.
+constexpr double kStopCheckWork = double(1 << 24);
+constexpr int kStopCheckRecords = 4096;
+
+thread_local TMetafileStop* innermostStop = nullptr;
+thread_local bool askingStop = false;
 
 class DrawingWork {
 public:
@@ -584,6 +593,18 @@ public:
 
     bool measuring() const { return !painter_; }
 
+    // Whether the drawing is to end here (TMetafileStop), asked between records.
+    bool stopping() {
+        if (stopped_ || measuring())
+            return stopped_;
+        if (++recordsUnasked_ < kStopCheckRecords && work_.spent() - workAsked_ < kStopCheckWork)
+            return false;
+        recordsUnasked_ = 0;
+        workAsked_ = work_.spent();
+        stopped_ = TMetafileStop::Requested();
+        return stopped_;
+    }
+
     QTransform page() const {
         QTransform t;
         double sx = 1, sy = 1;
@@ -715,7 +736,8 @@ public:
                                            std::max(pen.joinStyle() == Qt::SvgMiterJoin ? dc.miterLimit : 1.0, M_SQRT2);
         const double grow = std::max(visible.width(), visible.height()) + reach + 2;
         const QRectF keep = QRectF(visible).adjusted(-grow, -grow, grow, grow);
-        if (keep.contains(bounds)) {
+        if (bounds.left() >= keep.left() && bounds.right() <= keep.right() && bounds.top() >= keep.top() &&
+            bounds.bottom() <= keep.bottom()) {
             render(p, t, pen, brush, visible);
             return;
         }
@@ -1159,12 +1181,12 @@ public:
         painter_->scale(scale, scale);
         painter_->setFont(f);
         painter_->setPen(dc.textColor);
-        // A glyph costs the pixels its em square covers of what shows, and its outline; one
-        // that does not fit the drawing's work is left out.
+        // A glyph costs the pixels of its em square (no more than what shows) and its
+        // outline; one that does not fit the drawing's work is left out.
         const QRectF shown = deviceRect();
         const double glyphWork =
-            std::min(4 * em * em, shown.isEmpty() ? 0.0 : shown.width() * shown.height()) * kGlyphPixelWork +
-            16 * kSegmentWork;
+            std::min(em * em, shown.isEmpty() ? 0.0 : shown.width() * shown.height()) * kGlyphPixelWork +
+            4 * kSegmentWork;
         double pos = x;
         for (qsizetype i = 0; i < s.size(); ++i) {
             if (work_.spend(glyphWork))
@@ -1301,6 +1323,9 @@ public:
     double pictureArea_ = 1; // device pixels the whole picture takes where it shows
     double bitmapArea_ = 0;  // device pixels this drawing's bitmap records took so far
     DrawingWork work_;
+    bool stopped_ = false;
+    int recordsUnasked_ = 0;
+    double workAsked_ = 0;
     std::uint64_t nextClip_ = 1;     // the id of the next clip made
     std::uint64_t appliedClip_ = ~std::uint64_t(0); // the id of the clip the painter has
 
@@ -1517,6 +1542,8 @@ void PlayEmf(Player& pl, Bytes b, const QRectF& everything) {
             break;
         const Bytes r = b.sub(at, size);
         at += size;
+        if (pl.stopping())
+            return;
         switch (type) {
         case 14: return; // EOF
         case 2:  // POLYBEZIER
@@ -1742,6 +1769,8 @@ void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
             break;
         const Bytes r = b.sub(at, static_cast<qsizetype>(bytes));
         at += static_cast<qsizetype>(bytes);
+        if (pl.stopping())
+            return;
         const qsizetype p = 6; // parameters
         switch (fn) {
         case 0x0000: return;
@@ -1958,6 +1987,27 @@ QRectF PlayWmfOnto(QPainter* painter, Bytes b, const WmfHeader& w, const QRectF&
 }
 
 } // namespace
+
+TMetafileStop::TMetafileStop(std::function<bool()> stop) : stop_(std::move(stop)), outer_(innermostStop) {
+    innermostStop = this;
+}
+
+TMetafileStop::~TMetafileStop() { innermostStop = outer_; }
+
+bool TMetafileStop::Requested() {
+    if (!innermostStop || !innermostStop->stop_ || askingStop)
+        return false;
+    askingStop = true;
+    bool stop = false;
+    try {
+        stop = innermostStop->stop_();
+    } catch (...) {
+        askingStop = false;
+        throw;
+    }
+    askingStop = false;
+    return stop;
+}
 
 TMetafileKind MetafileKindOf(const QByteArray& bytes) {
     const Bytes b{reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()};

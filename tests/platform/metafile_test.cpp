@@ -201,3 +201,32 @@ TEST(MetafileWork, AFullObjectTableGivesTheFreedEntryToTheNextObject) {
     const QImage canvas = DrawnAt(hostile::WmfOfFullObjectTable(100000));
     EXPECT_EQ(canvas.pixel(canvas.width() / 2, canvas.height() / 2), qRgb(0, 255, 0));
 }
+
+// A drawing asks the stop its caller gives between records, now and then, and ends where
+// it says so: of many rectangles over the picture, red, the last one green is not drawn.
+TEST(MetafileWork, ADrawingEndsWhereItsStopSays) {
+    std::vector<QByteArray> records = hostile::EmfSolidBrush(1, 0x0000FF);
+    for (int i = 0; i < 5000; ++i)
+        records.push_back(hostile::EmfWords(43, {0, 0, 320, 320}));
+    for (const QByteArray& r : hostile::EmfSolidBrush(2, 0x00FF00))
+        records.push_back(r);
+    records.push_back(hostile::EmfWords(43, {0, 0, 320, 320}));
+    const QByteArray bytes = hostile::EmfFile(hostile::TenCentimetreFrame(), records);
+    const auto centre = [](const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2); };
+    EXPECT_EQ(centre(DrawnAt(bytes)), qRgb(0, 255, 0));
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        int asked = 0;
+        const TMetafileStop scope([&] {
+            ++asked;
+            // Asked again while it runs (a paint of the message loop it serves), it is not.
+            EXPECT_FALSE(TMetafileStop::Requested());
+            return stop;
+        });
+        EXPECT_EQ(centre(DrawnAt(bytes)), stop ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+        EXPECT_GE(asked, 1);
+        if (stop)
+            EXPECT_EQ(asked, 1);
+    }
+    EXPECT_FALSE(TMetafileStop::Requested());
+}
