@@ -93,6 +93,11 @@ constexpr double kScanEdgeRowWork = 4;
 // pixel wide drawn smoothly.
 constexpr double kSegmentWork = 64;
 constexpr double kLinePixelWork = 4;
+// On pictures of 24 bits a pixel (as the program opens and composes pictures) Qt blends a
+// smoothed line pixel by pixel through its generic path: each costs some hundreds of times
+// as much. A line too costly there is drawn on a 32-bit layer of its bounds, blended at once.
+constexpr double kLinePixelWork24 = 512;
+constexpr double kLayerPixelWork = 8;
 // A pixel of a glyph's em square, drawn smoothly from its outline (about half of them
 // are inked, and a glyph's outline holds a few dozen segments).
 constexpr double kGlyphPixelWork = 2;
@@ -831,14 +836,33 @@ public:
             for (const QPolygonF& line : polygons)
                 for (qsizetype i = 0; i + 1 < line.size(); ++i)
                     along += std::min(diagonal, std::hypot(line[i + 1].x() - line[i].x(), line[i + 1].y() - line[i].y()));
-            if (!work_.spend(points * kSegmentWork + along * kLinePixelWork)) {
+            if (!work_.spend(points * kSegmentWork + along * (slowLines() ? kLinePixelWork24 : kLinePixelWork))) {
                 if (brush.style() != Qt::NoBrush) { // the fill as it was costed, then the line
                     painter_->setPen(Qt::NoPen);
                     painter_->setBrush(brush);
                     painter_->drawPath(p);
                     brush = QBrush(Qt::NoBrush);
                 }
-                if (work_.spendCheaply(points + along)) {
+                const QRect box = t.mapRect(p.controlPointRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & visible;
+                if (slowLines() && !box.isEmpty() &&
+                    work_.spendCheaply(double(box.width()) * box.height() * kLayerPixelWork + points * kSegmentWork +
+                                       along * kLinePixelWork)) {
+                    QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+                    if (!layer.isNull()) {
+                        layer.fill(Qt::transparent);
+                        {
+                            QPainter onLayer(&layer);
+                            onLayer.setRenderHints(painter_->renderHints());
+                            onLayer.setTransform(t * QTransform::fromTranslate(-box.x(), -box.y()));
+                            onLayer.setPen(pen);
+                            onLayer.drawPath(p);
+                        }
+                        painter_->save();
+                        painter_->setTransform(QTransform());
+                        painter_->drawImage(box.topLeft(), layer);
+                        painter_->restore();
+                    }
+                } else if (!slowLines() && work_.spendCheaply(points + along)) {
                     painter_->save();
                     painter_->setRenderHint(QPainter::Antialiasing, false);
                     painter_->setPen(QPen(pen.brush(), 0));
@@ -1008,6 +1032,14 @@ public:
         QPainterPath p;
         p.addRect(logical.normalized());
         combineClip(full().map(p), true, everything);
+    }
+
+    // Whether the device is a picture whose lines Qt blends pixel by pixel (kLinePixelWork24).
+    bool slowLines() const {
+        if (painter_->device()->devType() != QInternal::Image)
+            return false;
+        const QImage::Format f = static_cast<const QImage*>(painter_->device())->format();
+        return f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied;
     }
 
     QRect deviceBox() const { return QRect(0, 0, painter_->device()->width(), painter_->device()->height()); }

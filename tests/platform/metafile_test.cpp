@@ -30,12 +30,13 @@ private:
 };
 [[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-// The metafile drawn over white at its own size at `ppi` pixels an inch.
-QImage DrawnAt(const QByteArray& bytes, int ppi = 96) {
+// The metafile drawn over white at its own size at `ppi` pixels an inch, on a picture of
+// `format` (the program opens metafiles onto 24-bit pictures).
+QImage DrawnAt(const QByteArray& bytes, int ppi = 96, QImage::Format format = QImage::Format_RGB32) {
     TMetafile meta;
     meta.LoadFromStream(bytes);
     QImage canvas(int(std::int64_t(meta.MMWidth()) * ppi / 2540), int(std::int64_t(meta.MMHeight()) * ppi / 2540),
-                  QImage::Format_RGB32);
+                  format);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     meta.Draw(painter, canvas.rect());
@@ -57,9 +58,8 @@ int Mixed(const QImage& image) {
 std::uint64_t PixelHash(const QImage& image) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = row[x] & 0xFFFFFF;
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
             for (int i = 0; i < 3; ++i)
                 h = (h ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
         }
@@ -77,6 +77,7 @@ TEST(MetafileWork, RealDrawingsDrawTheirPixelsAsBefore) {
         QByteArray bytes;
         int ppi;
         std::uint64_t hash;
+        QImage::Format format = QImage::Format_RGB32;
     };
     const Case cases[] = {
         {"chart", hostile::RealChart(), 96, 0xe120d41e624be922ull},
@@ -85,10 +86,13 @@ TEST(MetafileWork, RealDrawingsDrawTheirPixelsAsBefore) {
         {"outline-100000-600dpi", hostile::RealOutline(), 600, 0x80b8d72acd6d0b61ull},
         {"two-page-bitmaps", hostile::EmfOfTwoPageBitmaps(), 96, 0x544aa9fc576717bbull},
         {"two-page-bitmaps-600dpi", hostile::EmfOfTwoPageBitmaps(), 600, 0xff763e0b20082385ull},
+        {"chart-24bit", hostile::RealChart(), 96, 0xe120d41e624be922ull, QImage::Format_BGR888},
+        {"outline-100000-24bit", hostile::RealOutline(), 96, 0xd83baa3b2221351ull, QImage::Format_BGR888},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PixelHash(DrawnAt(c.bytes, c.ppi)), c.hash) << std::hex << PixelHash(DrawnAt(c.bytes, c.ppi));
+        const std::uint64_t hash = PixelHash(DrawnAt(c.bytes, c.ppi, c.format));
+        EXPECT_EQ(hash, c.hash) << std::hex << hash;
     }
 }
 
@@ -229,4 +233,24 @@ TEST(MetafileWork, ADrawingEndsWhereItsStopSays) {
             EXPECT_EQ(asked, 1);
     }
     EXPECT_FALSE(TMetafileStop::Requested());
+}
+
+// The default pen (one black pixel wide) along a zigzag of 20,000 points, each edge across
+// the whole picture: on a 24-bit picture Qt blends such a line pixel by pixel (17 s for
+// this one); drawn on a layer of 32 bits and blended at once, it is the line a 32-bit
+// picture shows.
+TEST(MetafileWork, TheDefaultPenOnA24BitPictureDrawsTheLineA32BitOneShows) {
+    const QByteArray bytes = hostile::EmfOfDefaultPenZigzag(20000);
+    const QImage deep = DrawnAt(bytes), shallow = DrawnAt(bytes, 96, QImage::Format_BGR888);
+    ASSERT_EQ(deep.size(), shallow.size());
+    int worst = 0, dark = 0;
+    for (int y = 0; y < deep.height(); ++y)
+        for (int x = 0; x < deep.width(); ++x) {
+            const QRgb a = deep.pixel(x, y), b = shallow.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+            dark += qGray(b) < 128;
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(dark, deep.width() * deep.height() / 4);
 }
