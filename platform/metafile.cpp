@@ -98,11 +98,15 @@ constexpr double kLinePixelWork = 4;
 // as much. A line too costly there is drawn on a 32-bit layer of its bounds, blended at once.
 constexpr double kLinePixelWork24 = 512;
 constexpr double kLayerPixelWork = 8;
-// A pixel of a glyph's em square, drawn smoothly from its outline (about half of them
-// are inked, and a glyph's outline holds a few dozen segments).
+// A glyph of text: Qt draws one of up to 64 pixels from its cache of glyphs, about its
+// em square's pixels; a larger one it fills from its outline, handing the rows to its
+// threads, which costs far more (a glyph of 160 pixels, a millisecond on a busy machine).
+constexpr double kCachedGlyphEm = 64;
 constexpr double kGlyphPixelWork = 2;
+constexpr double kOutlineGlyphWork = double(1 << 18);
+constexpr double kOutlineGlyphPixelWork = 8;
 // A rectangle of a clip region made and kept (a saved state keeps its own).
-constexpr double kRegionRectWork = 256;
+constexpr double kRegionRectWork = 1024;
 // A clip path of more elements than this is made a region of whole device pixels, as
 // GDI's clips are, once for its state; a smaller one (rectangles, a few excluded from
 // another) is handed to Qt as it is, smoothed.
@@ -1216,9 +1220,9 @@ public:
         // A glyph costs the pixels of its em square (no more than what shows) and its
         // outline; one that does not fit the drawing's work is left out.
         const QRectF shown = deviceRect();
-        const double glyphWork =
-            std::min(em * em, shown.isEmpty() ? 0.0 : shown.width() * shown.height()) * kGlyphPixelWork +
-            4 * kSegmentWork;
+        const double glyphPixels = std::min(em * em, shown.isEmpty() ? 0.0 : shown.width() * shown.height());
+        const double glyphWork = em <= kCachedGlyphEm ? glyphPixels * kGlyphPixelWork + 4 * kSegmentWork
+                                                      : glyphPixels * kOutlineGlyphPixelWork + kOutlineGlyphWork;
         double pos = x;
         for (qsizetype i = 0; i < s.size(); ++i) {
             if (work_.spend(glyphWork))
