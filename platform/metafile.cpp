@@ -1063,7 +1063,7 @@ public:
         SmoothFillWork(polygons, device, 1, 0, &scan);
         if (work_.spend(scan * kScanEdgeRowWork)) {
             QRegion region = RegionOf(polygons, shape.fillRule(), device);
-            if (work_.spendCheaply(region.rectCount() * kRegionRectWork))
+            if (work_.spend(region.rectCount() * kRegionRectWork))
                 return region;
         }
         return QRegion(shape.boundingRect().toAlignedRect() & device);
@@ -1115,7 +1115,9 @@ public:
                                 : subtract     ? QRegion(everything.toAlignedRect() & device)
                                                : QRegion(device);
         const QRegion other = regionOf(shape);
-        if (work_.spendCheaply((double(current.rectCount()) + other.rectCount()) * kRegionRectWork))
+        // Clips take the budget's proper part only: the cheap part is kept for what the
+        // records draw.
+        if (work_.spend((double(current.rectCount()) + other.rectCount()) * kRegionRectWork))
             next.region = subtract ? current.subtracted(other) : current.intersected(other);
         else // the cheap way: as its bounds
             next.region = subtract ? current : current.intersected(other.boundingRect());
