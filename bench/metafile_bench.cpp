@@ -3,8 +3,9 @@
 // row, two page-sized bitmaps, a dashed ellipse under an enormous transform, zigzag clips,
 // clips excluded state after state, a pen wider than the picture, glyphs one on the other,
 // a full object table, a zigzag outlined by the default pen) beside real drawings of the
-// same kind (a filled outline of 100,000 points, a chart of filled areas and wide lines). Prints "<case> <milliseconds>";
-// the names given on the command line pick cases (all when none is given).
+// same kind (a filled outline of 100,000 points, a chart of filled areas and wide lines).
+// Prints "<case> <milliseconds>"; the names given on the command line pick cases (all when
+// none is given).
 #include "platform/metafile.h"
 #include "bench/benchutil.h"
 #include "hostilepictures.h"

@@ -839,7 +839,8 @@ public:
             double along = 0;
             for (const QPolygonF& line : polygons)
                 for (qsizetype i = 0; i + 1 < line.size(); ++i)
-                    along += std::min(diagonal, std::hypot(line[i + 1].x() - line[i].x(), line[i + 1].y() - line[i].y()));
+                    along += std::min(diagonal, std::hypot(line[i + 1].x() - line[i].x(),
+                                                           line[i + 1].y() - line[i].y()));
             if (!work_.spend(points * kSegmentWork + along * (slowLines() ? kLinePixelWork24 : kLinePixelWork))) {
                 if (brush.style() != Qt::NoBrush) { // the fill as it was costed, then the line
                     painter_->setPen(Qt::NoPen);

@@ -28,15 +28,17 @@ public:
 private:
     std::unique_ptr<QGuiApplication> app_;
 };
-[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] const auto* const guiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 // The metafile drawn over white at its own size at `ppi` pixels an inch, on a picture of
 // `format` (the program opens metafiles onto 24-bit pictures).
-QImage DrawnAt(const QByteArray& bytes, int ppi = 96, QImage::Format format = QImage::Format_RGB32) {
+QImage DrawnAt(const QByteArray& bytes, int ppi = 96,
+               QImage::Format format = QImage::Format_RGB32) {
     TMetafile meta;
     meta.LoadFromStream(bytes);
-    QImage canvas(int(std::int64_t(meta.MMWidth()) * ppi / 2540), int(std::int64_t(meta.MMHeight()) * ppi / 2540),
-                  format);
+    QImage canvas(int(std::int64_t(meta.MMWidth()) * ppi / 2540),
+                  int(std::int64_t(meta.MMHeight()) * ppi / 2540), format);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     meta.Draw(painter, canvas.rect());
@@ -87,7 +89,8 @@ TEST(MetafileWork, RealDrawingsDrawTheirPixelsAsBefore) {
         {"two-page-bitmaps", hostile::EmfOfTwoPageBitmaps(), 96, 0x544aa9fc576717bbull},
         {"two-page-bitmaps-600dpi", hostile::EmfOfTwoPageBitmaps(), 600, 0xff763e0b20082385ull},
         {"chart-24bit", hostile::RealChart(), 96, 0xe120d41e624be922ull, QImage::Format_BGR888},
-        {"outline-100000-24bit", hostile::RealOutline(), 96, 0xd83baa3b2221351ull, QImage::Format_BGR888},
+        {"outline-100000-24bit", hostile::RealOutline(), 96, 0xd83baa3b2221351ull,
+         QImage::Format_BGR888},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +108,8 @@ TEST(MetafileWork, ADashedEllipseUnderAnEnormousTransformIsCutToThePicture) {
         float scale;
         bool shows;
     };
-    for (const Case c : {Case{1e6f, true}, Case{1e14f, false}, Case{1e20f, false}, Case{1e30f, false}}) {
+    for (const Case c :
+         {Case{1e6f, true}, Case{1e14f, false}, Case{1e20f, false}, Case{1e30f, false}}) {
         SCOPED_TRACE(c.scale);
         const QImage canvas = DrawnAt(hostile::EmfOfDashedEllipse(c.scale));
         // The ellipse's right end lies at the frame's middle: a line down column 18 or 19.
@@ -114,7 +118,8 @@ TEST(MetafileWork, ADashedEllipseUnderAnEnormousTransformIsCutToThePicture) {
             for (int x = 0; x < canvas.width(); ++x) {
                 const bool drawn = qGray(canvas.pixel(x, y)) < 128;
                 if (x == 18 || x == 19) {
-                    const bool line = qGray(canvas.pixel(18, y)) < 128 || qGray(canvas.pixel(19, y)) < 128;
+                    const bool line =
+                        qGray(canvas.pixel(18, y)) < 128 || qGray(canvas.pixel(19, y)) < 128;
                     if (x == 18)
                         (line ? dark : light) += 1;
                 } else {
@@ -170,8 +175,9 @@ TEST(MetafileWork, AClipPathOfManyPointsIsWholePixelsMadeOnce) {
 // is still drawn.
 TEST(MetafileWork, ClipsExcludedStateAfterStateAreRegionsOfWholePixels) {
     for (const int states : {400, 4000}) {
-        const std::pair<const char*, QByteArray> cases[] = {{"wmf", hostile::WmfOfExcludedClips(states)},
-                                                            {"emf", hostile::EmfOfExcludedClips(states)}};
+        const std::pair<const char*, QByteArray> cases[] = {
+            {"wmf", hostile::WmfOfExcludedClips(states)},
+            {"emf", hostile::EmfOfExcludedClips(states)}};
         for (const auto& [name, bytes] : cases) {
             SCOPED_TRACE(name);
             SCOPED_TRACE(states);
@@ -182,7 +188,8 @@ TEST(MetafileWork, ClipsExcludedStateAfterStateAreRegionsOfWholePixels) {
             EXPECT_EQ(canvas.pixel(canvas.width() - 2, 1), qRgb(255, 0, 0));
             EXPECT_EQ(canvas.pixel(1, canvas.height() - 2), qRgb(255, 0, 0));
             if (states == 400)
-                EXPECT_EQ(canvas.pixel(canvas.width() / 2, canvas.height() / 2), qRgb(255, 255, 255));
+                EXPECT_EQ(canvas.pixel(canvas.width() / 2, canvas.height() / 2),
+                          qRgb(255, 255, 255));
             if (growth >= 0)
                 EXPECT_LT(growth, 256 << 20);
         }
@@ -194,8 +201,8 @@ TEST(MetafileWork, ClipsExcludedStateAfterStateAreRegionsOfWholePixels) {
 // round joins took 8 s and 678 MB, of 60,000 points 32 s and 2 GB).
 TEST(MetafileWork, APenWiderThanThePicturePaintsItAtOnce) {
     QImage canvas;
-    const std::int64_t growth =
-        peakmemory::PeakGrowth([&] { canvas = DrawnAt(hostile::EmfOfWidePenZigzag(20000, 2000000000u)); });
+    const std::int64_t growth = peakmemory::PeakGrowth(
+        [&] { canvas = DrawnAt(hostile::EmfOfWidePenZigzag(20000, 2000000000u)); });
     for (const QPoint p : {QPoint(0, 0), QPoint(188, 188), QPoint(376, 376)})
         EXPECT_EQ(canvas.pixel(p), qRgb(255, 0, 0)) << p.x() << "," << p.y();
     EXPECT_EQ(Mixed(canvas), 0);
@@ -221,7 +228,9 @@ TEST(MetafileWork, ADrawingEndsWhereItsStopSays) {
         records.push_back(r);
     records.push_back(hostile::EmfWords(43, {0, 0, 320, 320}));
     const QByteArray bytes = hostile::EmfFile(hostile::TenCentimetreFrame(), records);
-    const auto centre = [](const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2); };
+    const auto centre = [](const QImage& image) {
+        return image.pixel(image.width() / 2, image.height() / 2);
+    };
     EXPECT_EQ(centre(DrawnAt(bytes)), qRgb(0, 255, 0));
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop);

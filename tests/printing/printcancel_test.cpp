@@ -26,7 +26,8 @@ public:
 private:
     std::unique_ptr<QApplication> app_;
 };
-[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] const auto* const guiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 // Asked whether to cancel: cancels from the `cancelAt`-th question on (never when 0).
 class TCountingUi final : public TPrintPageUi {
@@ -69,7 +70,8 @@ TPrinted PrintMetafileLayer(const QByteArray& metafile, int cancelAt) {
     QTemporaryDir dir;
     AppFolders().WorkFolder = dir.path() + QLatin1Char('/');
     qputenv(TNkPrinter::PdfDpiVariable, "300");
-    qputenv(TNkPrinter::PdfFileVariable, QFile::encodeName(dir.filePath(QStringLiteral("page.pdf"))));
+    qputenv(TNkPrinter::PdfFileVariable,
+            QFile::encodeName(dir.filePath(QStringLiteral("page.pdf"))));
     QFile file(TWorkFiles::Img(1, QStringLiteral(".emf")));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(metafile);
