@@ -107,6 +107,9 @@ constexpr double kOutlineGlyphWork = double(1 << 18);
 constexpr double kOutlineGlyphPixelWork = 8;
 // A rectangle of a clip region made and kept (a saved state keeps its own).
 constexpr double kRegionRectWork = 1024;
+// Qt's raster engine holds a clip region as room for its height times its rectangles
+// spans (counted in an int): a region beyond this is taken as its bounds.
+constexpr double kMaxClipSpans = double(1 << 24);
 // A clip path of more elements than this is made a region of whole device pixels, as
 // GDI's clips are, once for its state; a smaller one (rectangles, a few excluded from
 // another) is handed to Qt as it is, smoothed.
@@ -1071,6 +1074,8 @@ public:
     }
 
     void setClip(ClipShape clip) {
+        if (clip.region && double(clip.region->boundingRect().height()) * clip.region->rectCount() > kMaxClipSpans)
+            clip.region = QRegion(clip.region->boundingRect());
         clip.id = nextClip_++;
         dc.clip = std::move(clip);
     }

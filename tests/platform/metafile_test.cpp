@@ -168,6 +168,20 @@ TEST(MetafileWork, AClipPathOfManyPointsIsWholePixelsMadeOnce) {
     }
 }
 
+// At 800 dpi the zigzag's region has hundreds of thousands of rectangles, beyond what
+// Qt's raster clip can hold (it keeps room for the region's height times its rectangles,
+// counted in an int, and broke): such a region is taken as its bounds, and the drawing
+// ends whole.
+TEST(MetafileWork, AClipRegionBeyondWhatQtHoldsIsItsBounds) {
+    const QImage canvas = DrawnAt(hostile::EmfOfZigzagClip(2000, 1), 800);
+    ASSERT_EQ(canvas.size(), QSize(3149, 3149));
+    int red = 0;
+    for (int y = 0; y < canvas.height(); y += 7)
+        for (int x = 0; x < canvas.width(); x += 7)
+            red += canvas.pixel(x, y) == qRgb(255, 0, 0);
+    EXPECT_GT(red, 450 * 450 / 4);
+}
+
 // Small rectangles excluded from the clip state after state (each saved state kept a
 // larger clip path: seconds to minutes and gigabytes at 4,000 states): the clip becomes
 // a region of whole pixels shared by the saved states, and the last one shows every hole.
