@@ -16,6 +16,7 @@
 #include "platform/bmpcodec.h"
 #include "platform/canvasrules.h"
 #include "platform/errors.h"
+#include "platform/metafile.h"
 #include "platform/paths.h"
 #include "settings/appfolders.h"
 #include "settings/appoptions.h"
@@ -25,6 +26,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -283,6 +285,9 @@ QRect TForm1::DrawDragStep(const QRect& to) {
         }
     } else if (hasTransparentSource(element)) {
         try {
+            // A step whose pointer has moved on ends its metafile there: the next step draws
+            // the picture where the pointer is now, and the drop draws it whole.
+            const TMetafileStop movedOn([from = QCursor::pos()] { return QCursor::pos() != from; });
             DrawWorkingTransparentSource(document_, page.PageDisplay, to);
         } catch (const Exception& e) {
             qCWarning(lcPageMouse) << "dragged picture not drawn:" << e.Message();

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -64,14 +66,85 @@ QColor ColorRef(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >
 // beyond are not drawn.
 constexpr double kMaxBitmapPicturesADraw = 64;
 
+// A drawing's work. Each step of a drawing whose cost grows with its geometry rather than
+// with its bytes (a fill, a stroke, a clip, a run of text) is costed before Qt is asked to
+// do it and charged to the drawing's work, counted in units of about one device pixel
+// touched by a plain fill; the other steps are weighed in those units. A drawing may do
+// kBaseWork (about a second at the screen's size) and kWorkPerPicturePixel more for each
+// device pixel the picture takes (a printer page at 600 dpi does more than the screen,
+// within a few seconds); a step beyond is drawn the cheap way (without smoothing, without
+// its dashes, a clip as its bounds), which may take the budget kCheapWork times over, or
+// left out. The work counts steps, never time: the same file draws the same pixels on the
+// same device. Real drawings (charts, plans of a hundred thousand points, scanned pages
+// as bitmap records) stay far within it.
+constexpr double kBaseWork = double(std::int64_t(1) << 30);
+constexpr double kWorkPerPicturePixel = 64;
+constexpr double kCheapWork = 2;
 // Filling a path with smoothed edges costs, for every row of device pixels, about the
 // edges crossing it times the cells they leave in it (at most the row's width): a polygon
 // of a few thousand points whose every edge runs from the top of the picture to its
 // bottom takes minutes, while a chart or a plan of a hundred thousand short edges costs
-// little. Paths are filled smoothly while what the drawing has filled so far stays within
-// this work (about a second); a path beyond it is filled as GDI fills, without smoothing,
-// a row at a time (ScanFill), in time proportional to its edges' rows.
-constexpr double kMaxSmoothFillWork = double(std::int64_t(1) << 26);
+// little (SmoothFillWork). Such a cell costs Qt's rasterizer about 16 pixels' work; a
+// path whose smooth fill does not fit is filled as GDI fills, without smoothing, a row at
+// a time (ScanFill), in time proportional to its edges' rows, each about 4 pixels' work.
+constexpr double kSmoothCellWork = 16;
+constexpr double kScanEdgeRowWork = 4;
+// A segment that a path hands to Qt's stroker or rasterizer, and a pixel along a line one
+// pixel wide drawn smoothly.
+constexpr double kSegmentWork = 64;
+constexpr double kLinePixelWork = 4;
+// On pictures of 24 bits a pixel (as the program opens and composes pictures) Qt blends a
+// smoothed line pixel by pixel through its generic path: each costs some hundreds of times
+// as much. A line too costly there is drawn on a 32-bit layer of its bounds, blended at once.
+constexpr double kLinePixelWork24 = 512;
+constexpr double kLayerPixelWork = 8;
+// A glyph of text: Qt draws one of up to 64 pixels from its cache of glyphs, about its
+// em square's pixels; a larger one it fills from its outline, handing the rows to its
+// threads, which costs far more (a glyph of 160 pixels, a millisecond on a busy machine).
+constexpr double kCachedGlyphEm = 64;
+constexpr double kGlyphPixelWork = 2;
+constexpr double kOutlineGlyphWork = double(1 << 18);
+constexpr double kOutlineGlyphPixelWork = 8;
+// A rectangle of a clip region made and kept (a saved state keeps its own).
+constexpr double kRegionRectWork = 1024;
+// Qt's raster engine holds a clip region as room for its height times its rectangles
+// spans (counted in an int): a region beyond this is taken as its bounds.
+constexpr double kMaxClipSpans = double(1 << 24);
+// A clip path of more elements than this is made a region of whole device pixels, as
+// GDI's clips are, once for its state; a smaller one (rectangles, a few excluded from
+// another) is handed to Qt as it is, smoothed.
+constexpr qsizetype kMaxPathClipElements = 64;
+// Device coordinates are 32-bit: a record whose geometry lies beyond them under its
+// transforms draws nothing visible.
+constexpr double kMaxDeviceCoordinate = 2147483647.0;
+
+// A drawing asks whether it should stop (TMetafileStop) after this much work, or after
+// this many records of little work.
+constexpr double kStopCheckWork = double(1 << 24);
+constexpr int kStopCheckRecords = 4096;
+
+thread_local TMetafileStop* innermostStop = nullptr;
+thread_local bool askingStop = false;
+
+class DrawingWork {
+public:
+    void setPictureArea(double area) { limit_ = kBaseWork + kWorkPerPicturePixel * std::max(area, 0.0); }
+    // Charges `cost` when the drawing still affords it as the step's proper way.
+    bool spend(double cost) { return charge(cost, limit_); }
+    // Charges `cost` when the drawing still affords it as the step's cheap way.
+    bool spendCheaply(double cost) { return charge(cost, kCheapWork * limit_); }
+    double spent() const { return spent_; }
+
+private:
+    bool charge(double cost, double limit) {
+        if (!(cost >= 0) || !(cost <= limit - spent_))
+            return false;
+        spent_ += cost;
+        return true;
+    }
+    double limit_ = kBaseWork;
+    double spent_ = 0;
+};
 
 // The edges of the closed polygons (device pixels) as lines between their points.
 template <class Visit>
@@ -86,9 +159,13 @@ void ForEachEdge(const QList<QPolygonF>& polygons, Visit visit) {
     }
 }
 
-// The work of filling the polygons smoothly within `visible` (see kMaxSmoothFillWork):
+// The cells of filling the polygons smoothly within `visible` (see kSmoothCellWork):
 // each edge counted `weight` times over the rows it spans widened by `reach` each way.
-double SmoothFillWork(const QList<QPolygonF>& polygons, const QRect& visible, int weight, double reach) {
+// Beside it, in `scan`, the edges' rows a fill without smoothing works (ScanFill).
+double SmoothFillWork(const QList<QPolygonF>& polygons, const QRect& visible, int weight, double reach,
+                      double* scan = nullptr) {
+    if (scan)
+        *scan = 0;
     if (visible.isEmpty())
         return 0;
     if (!std::isfinite(reach))
@@ -118,20 +195,24 @@ double SmoothFillWork(const QList<QPolygonF>& polygons, const QRect& visible, in
         change[static_cast<std::size_t>(first - from)] += weight;
         change[static_cast<std::size_t>(last - from)] -= weight;
     });
-    double work = 0;
+    double work = 0, edgeRows = 0;
     std::int64_t crossing = 0;
     for (int row = 0; row < to - from; ++row) {
         crossing += change[static_cast<std::size_t>(row)];
         work += double(crossing) * double(std::min<std::int64_t>(crossing, visible.width()));
+        edgeRows += double(crossing);
     }
+    if (scan)
+        *scan = edgeRows + (to - from);
     return work;
 }
 
-// Fills the polygons (device pixels) with `brush` by `rule` without smoothing, as GDI
-// does: a pixel is filled when its centre lies inside. The painter's clip and composition
-// mode apply; only the rows and columns of `visible` are worked.
-void ScanFill(QPainter& painter, const QList<QPolygonF>& polygons, Qt::FillRule rule, const QBrush& brush,
-              const QRect& visible) {
+// The spans of device pixels inside the polygons (device pixels) by `rule`, as GDI fills
+// them without smoothing: a pixel is inside when its centre is. Only the rows and columns
+// of `visible` are worked; each row's spans come left to right, the rows from the top,
+// spans that touch joined, so that they make a region's rectangles as they come.
+template <class Span>
+void ForEachSpan(const QList<QPolygonF>& polygons, Qt::FillRule rule, const QRect& visible, Span out) {
     if (visible.isEmpty())
         return;
     struct Edge {
@@ -156,29 +237,19 @@ void ScanFill(QPainter& painter, const QList<QPolygonF>& polygons, Qt::FillRule 
             edges.push_back({int(first), int(last), x, step, direction});
     });
     std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.first < r.first; });
-    painter.save();
-    painter.setTransform(QTransform());
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    std::vector<QRect> spans;
-    const auto flush = [&] {
-        if (!spans.empty())
-            painter.drawRects(spans.data(), static_cast<int>(spans.size()));
-        spans.clear();
-    };
+    QRect pending;
     const auto span = [&](int row, double from, double to) {
         const int left = std::max(int(std::clamp(std::ceil(from - 0.5), -1.0, double(INT_MAX))), visible.left());
         const int right = std::min(int(std::clamp(std::ceil(to - 0.5), -1.0, double(INT_MAX))), visible.right() + 1);
         if (right <= left)
             return;
-        if (!spans.empty() && spans.back().top() == row && spans.back().right() + 1 >= left) {
-            spans.back().setRight(std::max(spans.back().right(), right - 1));
+        if (!pending.isNull() && pending.top() == row && pending.right() + 1 >= left) {
+            pending.setRight(std::max(pending.right(), right - 1));
             return;
         }
-        spans.emplace_back(left, row, right - left, 1);
-        if (spans.size() >= 65536)
-            flush();
+        if (!pending.isNull())
+            out(pending);
+        pending = QRect(left, row, right - left, 1);
     };
     // The edges crossing the row, in the order of their crossings: from one row to the next
     // that order barely changes, so it is mended in place, and sorted afresh only when
@@ -215,8 +286,212 @@ void ScanFill(QPainter& painter, const QList<QPolygonF>& polygons, Qt::FillRule 
         ++row;
         std::erase_if(active, [&](const Active& a) { return a.edge->last <= row; });
     }
+    if (!pending.isNull())
+        out(pending);
+}
+
+// Fills the polygons (device pixels) with `brush` by `rule` without smoothing, as GDI
+// does (ForEachSpan). The painter's clip and composition mode apply.
+void ScanFill(QPainter& painter, const QList<QPolygonF>& polygons, Qt::FillRule rule, const QBrush& brush,
+              const QRect& visible) {
+    painter.save();
+    painter.setTransform(QTransform());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    std::vector<QRect> spans;
+    const auto flush = [&] {
+        if (!spans.empty())
+            painter.drawRects(spans.data(), static_cast<int>(spans.size()));
+        spans.clear();
+    };
+    ForEachSpan(polygons, rule, visible, [&](const QRect& r) {
+        spans.push_back(r);
+        if (spans.size() >= 65536)
+            flush();
+    });
     flush();
     painter.restore();
+}
+
+// The pixels inside the polygons (ForEachSpan) as a region.
+QRegion RegionOf(const QList<QPolygonF>& polygons, Qt::FillRule rule, const QRect& visible) {
+    std::vector<QRect> rects;
+    ForEachSpan(polygons, rule, visible, [&](const QRect& r) { rects.push_back(r); });
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), int(std::min<std::size_t>(rects.size(), INT_MAX)));
+    return region;
+}
+
+bool FiniteRect(const QRectF& r) {
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
+}
+
+// Whether the rectangle lies within 32-bit device coordinates.
+bool WithinDevice(const QRectF& r) {
+    return FiniteRect(r) && std::abs(r.left()) < kMaxDeviceCoordinate && std::abs(r.right()) < kMaxDeviceCoordinate &&
+           std::abs(r.top()) < kMaxDeviceCoordinate && std::abs(r.bottom()) < kMaxDeviceCoordinate;
+}
+
+// The path's subpaths mapped by `t` as polygons of device pixels, its curves flattened
+// only where they come near `keep`: a part of a curve whose control points lie away from
+// it is taken as its chord (it lies within their hull, and so does the chord), so that a
+// curve a billion pixels long costs the steps of what shows of it, not of its length.
+QList<QPolygonF> FlattenNear(const QPainterPath& p, const QTransform& t, const QRectF& keep) {
+    QList<QPolygonF> out;
+    QPolygonF current;
+    struct Cubic {
+        QPointF a, b, c, d;
+        int depth;
+    };
+    std::vector<Cubic> stack;
+    const auto flatten = [&](const Cubic& whole) {
+        stack.push_back(whole);
+        while (!stack.empty()) {
+            const Cubic q = stack.back();
+            stack.pop_back();
+            const QRectF hull = QRectF(q.a, q.d).normalized().united(QRectF(q.b, q.c).normalized());
+            // Flat within a quarter of a pixel: the control points lie that near the chord.
+            const auto off = [&](QPointF x) {
+                const QPointF chord = q.d - q.a;
+                const double length = std::hypot(chord.x(), chord.y());
+                if (length == 0)
+                    return std::hypot(x.x() - q.a.x(), x.y() - q.a.y());
+                return std::abs(chord.x() * (x.y() - q.a.y()) - chord.y() * (x.x() - q.a.x())) / length;
+            };
+            if (q.depth >= 60 || !hull.intersects(keep) || std::max(off(q.b), off(q.c)) <= 0.25 || !FiniteRect(hull)) {
+                current << q.d;
+                continue;
+            }
+            // De Casteljau halves; the first half is worked first.
+            const QPointF ab = (q.a + q.b) / 2, bc = (q.b + q.c) / 2, cd = (q.c + q.d) / 2;
+            const QPointF abc = (ab + bc) / 2, bcd = (bc + cd) / 2, mid = (abc + bcd) / 2;
+            stack.push_back({mid, bcd, cd, q.d, q.depth + 1});
+            stack.push_back({q.a, ab, abc, mid, q.depth + 1});
+        }
+    };
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        const QPointF at = t.map(QPointF(e.x, e.y));
+        if (e.isMoveTo()) {
+            if (current.size() > 1)
+                out << current;
+            current = QPolygonF{at};
+        } else if (e.isLineTo()) {
+            current << at;
+        } else if (e.isCurveTo() && i + 2 < p.elementCount()) {
+            const QPointF c = t.map(QPointF(p.elementAt(i + 1).x, p.elementAt(i + 1).y));
+            const QPointF d = t.map(QPointF(p.elementAt(i + 2).x, p.elementAt(i + 2).y));
+            flatten({current.isEmpty() ? at : current.back(), at, c, d, 0});
+            i += 2;
+        }
+    }
+    if (current.size() > 1)
+        out << current;
+    return out;
+}
+
+// The part of the closed polygon inside the rectangle (Sutherland and Hodgman).
+QPolygonF ClipPolygon(const QPolygonF& polygon, const QRectF& r) {
+    QPolygonF in = polygon;
+    for (int side = 0; side < 4 && !in.isEmpty(); ++side) {
+        const auto inside = [&](QPointF q) {
+            switch (side) {
+            case 0: return q.x() >= r.left();
+            case 1: return q.x() <= r.right();
+            case 2: return q.y() >= r.top();
+            default: return q.y() <= r.bottom();
+            }
+        };
+        const auto cross = [&](QPointF a, QPointF b) {
+            const double edge = side == 0 ? r.left() : side == 1 ? r.right() : side == 2 ? r.top() : r.bottom();
+            if (side < 2) {
+                const double k = (edge - a.x()) / (b.x() - a.x());
+                return QPointF(edge, a.y() + k * (b.y() - a.y()));
+            }
+            const double k = (edge - a.y()) / (b.y() - a.y());
+            return QPointF(a.x() + k * (b.x() - a.x()), edge);
+        };
+        QPolygonF out;
+        out.reserve(in.size() + 4);
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF a = in[i], b = in[(i + 1) % in.size()];
+            if (inside(a)) {
+                out << a;
+                if (!inside(b))
+                    out << cross(a, b);
+            } else if (inside(b)) {
+                out << cross(a, b);
+            }
+        }
+        in = out;
+    }
+    return in;
+}
+
+// The parts of the open polyline inside the rectangle (Liang and Barsky, segment by
+// segment), joined where they meet.
+void ClipPolyline(const QPolygonF& line, const QRectF& r, QList<QPolygonF>& out) {
+    QPolygonF piece;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i], b = line[i + 1];
+        double t0 = 0, t1 = 1;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        bool shows = true;
+        const auto cut = [&](double p, double q) {
+            if (p == 0)
+                return q >= 0;
+            const double k = q / p;
+            if (p < 0)
+                t0 = std::max(t0, k);
+            else
+                t1 = std::min(t1, k);
+            return t0 <= t1;
+        };
+        shows = cut(-dx, a.x() - r.left()) && cut(dx, r.right() - a.x()) && cut(-dy, a.y() - r.top()) &&
+                cut(dy, r.bottom() - a.y());
+        if (!shows) {
+            if (piece.size() > 1)
+                out << piece;
+            piece.clear();
+            continue;
+        }
+        const QPointF from = a + QPointF(dx, dy) * t0, to = a + QPointF(dx, dy) * t1;
+        if (piece.isEmpty() || piece.back() != from) {
+            if (piece.size() > 1)
+                out << piece;
+            piece = QPolygonF{from};
+        }
+        piece << to;
+    }
+    if (piece.size() > 1)
+        out << piece;
+}
+
+// The length of the polylines.
+double LengthOf(const QList<QPolygonF>& lines) {
+    double length = 0;
+    for (const QPolygonF& line : lines)
+        for (qsizetype i = 0; i + 1 < line.size(); ++i)
+            length += std::hypot(line[i + 1].x() - line[i].x(), line[i + 1].y() - line[i].y());
+    return length;
+}
+
+qsizetype PointsOf(const QList<QPolygonF>& polygons) {
+    qsizetype n = 0;
+    for (const QPolygonF& p : polygons)
+        n += p.size();
+    return n;
+}
+
+// The smaller and the larger factor by which the transform stretches a length.
+std::pair<double, double> StretchesOf(const QTransform& t) {
+    const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+    const double s = a * a + b * b + c * c + d * d;
+    const double det = std::abs(a * d - b * c);
+    const double root = std::sqrt(std::max(0.0, s * s - 4 * det * det));
+    return {std::sqrt(std::max(0.0, (s - root) / 2)), std::sqrt((s + root) / 2)};
 }
 
 // A device-independent bitmap of a record, given as its info block and its bits, as a
@@ -276,6 +551,18 @@ struct Object {
     double escapement = 0; // tenths of a degree, counter-clockwise
 };
 
+// A state's clip, in the target's device pixels: a path that Qt smooths (a few rectangles,
+// a few excluded from them), or beyond kMaxPathClipElements a region of whole pixels,
+// made once and shared by the states saved with it. `id` tells a clip from the one the
+// painter has.
+struct ClipShape {
+    std::optional<QPainterPath> path;
+    std::optional<QRegion> region;
+    std::uint64_t id = 0;
+    bool any() const { return path || region; }
+    QRectF bounds() const { return path ? path->boundingRect() : region ? QRectF(region->boundingRect()) : QRectF(); }
+};
+
 struct DcState {
     QPen pen = QPen(Qt::black, 0);
     QBrush brush = QBrush(Qt::white);
@@ -289,7 +576,7 @@ struct DcState {
     QPointF windowOrg, viewportOrg;
     QSizeF windowExt{1, 1}, viewportExt{1, 1};
     QTransform world;
-    std::optional<QPainterPath> clip; // in target coordinates
+    ClipShape clip;
     QPointF position;
     double miterLimit = 10; // Windows' default; miter length over pen width
     QPainter::CompositionMode rop2 = QPainter::CompositionMode_SourceOver;
@@ -317,6 +604,18 @@ public:
     QRectF drawn;
 
     bool measuring() const { return !painter_; }
+
+    // Whether the drawing is to end here (TMetafileStop), asked between records.
+    bool stopping() {
+        if (stopped_ || measuring())
+            return stopped_;
+        if (++recordsUnasked_ < kStopCheckRecords && work_.spent() - workAsked_ < kStopCheckWork)
+            return false;
+        recordsUnasked_ = 0;
+        workAsked_ = work_.spent();
+        stopped_ = TMetafileStop::Requested();
+        return stopped_;
+    }
 
     QTransform page() const {
         QTransform t;
@@ -352,10 +651,17 @@ public:
 
     void apply() {
         painter_->setTransform(QTransform());
-        if (dc.clip)
-            painter_->setClipPath(*dc.clip);
-        else
-            painter_->setClipping(false);
+        // The painter keeps a clip until the state's changes: a region of many
+        // rectangles is not made again for each record.
+        if (dc.clip.id != appliedClip_) {
+            if (dc.clip.path)
+                painter_->setClipPath(*dc.clip.path);
+            else if (dc.clip.region)
+                painter_->setClipRegion(*dc.clip.region);
+            else
+                painter_->setClipping(false);
+            appliedClip_ = dc.clip.id;
+        }
         painter_->setTransform(full());
         painter_->setCompositionMode(dc.rop2);
     }
@@ -375,17 +681,17 @@ public:
 
     // A dashed outline whose dashes would run into the hundreds of thousands (the
     // coordinates of a broken or hostile file) is drawn solid: the picture keeps its
-    // line and drawing time stays bounded.
-    QPen boundedDashes(QPen pen, const QPainterPath& p) const {
+    // line and drawing time stays bounded. The length is that of the lines as drawn
+    // (device pixels), flattened only where they show.
+    QPen boundedDashes(QPen pen, const QList<QPolygonF>& lines, const QTransform& t) const {
         if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen)
             return pen;
-        const QTransform t = full();
         const qreal scale = std::sqrt(std::abs(t.determinant()));
         const qreal unit = std::max<qreal>(pen.widthF(), 1) * (pen.isCosmetic() ? 1 : scale);
         qreal period = 0;
         for (qreal dash : pen.dashPattern())
             period += dash;
-        const qreal length = t.map(p).length();
+        const qreal length = LengthOf(lines);
         constexpr qreal kMaxDashes = 100000;
         if (!(period * unit > 0) || !std::isfinite(length) || length / (period * unit) > kMaxDashes)
             pen.setStyle(Qt::SolidLine);
@@ -398,12 +704,10 @@ public:
             drawn = drawn.isNull() ? device.normalized() : drawn.united(device.normalized());
     }
 
-    void markPath(const QPainterPath& p, bool fill, bool stroke) {
-        const QTransform t = full();
-        if (fill && dc.brush.style() != Qt::NoBrush)
+    void markPath(const QPainterPath& p, const QTransform& t, const QPen& pen, const QBrush& brush) {
+        if (brush.style() != Qt::NoBrush)
             mark(t.map(p).boundingRect());
-        const QPen pen = strokePen();
-        if (!stroke || pen.style() == Qt::NoPen)
+        if (pen.style() == Qt::NoPen)
             return;
         if (pen.isCosmetic()) { // one device pixel wide
             mark(t.map(p).boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5));
@@ -419,43 +723,186 @@ public:
             path->addPath(p);
             return;
         }
+        const QTransform t = full();
+        QPen pen = stroke ? strokePen() : QPen(Qt::NoPen);
+        const QBrush brush = fill ? dc.brush : QBrush(Qt::NoBrush);
+        if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
+            return;
+        // Geometry that its transforms take beyond device coordinates draws nothing visible.
+        const QRectF bounds = t.mapRect(p.controlPointRect());
+        if (!WithinDevice(bounds))
+            return;
         if (measuring()) {
-            markPath(p, fill, stroke);
+            markPath(p, t, pen, brush);
             return;
         }
         apply();
-        QPen pen = stroke ? boundedDashes(strokePen(), p) : QPen(Qt::NoPen);
-        QBrush brush = fill ? dc.brush : QBrush(Qt::NoBrush);
-        if (brush.style() == Qt::NoBrush && (pen.style() == Qt::NoPen || pen.isCosmetic())) {
-            // A line one pixel wide is drawn in time proportional to its length.
-            painter_->setPen(pen);
-            painter_->setBrush(brush);
-            painter_->drawPath(p);
+        const QRect visible = deviceRect().toAlignedRect();
+        if (visible.isEmpty())
+            return;
+        const auto [least, most] = StretchesOf(t);
+        double reach = 0; // how far the pen reaches beyond the geometry
+        if (pen.style() != Qt::NoPen)
+            reach = pen.isCosmetic() ? 1
+                                     : pen.widthF() * most / 2 *
+                                           std::max(pen.joinStyle() == Qt::SvgMiterJoin ? dc.miterLimit : 1.0, M_SQRT2);
+        const double grow = std::max(visible.width(), visible.height()) + reach + 2;
+        const QRectF keep = QRectF(visible).adjusted(-grow, -grow, grow, grow);
+        if (bounds.left() >= keep.left() && bounds.right() <= keep.right() && bounds.top() >= keep.top() &&
+            bounds.bottom() <= keep.bottom()) {
+            render(p, t, pen, brush, visible);
             return;
         }
-        const QTransform t = full();
-        const QRect visible = deviceRect().toAlignedRect();
-        const QList<QPolygonF> polygons = p.toSubpathPolygons(t);
-        // Within the work a drawing may take smoothly, each part as Qt draws it; beyond it,
-        // a row at a time.
-        const auto smooth = [&](int weight, double reach) {
-            const double work = SmoothFillWork(polygons, visible, weight, reach);
-            if (!(work <= kMaxSmoothFillWork - smoothFillWork_))
-                return false;
-            smoothFillWork_ += work;
-            return true;
-        };
-        if (brush.style() != Qt::NoBrush && !smooth(1, 0)) {
-            ScanFill(*painter_, polygons, p.fillRule(), brush, visible);
-            brush = QBrush(Qt::NoBrush);
+        // Far beyond the device: what comes near it, in device pixels, flattened and cut
+        // before anything measures or strokes it.
+        const QList<QPolygonF> flat = FlattenNear(p, t, keep);
+        if (brush.style() != Qt::NoBrush) {
+            QPainterPath near;
+            near.setFillRule(p.fillRule());
+            for (const QPolygonF& poly : flat) {
+                const QPolygonF cut = ClipPolygon(poly, keep);
+                if (cut.size() > 2) {
+                    near.addPolygon(cut);
+                    near.closeSubpath();
+                }
+            }
+            render(near, QTransform(), QPen(Qt::NoPen), brush, visible);
         }
-        // A wide line is filled as its outline, two edges along each of the path's.
-        if (pen.style() != Qt::NoPen && !pen.isCosmetic() &&
-            !smooth(2, pen.widthF() * std::sqrt(std::abs(t.determinant())) / 2)) {
-            QPainterPathStroker stroker(pen);
-            const QPainterPath outline = stroker.createStroke(p);
-            ScanFill(*painter_, outline.toSubpathPolygons(t), Qt::WindingFill, pen.brush(), visible);
-            pen = QPen(Qt::NoPen);
+        if (pen.style() != Qt::NoPen) {
+            QList<QPolygonF> pieces;
+            for (const QPolygonF& poly : flat)
+                ClipPolyline(poly, keep, pieces);
+            QPainterPath lines;
+            for (const QPolygonF& piece : pieces)
+                lines.addPolygon(piece);
+            if (!pen.isCosmetic())
+                pen.setWidthF(pen.widthF() * std::sqrt(least * most));
+            render(lines, QTransform(), pen, QBrush(Qt::NoBrush), visible);
+        }
+    }
+
+    // Whether a segment of the lines, stroked `half` wide each way, covers the rectangle
+    // whole: every corner of it lies within the segment's band.
+    static bool CoversRect(const QList<QPolygonF>& lines, const QRectF& r, double half) {
+        const QPointF corners[] = {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
+        for (const QPolygonF& line : lines)
+            for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+                const QPointF a = line[i], d = line[i + 1] - a;
+                const double length = std::hypot(d.x(), d.y());
+                if (!(length > 0))
+                    continue;
+                const QPointF u = d / length;
+                if (std::all_of(std::begin(corners), std::end(corners), [&](QPointF c) {
+                        const QPointF v = c - a;
+                        const double along = v.x() * u.x() + v.y() * u.y(), across = u.x() * v.y() - u.y() * v.x();
+                        return along >= 0 && along <= length && std::abs(across) <= half;
+                    }))
+                    return true;
+            }
+        return false;
+    }
+
+    // Draws the path under `t` (apply() has set the state), each step costed first: a
+    // step that does not fit the drawing's work is drawn the cheap way, or left out.
+    void render(const QPainterPath& p, const QTransform& t, QPen pen, QBrush brush, const QRect& visible) {
+        painter_->setTransform(t);
+        const QList<QPolygonF> polygons = p.toSubpathPolygons(t);
+        const double points = double(PointsOf(polygons));
+        const QRectF area = t.mapRect(p.controlPointRect()) & QRectF(visible);
+        const double pixels = area.isEmpty() ? 0 : area.width() * area.height();
+        pen = boundedDashes(pen, polygons, t);
+        const auto [least, most] = StretchesOf(t);
+        // A pen wider than what shows, one of whose segments covers it all, paints all of it.
+        if (pen.style() != Qt::NoPen && !pen.isCosmetic()) {
+            const double half = pen.widthF() * least / 2;
+            const QRectF shown(visible);
+            if (half >= std::hypot(shown.width(), shown.height()) && CoversRect(polygons, shown, half)) {
+                if (work_.spendCheaply(shown.width() * shown.height())) {
+                    painter_->save();
+                    painter_->setTransform(QTransform());
+                    painter_->fillRect(shown, pen.brush());
+                    painter_->restore();
+                }
+                pen = QPen(Qt::NoPen);
+            }
+        }
+        if (brush.style() != Qt::NoBrush) {
+            double scan = 0;
+            const double cells = SmoothFillWork(polygons, visible, 1, 0, &scan);
+            if (!work_.spend(cells * kSmoothCellWork + pixels + points * kSegmentWork)) {
+                // Beyond the work a drawing may take smoothly: a row at a time.
+                if (work_.spendCheaply(scan * kScanEdgeRowWork + pixels))
+                    ScanFill(*painter_, polygons, p.fillRule(), brush, visible);
+                brush = QBrush(Qt::NoBrush);
+            }
+        }
+        if (pen.style() != Qt::NoPen && pen.isCosmetic()) {
+            // A line one pixel wide: its segments and the pixels along them.
+            const double diagonal = std::hypot(visible.width(), visible.height());
+            double along = 0;
+            for (const QPolygonF& line : polygons)
+                for (qsizetype i = 0; i + 1 < line.size(); ++i)
+                    along += std::min(diagonal, std::hypot(line[i + 1].x() - line[i].x(),
+                                                           line[i + 1].y() - line[i].y()));
+            if (!work_.spend(points * kSegmentWork + along * (slowLines() ? kLinePixelWork24 : kLinePixelWork))) {
+                if (brush.style() != Qt::NoBrush) { // the fill as it was costed, then the line
+                    painter_->setPen(Qt::NoPen);
+                    painter_->setBrush(brush);
+                    painter_->drawPath(p);
+                    brush = QBrush(Qt::NoBrush);
+                }
+                const QRect box = t.mapRect(p.controlPointRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & visible;
+                if (slowLines() && !box.isEmpty() &&
+                    work_.spendCheaply(double(box.width()) * box.height() * kLayerPixelWork + points * kSegmentWork +
+                                       along * kLinePixelWork)) {
+                    QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+                    if (!layer.isNull()) {
+                        layer.fill(Qt::transparent);
+                        {
+                            QPainter onLayer(&layer);
+                            onLayer.setRenderHints(painter_->renderHints());
+                            onLayer.setTransform(t * QTransform::fromTranslate(-box.x(), -box.y()));
+                            onLayer.setPen(pen);
+                            onLayer.drawPath(p);
+                        }
+                        painter_->save();
+                        painter_->setTransform(QTransform());
+                        painter_->drawImage(box.topLeft(), layer);
+                        painter_->restore();
+                    }
+                } else if (!slowLines() && work_.spendCheaply(points + along)) {
+                    painter_->save();
+                    painter_->setRenderHint(QPainter::Antialiasing, false);
+                    painter_->setPen(QPen(pen.brush(), 0));
+                    painter_->setBrush(Qt::NoBrush);
+                    painter_->drawPath(p);
+                    painter_->restore();
+                }
+                pen = QPen(Qt::NoPen);
+            }
+        } else if (pen.style() != Qt::NoPen) {
+            // A wide line is filled as its outline, two edges along each of the path's, and
+            // its round joins and ends as arcs of its width.
+            const double width = pen.widthF() * most;
+            double scan = 0;
+            const double cells = SmoothFillWork(polygons, visible, 2, width / 2, &scan);
+            const bool round = pen.joinStyle() == Qt::RoundJoin || pen.capStyle() == Qt::RoundCap;
+            const double joins = points * (round ? 4 + std::sqrt(std::max(width, 0.0)) : 8) * kSegmentWork;
+            if (!work_.spend(cells * kSmoothCellWork + joins)) {
+                // The cheap way: the outline with bevelled joins and flat ends, unsmoothed.
+                QPainterPathStroker stroker(pen);
+                stroker.setJoinStyle(Qt::BevelJoin);
+                stroker.setCapStyle(Qt::FlatCap);
+                stroker.setDashPattern(Qt::SolidLine);
+                if (work_.spendCheaply(points * 8 * kSegmentWork)) {
+                    const QList<QPolygonF> outline = stroker.createStroke(p).toSubpathPolygons(t);
+                    double outlineScan = 0;
+                    SmoothFillWork(outline, visible, 1, 0, &outlineScan);
+                    if (work_.spendCheaply(outlineScan * kScanEdgeRowWork))
+                        ScanFill(*painter_, outline, Qt::WindingFill, pen.brush(), visible);
+                }
+                pen = QPen(Qt::NoPen);
+            }
         }
         painter_->setPen(pen);
         painter_->setBrush(brush);
@@ -586,17 +1033,101 @@ public:
     void intersectClip(QRectF logical) {
         QPainterPath p;
         p.addRect(logical.normalized());
-        p = full().map(p);
-        dc.clip = dc.clip ? dc.clip->intersected(p) : p;
+        combineClip(full().map(p), false, {});
     }
 
     void excludeClip(QRectF logical, const QRectF& everything) {
         QPainterPath p;
         p.addRect(logical.normalized());
-        p = full().map(p);
-        QPainterPath all;
-        all.addRect(dc.clip ? dc.clip->boundingRect() : everything);
-        dc.clip = (dc.clip ? *dc.clip : all).subtracted(p);
+        combineClip(full().map(p), true, everything);
+    }
+
+    // Whether the device is a picture whose lines Qt blends pixel by pixel (kLinePixelWork24).
+    bool slowLines() const {
+        if (painter_->device()->devType() != QInternal::Image)
+            return false;
+        const QImage::Format f = static_cast<const QImage*>(painter_->device())->format();
+        return f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied;
+    }
+
+    QRect deviceBox() const { return QRect(0, 0, painter_->device()->width(), painter_->device()->height()); }
+
+    // The pixels of a clip path (device pixels) as a region, its cost charged; past the
+    // drawing's work, the whole pixels of its bounds.
+    QRegion regionOf(const QPainterPath& shape) {
+        const QRect device = deviceBox();
+        const QRectF keep = QRectF(device).adjusted(-2, -2, 2, 2);
+        QList<QPolygonF> polygons;
+        for (const QPolygonF& poly : FlattenNear(shape, QTransform(), keep)) {
+            QPolygonF cut = ClipPolygon(poly, keep);
+            if (cut.size() > 2)
+                polygons << std::move(cut);
+        }
+        double scan = 0;
+        SmoothFillWork(polygons, device, 1, 0, &scan);
+        if (work_.spend(scan * kScanEdgeRowWork)) {
+            QRegion region = RegionOf(polygons, shape.fillRule(), device);
+            if (work_.spend(region.rectCount() * kRegionRectWork))
+                return region;
+        }
+        return QRegion(shape.boundingRect().toAlignedRect() & device);
+    }
+
+    void setClip(ClipShape clip) {
+        if (clip.region && double(clip.region->boundingRect().height()) * clip.region->rectCount() > kMaxClipSpans)
+            clip.region = QRegion(clip.region->boundingRect());
+        clip.id = nextClip_++;
+        dc.clip = std::move(clip);
+    }
+
+    // The clip intersected with `shape` (device pixels), or with `shape` taken out of it
+    // (out of `everything` when there is none). Small paths stay paths, as Qt smooths them;
+    // beyond, the clip is a region of whole pixels made once for the state. Clips do not
+    // count in what the records draw, so measuring skips them.
+    void combineClip(const QPainterPath& shape, bool subtract, const QRectF& everything) {
+        if (measuring() || !WithinDevice(shape.controlPointRect()))
+            return;
+        ClipShape next;
+        if (!dc.clip.region) {
+            if (!dc.clip.path && !subtract && shape.elementCount() <= kMaxPathClipElements) {
+                next.path = shape;
+                setClip(next);
+                return;
+            }
+            QPainterPath current;
+            if (dc.clip.path)
+                current = *dc.clip.path;
+            else if (subtract)
+                current.addRect(everything);
+            const double elements = double(current.elementCount()) + double(shape.elementCount());
+            if (dc.clip.path || subtract) {
+                if (elements <= kMaxPathClipElements && work_.spend(elements * elements * kSegmentWork)) {
+                    next.path = subtract ? current.subtracted(shape) : current.intersected(shape);
+                    if (next.path->elementCount() <= kMaxPathClipElements) {
+                        setClip(next);
+                        return;
+                    }
+                    current = *next.path;
+                    next.path.reset();
+                    next.region = regionOf(current);
+                    setClip(next);
+                    return;
+                }
+            }
+        }
+        const QRect device = deviceBox();
+        const QRegion current = dc.clip.region ? *dc.clip.region
+                                : dc.clip.path ? regionOf(*dc.clip.path)
+                                : subtract     ? QRegion(everything.toAlignedRect() & device)
+                                               : QRegion(device);
+        const QRegion other = regionOf(shape);
+        // Clips take the budget's proper part only: the cheap part is kept for what the
+        // records draw.
+        if (work_.spend((double(current.rectCount()) + other.rectCount()) * kRegionRectWork))
+            next.region = subtract ? current.subtracted(other) : current.intersected(other);
+        else // the cheap way: as its bounds
+            next.region = subtract ? current : current.intersected(other.boundingRect());
+        setClip(next);
     }
 
     void save() {
@@ -685,6 +1216,7 @@ public:
             QPainterPath c;
             c.addRect(clipRect.normalized());
             painter_->setClipPath(t.map(c), Qt::IntersectClip);
+            appliedClip_ = ~std::uint64_t(0); // not the state's clip any more
         }
         if ((options & 2) && !clipRect.isEmpty()) // ETO_OPAQUE
             painter_->fillPath(t.map([&] { QPainterPath c; c.addRect(clipRect.normalized()); return c; }()), dc.bkColor);
@@ -693,9 +1225,16 @@ public:
         painter_->scale(scale, scale);
         painter_->setFont(f);
         painter_->setPen(dc.textColor);
+        // A glyph costs the pixels of its em square (no more than what shows) and its
+        // outline; one that does not fit the drawing's work is left out.
+        const QRectF shown = deviceRect();
+        const double glyphPixels = std::min(em * em, shown.isEmpty() ? 0.0 : shown.width() * shown.height());
+        const double glyphWork = em <= kCachedGlyphEm ? glyphPixels * kGlyphPixelWork + 4 * kSegmentWork
+                                                      : glyphPixels * kOutlineGlyphPixelWork + kOutlineGlyphWork;
         double pos = x;
         for (qsizetype i = 0; i < s.size(); ++i) {
-            painter_->drawText(QPointF(pos / scale, y / scale), QString(s[i]));
+            if (work_.spend(glyphWork))
+                painter_->drawText(QPointF(pos / scale, y / scale), QString(s[i]));
             pos += advances[static_cast<std::size_t>(i)];
         }
     }
@@ -733,7 +1272,7 @@ public:
         // The area the record takes on the device, whatever the bitmap's own size: on
         // every device the same share of the picture.
         const double area = std::min(std::abs(toDevice.determinant()) * into.width() * into.height(), deviceArea());
-        if (!(area <= kMaxBitmapPicturesADraw * pictureArea_ - bitmapArea_))
+        if (!(area <= kMaxBitmapPicturesADraw * pictureArea_ - bitmapArea_) || !work_.spendCheaply(area))
             return;
         bitmapArea_ += area;
         QImage img;
@@ -815,9 +1354,11 @@ public:
     }
 
     void clipToPath() {
-        QPainterPath p = full().map(lastPath);
+        const QPainterPath p = lastPath;
         lastPath = QPainterPath();
-        dc.clip = dc.clip ? dc.clip->intersected(p) : p;
+        const QTransform t = full();
+        if (WithinDevice(t.mapRect(p.controlPointRect())))
+            combineClip(t.map(p), false, {});
     }
 
     QPainter* painter_;
@@ -825,13 +1366,18 @@ public:
     double devicePerMm_;
     double pictureArea_ = 1; // device pixels the whole picture takes where it shows
     double bitmapArea_ = 0;  // device pixels this drawing's bitmap records took so far
-    double smoothFillWork_ = 0; // what this drawing's smooth fills cost so far
+    DrawingWork work_;
+    bool stopped_ = false;
+    int recordsUnasked_ = 0;
+    double workAsked_ = 0;
+    std::uint64_t nextClip_ = 1;     // the id of the next clip made
+    std::uint64_t appliedClip_ = ~std::uint64_t(0); // the id of the clip the painter has
 
     // The device's pixels, or as many of them as the clip lets through.
     QRectF deviceRect() const {
         QRectF device(QPointF(0, 0), QSizeF(painter_->device()->width(), painter_->device()->height()));
-        if (dc.clip)
-            device &= dc.clip->boundingRect();
+        if (dc.clip.any())
+            device &= dc.clip.bounds();
         return device;
     }
     double deviceArea() const {
@@ -844,6 +1390,7 @@ public:
             return;
         const QRectF shown = target.normalized() & QRectF(QPointF(0, 0), QSizeF(painter_->device()->width(), painter_->device()->height()));
         pictureArea_ = std::max(1.0, shown.isEmpty() ? 0.0 : shown.width() * shown.height());
+        work_.setPictureArea(pictureArea_);
     }
 
 private:
@@ -1039,6 +1586,8 @@ void PlayEmf(Player& pl, Bytes b, const QRectF& everything) {
             break;
         const Bytes r = b.sub(at, size);
         at += size;
+        if (pl.stopping())
+            return;
         switch (type) {
         case 14: return; // EOF
         case 2:  // POLYBEZIER
@@ -1233,17 +1782,23 @@ void PlayEmf(Player& pl, Bytes b, const QRectF& everything) {
 
 void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
     pl.wmf = true;
+    // A new object takes the lowest free entry of the table (65,535 entries): the entries
+    // freed below those ever taken are kept in order, so that a full table is not
+    // searched at each creation.
     std::vector<bool> used;
+    std::set<std::uint16_t> freed;
     auto create = [&](const Object& o) {
-        std::size_t i = 0;
-        while (i < used.size() && used[i])
-            ++i;
-        if (i >= 65535)
+        std::size_t i;
+        if (!freed.empty()) {
+            i = *freed.begin();
+            freed.erase(freed.begin());
+        } else if (used.size() < 65535) {
+            i = used.size();
+            used.push_back(false);
+        } else {
             return;
-        if (i == used.size())
-            used.push_back(true);
-        else
-            used[i] = true;
+        }
+        used[i] = true;
         pl.objects[static_cast<std::uint32_t>(i)] = o;
     };
     auto point = [&](const Bytes& r, qsizetype at) { return QPointF(r.s16(at + 2), r.s16(at)); }; // y first
@@ -1258,6 +1813,8 @@ void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
             break;
         const Bytes r = b.sub(at, static_cast<qsizetype>(bytes));
         at += static_cast<qsizetype>(bytes);
+        if (pl.stopping())
+            return;
         const qsizetype p = 6; // parameters
         switch (fn) {
         case 0x0000: return;
@@ -1321,8 +1878,10 @@ void PlayWmf(Player& pl, Bytes b, qsizetype start, const QRectF& everything) {
         case 0x01F0: {
             const std::uint16_t i = r.u16(p);
             pl.objects.erase(i);
-            if (i < used.size())
+            if (i < used.size() && used[i]) {
                 used[i] = false;
+                freed.insert(i);
+            }
             break;
         }
         case 0x02FA: { // CREATEPENINDIRECT: style, width (x, y), colour
@@ -1472,6 +2031,27 @@ QRectF PlayWmfOnto(QPainter* painter, Bytes b, const WmfHeader& w, const QRectF&
 }
 
 } // namespace
+
+TMetafileStop::TMetafileStop(std::function<bool()> stop) : stop_(std::move(stop)), outer_(innermostStop) {
+    innermostStop = this;
+}
+
+TMetafileStop::~TMetafileStop() { innermostStop = outer_; }
+
+bool TMetafileStop::Requested() {
+    if (!innermostStop || !innermostStop->stop_ || askingStop)
+        return false;
+    askingStop = true;
+    bool stop = false;
+    try {
+        stop = innermostStop->stop_();
+    } catch (...) {
+        askingStop = false;
+        throw;
+    }
+    askingStop = false;
+    return stop;
+}
 
 TMetafileKind MetafileKindOf(const QByteArray& bytes) {
     const Bytes b{reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()};

@@ -9,6 +9,8 @@
 
 #include "platform/graphic.h"
 
+#include <functional>
+
 class TMetafile : public TGraphic {
 public:
     // Reads and checks the header; the bytes are kept as they are.
@@ -45,6 +47,25 @@ private:
     bool enhanced_ = false;
     int mmWidth_ = 0;
     int mmHeight_ = 0;
+};
+
+// While one lives, a metafile being drawn on this thread asks `stop` between records
+// now and then (after about a hundredth of a second's work, or some thousands of records)
+// and ends its drawing where it is when it says true: printing's cancel, a drag whose
+// pointer has moved on. The innermost scope asks; a drawing made while `stop` runs (the
+// message loop it may serve paints) does not ask again.
+class TMetafileStop {
+public:
+    explicit TMetafileStop(std::function<bool()> stop);
+    ~TMetafileStop();
+    TMetafileStop(const TMetafileStop&) = delete;
+    TMetafileStop& operator=(const TMetafileStop&) = delete;
+    // What the innermost scope's `stop` says; false without one, or while it runs.
+    static bool Requested();
+
+private:
+    std::function<bool()> stop_;
+    TMetafileStop* outer_;
 };
 
 enum class TMetafileKind { None, Emf, Wmf, PlaceableWmf };

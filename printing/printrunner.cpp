@@ -5,6 +5,7 @@
 #include "document/layersources.h"
 #include "document/workfiles.h"
 #include "imaging/imagefiles.h"
+#include "platform/metafile.h"
 #include "platform/nkprinter.h"
 #include "printing/printimage.h"
 
@@ -21,6 +22,8 @@ public:
         : doc_(doc), printer_(printer), work_(work), in_(in), ui_(ui) {}
 
     TPrintResult Run() {
+        // A metafile being printed ends at a cancel, not only the job after it.
+        const TMetafileStop cancel([this] { return ui_.CheckPrintAbort(); });
         printer_.BeginDoc(PrintJobTitle);
         scales_ = PrinterScalesFor(printer_.XDpi(), printer_.YDpi(), printer_.Scale(), in_.ViewScale);
         offset_ = printer_.PrintableOffset();

@@ -9,7 +9,9 @@
 #include <QtEndian>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -412,6 +414,189 @@ inline QByteArray EmfOfZigzagPolygon(int points, std::int32_t penWidth = 0) {
     }
     return EmfFile(frame, {EmfRecord(39, brush), EmfSelect(1), EmfRecord(38, pen),
                            EmfSelect(penWidth > 0 ? 2u : 0x80000008u), EmfRecord(86, polygon)});
+}
+
+// Records of an EMF for the builders below.
+inline QByteArray EmfWords(std::uint32_t type, const std::vector<std::int64_t>& words) {
+    QByteArray p;
+    for (std::int64_t v : words)
+        Put32Le(p, static_cast<std::uint32_t>(v));
+    return EmfRecord(type, p);
+}
+inline void PutFloatLe(QByteArray& out, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put32Le(out, v);
+}
+// POLYGON16 (86) or POLYLINE16 (87) of the points.
+inline QByteArray EmfPoints16(std::uint32_t type, const std::vector<std::pair<int, int>>& points) {
+    QByteArray p(16, '\0'); // bounds
+    Put32Le(p, static_cast<std::uint32_t>(points.size()));
+    for (const auto& [x, y] : points) {
+        Put16Le(p, static_cast<std::uint16_t>(x));
+        Put16Le(p, static_cast<std::uint16_t>(y));
+    }
+    return EmfRecord(type, p);
+}
+// `points` points zigzagging over the square (0, 0, side, side): left to right from its
+// top to its bottom and back, or, `across`, top to bottom from its left to its right.
+inline std::vector<std::pair<int, int>> Zigzag(int points, int side, bool across = false) {
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < points; ++i) {
+        const int along = int(std::int64_t(i) * side / points), to = i % 2 ? side : 0;
+        out.emplace_back(across ? to : along, across ? along : to);
+    }
+    return out;
+}
+// A 10 cm frame (320 x 320 device pixels).
+inline EmfFrame TenCentimetreFrame() {
+    EmfFrame frame;
+    frame.right = frame.bottom = 10000;
+    return frame;
+}
+// A solid brush `index` of `colour` (0x00BBGGRR), and selected.
+inline std::vector<QByteArray> EmfSolidBrush(std::uint32_t index, std::uint32_t colour) {
+    return {EmfWords(39, {index, 0, colour, 0}), EmfSelect(index)};
+}
+
+// An EMF of a 10 mm frame (32 device pixels) holding an ellipse outlined by a dashed pen
+// one pixel wide (width 0), under a world transform of `scale`: the ellipse is two units wide and
+// high and touches the frame's middle with its right end, so that what shows of it is a
+// dashed line down the middle. 204 bytes.
+inline QByteArray EmfOfDashedEllipse(float scale) {
+    QByteArray world;
+    for (float v : {scale, 0.0f, 0.0f, scale, 16.0f, 16.0f})
+        PutFloatLe(world, v);
+    return EmfFile(EmfFrame{}, {EmfWords(38, {1, 1, 0, 0, 0x000000}), EmfSelect(1), EmfRecord(35, world),
+                                EmfWords(42, {-2, -1, 0, 1})});
+}
+
+// The clip of a path of `points` points zigzagging over a 10 cm frame (RGN_AND), or of
+// two such paths, one across the other, intersected; then `records` rectangles over the
+// whole frame filled red without a pen.
+inline QByteArray EmfOfZigzagClip(int points, int records, bool twoClips = false) {
+    std::vector<QByteArray> r = {EmfRecord(59, {}), EmfPoints16(86, Zigzag(points, 320)), EmfRecord(60, {}),
+                                 EmfWords(67, {1})};
+    if (twoClips)
+        for (const QByteArray& q : {EmfRecord(59, {}), EmfPoints16(86, Zigzag(points, 320, true)), EmfRecord(60, {}),
+                                    EmfWords(67, {1})})
+            r.push_back(q);
+    for (const QByteArray& q : EmfSolidBrush(1, 0x0000FF))
+        r.push_back(q);
+    r.push_back(EmfSelect(0x80000008)); // NULL_PEN
+    for (int i = 0; i < records; ++i)
+        r.push_back(EmfWords(43, {0, 0, 320, 320}));
+    return EmfFile(TenCentimetreFrame(), r);
+}
+
+// `states` times a saved state and a small rectangle excluded from the clip, the
+// rectangles marching down the diagonal of a frame of 1000 x 1000 units, then a
+// rectangle over the whole frame filled red without a pen: a WMF or an EMF of a 10 cm frame.
+inline QByteArray WmfOfExcludedClips(int states) {
+    std::vector<std::pair<std::uint16_t, std::vector<std::int16_t>>> r = {{0x020B, {0, 0}}, {0x020C, {1000, 1000}}};
+    r.push_back({0x02FC, {0, 0x00FF, 0, 0}}); // a red brush, object 0
+    r.push_back({0x012D, {0}});
+    r.push_back({0x02FA, {5, 0, 0, 0, 0}}); // a null pen, object 1
+    r.push_back({0x012D, {1}});
+    for (int i = 0; i < states; ++i) {
+        const auto at = static_cast<std::int16_t>(i * 997 / std::max(states, 1));
+        r.push_back({0x001E, {}});
+        r.push_back({0x0415, {std::int16_t(at + 3), std::int16_t(at + 3), at, at}}); // bottom, right, top, left
+    }
+    r.push_back({0x041B, {1000, 1000, 0, 0}});
+    return WmfFile(r);
+}
+inline QByteArray EmfOfExcludedClips(int states) {
+    std::vector<QByteArray> r = EmfSolidBrush(1, 0x0000FF);
+    r.push_back(EmfSelect(0x80000008)); // NULL_PEN
+    for (int i = 0; i < states; ++i) {
+        const int at = i * 317 / std::max(states, 1);
+        r.push_back(EmfRecord(33, {}));
+        r.push_back(EmfWords(29, {at, at, at + 2, at + 2}));
+    }
+    r.push_back(EmfWords(43, {0, 0, 320, 320}));
+    return EmfFile(TenCentimetreFrame(), r);
+}
+
+// A polyline of `points` points zigzagging over a 10 cm frame, drawn by a geometric pen
+// with round joins and ends `width` units wide, red.
+inline QByteArray EmfOfWidePenZigzag(int points, std::uint32_t width) {
+    return EmfFile(TenCentimetreFrame(), {EmfWords(95, {1, 0, 0, 0, 0, 0x10000, width, 0, 0x0000FF, 0, 0}),
+                                          EmfSelect(1), EmfPoints16(87, Zigzag(points, 320))});
+}
+
+// Text of `glyphs` letters M in a font `height` units high at the middle of a 10 cm frame,
+// every advance zero: the glyphs lie one on the other.
+inline QByteArray EmfOfGlyphsOnOnePlace(int glyphs, std::int32_t height) {
+    QByteArray p(16, '\0'); // bounds
+    Put32Le(p, 1);          // graphics mode
+    p += QByteArray("\0\0\x80\x3f\0\0\x80\x3f", 8); // scales 1.0
+    for (std::int64_t v : {160, 160, glyphs, 8 + 68, 0})  // reference, characters, the string's offset, options
+        Put32Le(p, static_cast<std::uint32_t>(v));
+    p += QByteArray(16, '\0'); // rectangle
+    Put32Le(p, static_cast<std::uint32_t>(8 + 68 + ((glyphs * 2 + 3) & ~3))); // the advances, after the string
+    for (int i = 0; i < glyphs; ++i)
+        Put16Le(p, 'M');
+    while (p.size() % 4)
+        p += '\0';
+    p += QByteArray(qsizetype(glyphs) * 4, '\0');
+    return EmfFile(TenCentimetreFrame(), {EmfFont(1, height), EmfSelect(1), EmfRecord(84, p)});
+}
+
+// A WMF that fills its object table (65,535 brushes), frees object 5, creates a green
+// brush (which takes object 5), then tries `more` creations into the full table, selects
+// object 5 and fills the window (100 x 100) with it.
+inline QByteArray WmfOfFullObjectTable(int more) {
+    std::vector<std::pair<std::uint16_t, std::vector<std::int16_t>>> r = {{0x020B, {0, 0}}, {0x020C, {100, 100}}};
+    for (int i = 0; i < 65535; ++i)
+        r.push_back({0x02FC, {0, 0x00FF, 0, 0}}); // red
+    r.push_back({0x01F0, {5}});
+    r.push_back({0x02FC, {0, std::int16_t(0xFF00), 0, 0}}); // green
+    for (int i = 0; i < more; ++i)
+        r.push_back({0x02FC, {0, 0, 0xFF, 0}}); // blue
+    r.push_back({0x012D, {5}});
+    r.push_back({0x041B, {100, 100, 0, 0}});
+    return WmfFile(r);
+}
+
+// One POLYGON16 of `points` points zigzagging over a 10 cm frame with no pen or brush
+// selected: the default black pen one pixel wide and the white brush.
+inline QByteArray EmfOfDefaultPenZigzag(int points) {
+    return EmfFile(TenCentimetreFrame(), {EmfPoints16(86, Zigzag(points, 320))});
+}
+
+// Real drawings beside the hostile ones, of the kinds a user opens: a filled outline of
+// 100,000 points, a wavy circle, as a plan or a map holds them; a chart of 50 filled bars,
+// a filled area of 1000 points and a line of 1000 points 3 wide.
+inline QByteArray RealOutline() {
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < 100000; ++i) {
+        const double a = 2 * M_PI * i / 100000, r = 150 + 8 * std::sin(a * 400);
+        points.emplace_back(160 + int(r * std::cos(a)), 160 + int(r * std::sin(a)));
+    }
+    std::vector<QByteArray> r = EmfSolidBrush(1, 0x00C0C0);
+    r.push_back(EmfPoints16(86, points));
+    return EmfFile(TenCentimetreFrame(), r);
+}
+inline QByteArray RealChart() {
+    std::vector<QByteArray> records = EmfSolidBrush(1, 0xC08040);
+    for (int i = 0; i < 50; ++i)
+        records.push_back(EmfWords(43, {i * 6 + 10, 300 - (i * 37) % 250, i * 6 + 14, 300}));
+    std::vector<std::pair<int, int>> area, line;
+    for (int i = 0; i < 1000; ++i) {
+        const int y = 200 + int(60 * std::sin(i / 40.0) + 20 * std::sin(i / 7.0));
+        area.emplace_back(10 + i * 300 / 1000, y);
+        line.emplace_back(10 + i * 300 / 1000, y - 100);
+    }
+    area.emplace_back(310, 310);
+    area.emplace_back(10, 310);
+    for (const QByteArray& q : EmfSolidBrush(2, 0x40C040))
+        records.push_back(q);
+    records.push_back(EmfPoints16(86, area));
+    records.push_back(EmfWords(38, {3, 0, 3, 0, 0x2020C0}));
+    records.push_back(EmfSelect(3));
+    records.push_back(EmfPoints16(87, line));
+    return EmfFile(TenCentimetreFrame(), records);
 }
 
 // Metafiles of a few hundred bytes whose records each declare a bitmap of 18000 x 18000

@@ -74,6 +74,17 @@ int main(int argc, char** argv) {
     // metafile benchmark take to the full 20,000 points, would only slow every mutation.
     metafiles.push_back({QStringLiteral("zigzag-polygon-2000.emf"), hostile::EmfOfZigzagPolygon(2000)});
     metafiles.push_back({QStringLiteral("zigzag-outline-2000.emf"), hostile::EmfOfZigzagPolygon(2000, 3)});
+    // The costly drawings of a metafile's work, each at a size that shows its shape.
+    metafiles.push_back({QStringLiteral("dashed-ellipse-1e20.emf"), hostile::EmfOfDashedEllipse(1e20f)});
+    metafiles.push_back({QStringLiteral("dashed-ellipse-1e6.emf"), hostile::EmfOfDashedEllipse(1e6f)});
+    metafiles.push_back({QStringLiteral("zigzag-clip-10-records.emf"), hostile::EmfOfZigzagClip(2000, 10)});
+    metafiles.push_back({QStringLiteral("intersected-zigzag-clips.emf"), hostile::EmfOfZigzagClip(2000, 1, true)});
+    metafiles.push_back({QStringLiteral("excluded-clips-saved.wmf"), hostile::WmfOfExcludedClips(400)});
+    metafiles.push_back({QStringLiteral("excluded-clips-saved.emf"), hostile::EmfOfExcludedClips(400)});
+    metafiles.push_back({QStringLiteral("wide-pen-zigzag-2000.emf"), hostile::EmfOfWidePenZigzag(2000, 2000000000u)});
+    metafiles.push_back({QStringLiteral("zero-advance-glyphs-2000.emf"), hostile::EmfOfGlyphsOnOnePlace(2000, -1200)});
+    metafiles.push_back({QStringLiteral("full-object-table.wmf"), hostile::WmfOfFullObjectTable(1000)});
+    metafiles.push_back({QStringLiteral("default-pen-zigzag-2000.emf"), hostile::EmfOfDefaultPenZigzag(2000)});
     auto jpegs = hostile::JpegsWithEmptyScans();
     for (auto& [name, bytes] : jpegs)
         bytes.prepend('\x07');
