@@ -4,6 +4,7 @@
 #include "platform/metafile.h"
 #include "hostilepictures.h"
 #include "peakmemory.h"
+#include "qtapplication.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,22 +15,7 @@
 namespace {
 
 // Text in metafiles needs the font database of a GUI application.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_metafile";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-[[maybe_unused]] const auto* const guiEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] const auto* const qtApplication = AddQtApplication<QGuiApplication>("test_metafile");
 
 // The metafile drawn over white at its own size at `ppi` pixels an inch, on a picture of
 // `format` (the program opens metafiles onto 24-bit pictures).

@@ -1,5 +1,6 @@
 #include "platform/nkprinter.h"
 #include "platform/pdfcheck.h"
+#include "qtapplication.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,20 +34,7 @@
 namespace {
 
 // Qt's printing needs an application object; one for the whole program.
-class QtApplication : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_nkprinter";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+[[maybe_unused]] const auto* const qtApplication = AddQtApplication<QApplication>("test_nkprinter");
 
 // The PDF printer of these tests: a fixed resolution and a file in a folder of its own.
 class PdfPrinterTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "platform/pngimage.h"
 #include "hostilepictures.h"
 #include "testfiles.h"
+#include "qtapplication.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -22,21 +23,7 @@
 namespace {
 
 // Text in metafiles needs the font database of a GUI application.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_pictures";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] const auto* const qtApplication = AddQtApplication<QGuiApplication>("test_pictures");
 
 QByteArray FixtureBytes(const QString& name) { return ReadGraphicFile(FixturePath(name)); }
 

@@ -4,6 +4,7 @@
 #include "printing/printrunner.h"
 #include "settings/appfolders.h"
 #include "hostilepictures.h"
+#include "qtapplication.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,22 +13,7 @@
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_print_cancel";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] const auto* const guiEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] const auto* const qtApplication = AddQtApplication<QApplication>("test_print_cancel");
 
 // Asked whether to cancel: cancels from the `cancelAt`-th question on (never when 0).
 class TCountingUi final : public TPrintPageUi {
